@@ -1,0 +1,16 @@
+#ifndef KRI_REPAIR_CONNECTION_SETTINGS_H_
+#define KRI_REPAIR_CONNECTION_SETTINGS_H_
+
+#include <string>
+
+// What a run needs to reach the database. DataSource is the name of an ODBC
+// data source, passed whole as the connection string. An empty UserName and
+// Password reach the driver as empty texts, and the driver then takes the
+// credentials stored with the data source; the password has no built-in value.
+struct ConnectionSettings {
+  std::string DataSource = "Rodorivero";
+  std::string UserName;
+  std::string Password;
+};
+
+#endif  // KRI_REPAIR_CONNECTION_SETTINGS_H_
