@@ -1,0 +1,197 @@
+#include "odbc/recordset.h"
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+#include <optional>
+#include <set>
+
+#include "odbc/column_store.h"
+#include "odbc/row_identity.h"
+#include "odbc/row_writer.h"
+#include "odbc/select_statement.h"
+
+namespace odbc {
+
+struct Recordset::State {
+  std::string source;
+  SelectStatement statement;
+  detail::RowIdentity identity;
+  detail::ColumnStore store;  // the selected columns, then the identity columns added
+  std::size_t row = 0;
+  std::vector<std::optional<odbc::Value>> pending;  // one slot per selected column
+  bool has_pending = false;
+  std::set<std::size_t> written_tuple_rows;  // rows whose ctid their own update changed
+  std::optional<detail::RowWriter> writer;
+
+  detail::Context ContextFor(std::string operation) const { return {std::move(operation), statement.table, source, ""}; }
+  void DiscardPending() {
+    std::fill(pending.begin(), pending.end(), std::nullopt);
+    has_pending = false;
+  }
+};
+
+namespace {
+
+detail::Context Own(const char* operation, const std::string& table) { return {operation, table, "", ""}; }
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+odbc::Value Field::Value() const { return owner_->CurrentValue(index_); }
+
+void Field::SetValue(const Field& source) { owner_->SetPending(index_, source.Value()); }
+
+void Field::SetValue(const odbc::Value& value) { owner_->SetPending(index_, value); }
+
+Field& FieldList::Item(std::string_view name) {
+  for (Field& field : fields_) {
+    if (field.Name() == name) return field;
+  }
+  for (Field& field : fields_) {
+    if (SameNoCase(field.Name(), name)) return field;
+  }
+  detail::ThrowOwn(Own("Lookup of a field", table_), "the record set has no column named " + std::string(name));
+}
+
+Field& FieldList::Item(std::size_t index) {
+  if (index >= fields_.size()) {
+    detail::ThrowOwn(Own("Lookup of a field", table_),
+                     "the record set has " + std::to_string(fields_.size()) + " columns, not " + std::to_string(index + 1));
+  }
+  return fields_[index];
+}
+
+Recordset::Recordset() = default;
+Recordset::~Recordset() = default;
+
+bool Recordset::IsOpen() const { return static_cast<bool>(state_); }
+
+Recordset::State& Recordset::OpenState(const char* operation) const {
+  if (!state_) detail::ThrowOwn(Own(operation, ""), "the record set is not open");
+  return *state_;
+}
+
+void Recordset::Open(std::string_view source, Connection& active_connection, int cursor_type, int lock_type,
+                     int options) {
+  auto state = std::make_unique<State>();
+  state->source = std::string(source);
+  detail::Context context{"Open of the record set", "", state->source, ""};
+  if (state_) detail::ThrowOwn(context, "the record set is already open");
+  if (cursor_type != kOpenKeyset || lock_type != kLockOptimistic || options != kCmdUnspecified) {
+    detail::ThrowOwn(context, "only a keyset cursor (1) with optimistic locking (3) and options -1 is supported, not " +
+                                  std::to_string(cursor_type) + ", " + std::to_string(lock_type) + ", " +
+                                  std::to_string(options));
+  }
+  if (!active_connection.IsOpen()) detail::ThrowOwn(context, "the connection is not open");
+
+  std::string why;
+  auto statement = SelectStatement::Parse(source, &why);
+  if (!statement) detail::ThrowOwn(context, "the statement cannot be opened for writing row by row: " + why);
+  state->statement = std::move(*statement);
+  context.table = state->statement.table;
+
+  state->identity = detail::FindRowIdentity(active_connection, state->statement, context);
+  std::string text = state->identity.added_columns.empty()
+                         ? state->source
+                         : SelectStatement::WithExtraColumns(source, state->statement.select_list_end,
+                                                             state->identity.added_columns);
+  context.statement = text;
+
+  detail::Handle select = detail::Allocate(SQL_HANDLE_STMT, active_connection.handle(), context.operation);
+  SQLSetStmtAttr(select.get(), SQL_ATTR_QUERY_TIMEOUT,
+                 reinterpret_cast<SQLPOINTER>(Connection::kStatementTimeoutSeconds), 0);
+  detail::Check(SQLExecDirect(select.get(), reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size())),
+                select, context);
+  state->store.Describe(select, context);
+  const std::size_t visible = state->statement.columns.size();
+  if (state->store.column_count() != visible + state->identity.added_columns.size()) {
+    detail::ThrowOwn(context, "the driver reported " + std::to_string(state->store.column_count()) +
+                                  " result columns for a select list of " +
+                                  std::to_string(visible + state->identity.added_columns.size()));
+  }
+  state->store.FetchAll(select, context);
+  state->store.Shrink();
+  if (state->store.row_count() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    detail::ThrowOwn(context, "the selection holds more rows than a record set can count");
+  }
+  select.Reset();  // the selection is in memory: the connection is free for the writes
+
+  state->pending.assign(visible, std::nullopt);
+  state->writer.emplace(active_connection, state->statement, state->identity);
+
+  FieldList fields;
+  fields.table_ = state->statement.table;
+  for (std::size_t i = 0; i < visible; ++i) {
+    fields.fields_.push_back(Field(this, i, state->store.description(i).name));
+  }
+  fields_ = std::move(fields);
+  state_ = std::move(state);
+}
+
+std::int32_t Recordset::RecordCount() const {
+  return static_cast<std::int32_t>(OpenState("RecordCount of the record set").store.row_count());
+}
+
+bool Recordset::Eof() const {
+  const State& state = OpenState("EOF of the record set");
+  return state.row >= state.store.row_count();
+}
+
+FieldList& Recordset::Fields() {
+  OpenState("Fields of the record set");
+  return fields_;
+}
+
+odbc::Value Recordset::CurrentValue(std::size_t index) const {
+  const State& state = OpenState("Read of a field");
+  if (state.row >= state.store.row_count()) {
+    detail::ThrowOwn(state.ContextFor("Read of field " + fields_.fields_[index].Name()),
+                     "there is no current row: the walk is at its end");
+  }
+  if (state.pending[index]) return *state.pending[index];
+  return state.store.Get(state.row, index);
+}
+
+void Recordset::SetPending(std::size_t index, const odbc::Value& value) {
+  State& state = OpenState("Write of a field");
+  detail::Context context = state.ContextFor("Write of field " + fields_.fields_[index].Name());
+  if (state.row >= state.store.row_count()) detail::ThrowOwn(context, "there is no current row: the walk is at its end");
+  state.pending[index] = detail::ConvertForColumn(value, state.store.description(index), context);
+  state.has_pending = true;
+}
+
+void Recordset::Update() {
+  State& state = OpenState("Update of the record set");
+  if (!state.has_pending) return;
+  detail::Context context = state.ContextFor("Update of the current row");
+  if (state.written_tuple_rows.count(state.row) != 0) {
+    detail::ThrowOwn(context, "the row was written once already and its row id changed with that write; "
+                              "open the selection again to write it once more");
+  }
+  state.writer->Write(state.row, state.pending, state.store, context);
+  if (state.identity.kind == detail::RowIdentity::Kind::kTupleId) state.written_tuple_rows.insert(state.row);
+  state.DiscardPending();
+}
+
+void Recordset::MoveNext() {
+  State& state = OpenState("MoveNext of the record set");
+  if (state.row >= state.store.row_count()) {
+    detail::ThrowOwn(state.ContextFor("MoveNext of the record set"), "the walk is already at its end");
+  }
+  Update();
+  ++state.row;
+}
+
+void Recordset::Close() {
+  OpenState("Close of the record set");
+  fields_ = FieldList();
+  state_.reset();
+}
+
+}  // namespace odbc

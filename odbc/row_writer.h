@@ -1,0 +1,55 @@
+#ifndef KRI_ODBC_ROW_WRITER_H_
+#define KRI_ODBC_ROW_WRITER_H_
+
+// Internal to the data layer: writes one changed row of a selection back to
+// its table with optimistic locking.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "odbc/column_store.h"
+#include "odbc/connection.h"
+#include "odbc/row_identity.h"
+#include "odbc/select_statement.h"
+
+namespace odbc::detail {
+
+class RowWriter {
+ public:
+  RowWriter(const Connection& connection, const SelectStatement& statement, const RowIdentity& identity)
+      : connection_(connection), statement_(statement), identity_(identity) {}
+
+  // Writes the pending values (one slot per selected column, empty where
+  // unchanged) of row, whose values as read are in store, by one UPDATE that
+  // matches the row's identity and every value it was read with. On success
+  // store holds the row's new values. Throws Error if the row was changed or
+  // deleted by someone else since it was read, and on any failure of the
+  // driver.
+  void Write(std::size_t row, const std::vector<std::optional<Value>>& pending, ColumnStore& store,
+             const Context& context);
+
+ private:
+  struct Prepared {
+    Handle statement;
+    std::string text;
+  };
+  Prepared& PreparedFor(std::size_t row, const std::vector<std::optional<Value>>& pending, const ColumnStore& store,
+                        const Context& context);
+  std::string WhereIdentity() const;
+  bool IsIdentityColumn(std::size_t column) const;
+  bool RowHoldsValues(std::size_t row, const std::vector<Value>& values, const ColumnStore& store,
+                      const Context& context);
+
+  const Connection& connection_;
+  const SelectStatement& statement_;
+  const RowIdentity& identity_;
+  // One prepared UPDATE for each shape (which columns are set, which are
+  // compared with IS NULL); a selection rarely needs more than one or two.
+  std::map<std::string, Prepared> prepared_;
+};
+
+}  // namespace odbc::detail
+
+#endif  // KRI_ODBC_ROW_WRITER_H_
