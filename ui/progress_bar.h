@@ -1,0 +1,60 @@
+#ifndef KRI_UI_PROGRESS_BAR_H_
+#define KRI_UI_PROGRESS_BAR_H_
+
+#include <QProgressBar>
+
+// The window's progress bar. Its state is three single-precision numbers,
+// Min, Max and Value, written and read only through the functions below; the
+// bar shows the share (Value - Min) / (Max - Min), worked out in double and
+// clamped to [0, 1], and stays empty when Max <= Min. Any float works,
+// including ranges far beyond the int range of QProgressBar.
+//
+// Each setter is one write: it stores the number as given (never skipped
+// because the bar already holds it), announces it through Written, and shows
+// the new share at once, painting synchronously when what is drawn changes,
+// so progress shows on screen even while no events are processed.
+//
+// The inherited int range is the bar's internal drawing resolution, 0 to
+// kSteps; do not call QProgressBar's setRange/setValue on it. The base widget
+// is only touched when the drawn step changes, which keeps a write that does
+// not move the fill down to a few nanoseconds.
+class ProgressBar : public QProgressBar {
+  Q_OBJECT
+
+ public:
+  enum class Property { Min, Max, Value };
+  Q_ENUM(Property)
+
+  // Enough steps for a pixel-exact fill on any screen this bar is shown on.
+  static constexpr int kSteps = 1000;
+
+  // Starts with the range 0 to 100 and the position 0: empty.
+  explicit ProgressBar(QWidget* parent = nullptr);
+
+  float Min() const { return min_; }
+  float Max() const { return max_; }
+  float Value() const { return value_; }
+  void SetMin(float min);
+  void SetMax(float max);
+  void SetValue(float value);
+
+  // The share of the bar that is filled, in [0, 1].
+  double Share() const;
+
+ signals:
+  // One emission for each write, in the order of the writes.
+  void Written(ProgressBar::Property property, float value);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void ShowShare();
+
+  float min_ = 0.0f;
+  float max_ = 100.0f;
+  float value_ = 0.0f;
+  int painted_step_ = -1;  // the step the last paint drew
+};
+
+#endif  // KRI_UI_PROGRESS_BAR_H_
