@@ -1,6 +1,7 @@
 #include "odbc/column_store.h"
 
 #include <array>
+#include <string_view>
 
 #include "odbc/utf16.h"
 
@@ -64,7 +65,7 @@ bool FetchPieces(const Handle& statement, SQLUSMALLINT number, SQLSMALLINT c_typ
 
 }  // namespace
 
-void ColumnStore::Describe(const Handle& statement, const Context& context) {
+void ColumnStore::Describe(const Handle& statement, const Context& context, bool decimals_are_doubles) {
   Clear();
   SQLSMALLINT count = 0;
   Check(SQLNumResultCols(statement.get(), &count), statement, context);
@@ -80,6 +81,18 @@ void ColumnStore::Describe(const Handle& statement, const Context& context) {
     SQLLEN is_unsigned = SQL_FALSE;
     SQLColAttribute(statement.get(), number, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &is_unsigned);
     d.representation = RepresentationOf(d.sql_type, is_unsigned == SQL_TRUE);
+    if (decimals_are_doubles) {
+      // The SQLite driver reports DECIMAL columns as VARCHAR: go by the name.
+      SQLCHAR type_name[64] = {};
+      SQLSMALLINT type_name_length = 0;
+      SQLColAttribute(statement.get(), number, SQL_DESC_TYPE_NAME, type_name, sizeof type_name, &type_name_length,
+                      nullptr);
+      std::string_view type(reinterpret_cast<const char*>(type_name));
+      if (type.substr(0, 3) == "DEC" || type.substr(0, 3) == "dec" || type.substr(0, 3) == "NUM" ||
+          type.substr(0, 3) == "num") {
+        d.representation = Representation::kReal;
+      }
+    }
   }
 }
 

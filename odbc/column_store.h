@@ -34,7 +34,10 @@ struct ColumnDescription {
 class ColumnStore {
  public:
   // Reads the result set's column descriptions from an executed statement.
-  void Describe(const Handle& statement, const Context& context);
+  // SQLite has no exact decimal type: what a DECIMAL column holds there is a
+  // double (or an integer), and its driver spells doubles with 15 digits, so
+  // there decimals are kept as doubles (decimals_are_doubles).
+  void Describe(const Handle& statement, const Context& context, bool decimals_are_doubles = false);
   // Fetches every remaining row of the result set; returns how many.
   std::size_t FetchAll(const Handle& statement, const Context& context);
   // Gives back the spare capacity left by growing while fetching.

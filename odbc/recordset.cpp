@@ -108,7 +108,7 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
                  reinterpret_cast<SQLPOINTER>(Connection::kStatementTimeoutSeconds), 0);
   detail::Check(SQLExecDirect(select.get(), reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size())),
                 select, context);
-  state->store.Describe(select, context);
+  state->store.Describe(select, context, active_connection.engine() == Connection::Engine::kSqlite);
   const std::size_t visible = state->statement.columns.size();
   if (state->store.column_count() != visible + state->identity.added_columns.size()) {
     detail::ThrowOwn(context, "the driver reported " + std::to_string(state->store.column_count()) +

@@ -238,7 +238,7 @@ bool RowWriter::RowHoldsValues(std::size_t row, const std::vector<Value>& values
   BindAll(statement, parameters, c);
   Check(SQLExecute(statement.get()), statement, c);
   ColumnStore current;
-  current.Describe(statement, c);
+  current.Describe(statement, c, connection_.engine() == Connection::Engine::kSqlite);
   if (current.FetchAll(statement, c) == 0) return false;
   for (std::size_t i = 0; i < visible; ++i) {
     if (!(current.Get(0, i) == values[i])) return false;

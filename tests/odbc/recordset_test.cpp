@@ -1,0 +1,273 @@
+// The record-set layer on the three real drivers: SQLite, PostgreSQL and
+// MariaDB, each through unixODBC, with a second connection standing in for
+// another user of the database.
+
+#include "odbc/recordset.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "odbc/error.h"
+#include "tests/support/database.h"
+
+namespace {
+
+using kri_test::Execute;
+using kri_test::ExecuteAll;
+using kri_test::Query;
+using kri_test::QueryValue;
+using kri_test::Row;
+
+std::optional<std::string> S(const char* text) { return std::string(text); }
+
+class RecordsetTest : public testing::TestWithParam<kri_test::Engine> {
+ protected:
+  void SetUp() override {
+    kri_test::OpenTestDatabase(db_, GetParam());
+    kri_test::OpenTestDatabase(other_, GetParam());
+  }
+
+  void CreateDocuments(const std::vector<std::string>& rows) {
+    kri_test::DropTable(other_, "tblDocument");
+    Execute(other_, "CREATE TABLE tblDocument (Id BIGINT NOT NULL PRIMARY KEY, DocId BIGINT, Title VARCHAR(40))");
+    for (const std::string& row : rows) Execute(other_, "INSERT INTO tblDocument (Id, DocId, Title) VALUES " + row);
+  }
+
+  // The keys of tblDocument by Id, as another user sees them now.
+  std::vector<Row> Documents() { return Query(other_, "SELECT Id, DocId FROM tblDocument ORDER BY Id"); }
+
+  bool IsSqlite() const { return GetParam().name == "sqlite"; }
+
+  odbc::Connection db_;
+  odbc::Connection other_;
+};
+
+void OpenRepair(odbc::Recordset& records, const std::string& sql, odbc::Connection& connection) {
+  records.Open(sql, connection, odbc::kOpenKeyset, odbc::kLockOptimistic, odbc::kCmdUnspecified);
+}
+
+// The walk the key repair makes: key := source, saved at once.
+int RepairAll(odbc::Recordset& records, const char* key, const char* source) {
+  int walked = 0;
+  while (!records.Eof()) {
+    records.Fields().Item(key).SetValue(records.Fields().Item(source));
+    records.Update();
+    records.MoveNext();
+    ++walked;
+  }
+  return walked;
+}
+
+TEST_P(RecordsetTest, ZeroSelectionWalksFixedRowsAndSavesEachAtOnce) {
+  CreateDocuments({"(0, 0, 'zero source')", "(1, 0, 'a')", "(2, 5, 'b')", "(3, NULL, 'c')", "(4, 0, 'd')"});
+  odbc::Recordset records;
+  OpenRepair(records, "select Id,DocId from tblDocument Where DocId = 0  ", db_);
+  ASSERT_EQ(records.RecordCount(), 3);
+
+  // Rows that another user adds after the open are not part of the walk.
+  Execute(other_, "INSERT INTO tblDocument (Id, DocId, Title) VALUES (9, 0, 'late')");
+  std::vector<std::string> seen;
+  while (!records.Eof()) {
+    odbc::Field& key = records.Fields().Item("DocId");
+    odbc::Field& source = records.Fields().Item("Id");
+    const std::string id = std::to_string(source.Value().AsInteger());
+    seen.push_back(id);
+    key.SetValue(source);
+    EXPECT_EQ(QueryValue(other_, "SELECT DocId FROM tblDocument WHERE Id = " + id), S("0")) << "saved before Update";
+    records.Update();
+    EXPECT_EQ(QueryValue(other_, "SELECT DocId FROM tblDocument WHERE Id = " + id), S(id.c_str()))
+        << "not visible to another connection right after Update";
+    records.MoveNext();
+  }
+  EXPECT_EQ(seen.size(), 3u);
+  EXPECT_EQ(records.RecordCount(), 3) << "the count is fixed at Open";
+  records.Close();
+  // The row whose source is 0 is written as 0 again: that counts as written
+  // (MariaDB reports no changed row for it).
+  EXPECT_EQ(Documents(), (std::vector<Row>{{S("0"), S("0")},
+                                           {S("1"), S("1")},
+                                           {S("2"), S("5")},
+                                           {S("3"), std::nullopt},
+                                           {S("4"), S("4")},
+                                           {S("9"), S("0")}}));
+}
+
+TEST_P(RecordsetTest, NullSelectionAndEmptySelection) {
+  CreateDocuments({"(1, NULL, 'a')", "(2, 7, 'b')", "(3, NULL, 'c')"});
+  odbc::Recordset records;
+  OpenRepair(records, "select Id,DocId from tblDocument Where DocId = 0  ", db_);
+  EXPECT_EQ(records.RecordCount(), 0);
+  EXPECT_TRUE(records.Eof());
+  records.Close();
+  // The same object opens again.
+  OpenRepair(records, "select Id,DocId from tblDocument Where DocId is null", db_);
+  EXPECT_EQ(records.RecordCount(), 2);
+  EXPECT_TRUE(records.Fields().Item("DocId").Value().IsNull());
+  EXPECT_EQ(RepairAll(records, "DocId", "Id"), 2);
+  records.Close();
+  EXPECT_EQ(Documents(), (std::vector<Row>{{S("1"), S("1")}, {S("2"), S("7")}, {S("3"), S("3")}}));
+}
+
+TEST_P(RecordsetTest, TableWithoutKeyRepairsRepeatedRowsAndNothingElse) {
+  kri_test::DropTable(other_, "tblDossierDbRelation");
+  ExecuteAll(other_, {"CREATE TABLE tblDossierDbRelation (DossierId BIGINT, DbRelId BIGINT, Note VARCHAR(10))",
+                      "INSERT INTO tblDossierDbRelation VALUES (5, 0, 'a'), (5, 0, 'b'), (0, 0, 'z'), "
+                      "(6, 1, 'c'), (7, NULL, 'd'), (8, 8, 'e')"});
+  odbc::Recordset records;
+  OpenRepair(records, "select DossierId,DbRelId from tblDossierDbRelation Where DbRelId = 0  ", db_);
+  ASSERT_EQ(records.RecordCount(), 3);
+  EXPECT_EQ(RepairAll(records, "DbRelId", "DossierId"), 3);
+  records.Close();
+  EXPECT_EQ(Query(other_, "SELECT Note, DossierId, DbRelId FROM tblDossierDbRelation ORDER BY Note"),
+            (std::vector<Row>{{S("a"), S("5"), S("5")},
+                              {S("b"), S("5"), S("5")},
+                              {S("c"), S("6"), S("1")},
+                              {S("d"), S("7"), std::nullopt},
+                              {S("e"), S("8"), S("8")},
+                              {S("z"), S("0"), S("0")}}));
+}
+
+TEST_P(RecordsetTest, ChangeByAnotherUserAfterOpenIsNeverOverwritten) {
+  struct Case {
+    const char* what;
+    const char* meanwhile;
+    std::vector<Row> after;
+  };
+  const Case cases[] = {
+      {"key changed", "UPDATE tblDocument SET DocId = 77 WHERE Id = 1", {{S("1"), S("77")}, {S("2"), S("0")}}},
+      {"row deleted", "DELETE FROM tblDocument WHERE Id = 1", {{S("2"), S("0")}}},
+      {"other column changed", "UPDATE tblDocument SET Id = 11 WHERE Id = 1", {{S("2"), S("0")}, {S("11"), S("0")}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CreateDocuments({"(1, 0, 'a')", "(2, 0, 'b')"});
+    odbc::Recordset records;
+    OpenRepair(records, "select Id,DocId from tblDocument Where DocId = 0  ", db_);
+    Execute(other_, c.meanwhile);
+    ASSERT_EQ(records.Fields().Item("Id").Value(), odbc::Value(1));
+    records.Fields().Item("DocId").SetValue(records.Fields().Item("Id"));
+    try {
+      records.Update();
+      ADD_FAILURE() << "Update overwrote another user's change";
+    } catch (const odbc::Error& e) {
+      EXPECT_NE(std::string(e.what()).find("changed or deleted by another user"), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("tblDocument"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Documents(), c.after);
+  }
+}
+
+// The SQLite driver reads a REAL with 15 significant digits, so decimals stay
+// within that; a longer one there makes Update refuse the row, never write it.
+TEST_P(RecordsetTest, ValuesAreCopiedWithoutLoss) {
+  kri_test::DropTable(other_, "tblValues");
+  ExecuteAll(other_,
+             {"CREATE TABLE tblValues (Id INTEGER NOT NULL PRIMARY KEY, SrcBig BIGINT, DstBig BIGINT, "
+              "SrcText VARCHAR(40), DstText VARCHAR(40), SrcDec DECIMAL(20,6), DstDec DECIMAL(20,6))",
+              "INSERT INTO tblValues VALUES (1, 9007199254740993, 0, 'Dossier \xC3\xA9\xE2\x82\xAC', '', "
+              "1234567.123456, 0)",
+              "INSERT INTO tblValues VALUES (2, -7, 0, '', 'x', -0.000001, 0)",
+              "INSERT INTO tblValues VALUES (3, 2147483648, 0, NULL, 'x', NULL, 0)",
+              "INSERT INTO tblValues VALUES (4, NULL, 0, 'plain', NULL, 1, NULL)"});
+  odbc::Recordset records;
+  OpenRepair(records, "select SrcBig,DstBig,SrcText,DstText,SrcDec,DstDec from tblValues Where DstBig = 0", db_);
+  ASSERT_EQ(records.RecordCount(), 4);
+  EXPECT_EQ(records.Fields().Item("SrcBig").Value(), odbc::Value(std::int64_t{9007199254740993}));
+  EXPECT_EQ(records.Fields().Item("SrcText").Value(), odbc::Value::FromText("Dossier \xC3\xA9\xE2\x82\xAC"));
+  while (!records.Eof()) {
+    for (const char* pair : {"Big", "Text", "Dec"}) {
+      records.Fields().Item(std::string("Dst") + pair).SetValue(records.Fields().Item(std::string("Src") + pair));
+    }
+    records.Update();
+    records.MoveNext();
+  }
+  records.Close();
+  for (const Row& row : Query(other_, "SELECT Id, SrcBig, DstBig, SrcText, DstText, SrcDec, DstDec FROM tblValues")) {
+    SCOPED_TRACE("row " + row[0].value_or("?"));
+    EXPECT_EQ(row[1], row[2]);
+    EXPECT_EQ(row[3], row[4]);
+    EXPECT_EQ(row[5], row[6]);
+  }
+  EXPECT_EQ(QueryValue(other_, "SELECT DstBig FROM tblValues WHERE Id = 1"), S("9007199254740993"));
+  EXPECT_EQ(QueryValue(other_, "SELECT DstBig FROM tblValues WHERE Id = 3"), S("2147483648"));
+  EXPECT_EQ(QueryValue(other_, "SELECT DstBig FROM tblValues WHERE Id = 4"), std::nullopt);
+}
+
+TEST_P(RecordsetTest, ReleaseWithoutCloseMidWalkSavesNothingPending) {
+  CreateDocuments({"(1, 0, 'a')", "(2, 0, 'b')", "(3, 0, 'c')"});
+  {
+    auto connection = std::make_unique<odbc::Connection>();
+    kri_test::OpenTestDatabase(*connection, GetParam());
+    auto records = std::make_unique<odbc::Recordset>();
+    OpenRepair(*records, "select Id,DocId from tblDocument Where DocId = 0  ", *connection);
+    records->Fields().Item("DocId").SetValue(records->Fields().Item("Id"));
+    records->Update();
+    records->MoveNext();
+    records->Fields().Item("DocId").SetValue(odbc::Value(42));
+    EXPECT_EQ(records->Fields().Item("DocId").Value(), odbc::Value(42));
+    records.reset();  // released with a change pending, and without Close
+    connection.reset();
+  }
+  EXPECT_EQ(Documents(), (std::vector<Row>{{S("1"), S("1")}, {S("2"), S("0")}, {S("3"), S("0")}}));
+}
+
+TEST_P(RecordsetTest, RefusesWhatItCannotDoFaithfully) {
+  CreateDocuments({"(1, 0, 'a')"});
+  struct Case {
+    const char* sql;
+    int cursor, lock;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"select Id,DocId from tblDocument", 3, 3, "keyset"},
+      {"select Id,DocId from tblDocument", 1, 1, "keyset"},
+      {"select * from tblDocument", 1, 3, "plain column name"},
+      {"select Id,DocId+1 from tblDocument", 1, 3, "plain column name"},
+      {"select d.Id from tblDocument d, tblDocument e", 1, 3, "only a WHERE or ORDER BY"},
+      {"select Id,DocId from tblDocument Where DocId = 0 union select Id,DocId from tblDocument", 1, 3, "union"},
+      {"select Id,DocId from tblDocument Where DocId = 0; delete from tblDocument", 1, 3, "more than one statement"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    odbc::Recordset records;
+    try {
+      records.Open(c.sql, db_, c.cursor, c.lock, odbc::kCmdUnspecified);
+      ADD_FAILURE() << "opened";
+    } catch (const odbc::Error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(records.IsOpen());
+  }
+  EXPECT_EQ(Documents(), (std::vector<Row>{{S("1"), S("0")}}));
+
+  odbc::Recordset records;
+  OpenRepair(records, "select Id,DocId from tblDocument Where DocId = 0  ", db_);
+  EXPECT_THROW(records.Fields().Item("NoSuchColumn"), odbc::Error);
+  records.MoveNext();
+  EXPECT_TRUE(records.Eof());
+  EXPECT_THROW(records.MoveNext(), odbc::Error);
+  EXPECT_THROW(records.Fields().Item("Id").Value(), odbc::Error);
+}
+
+TEST_P(RecordsetTest, MissingTableFailsAtOpenWithItsSqlstate) {
+  kri_test::DropTable(other_, "tblDossierRelations");
+  odbc::Recordset records;
+  try {
+    OpenRepair(records, "select Id,RelId from tblDossierRelations Where RelId = 0  ", db_);
+    FAIL() << "opened a missing table";
+  } catch (const odbc::Error& e) {
+    EXPECT_EQ(e.sqlstate().size(), 5u) << e.what();
+    EXPECT_NE(std::string(e.what()).find("[" + e.sqlstate() + "]"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("tblDossierRelations"), std::string::npos) << e.what();
+    EXPECT_FALSE(e.driver_message().empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RecordsetTest, testing::ValuesIn(kri_test::TestEngines()),
+                         [](const auto& info) { return kri_test::EngineTestName(info.param); });
+
+}  // namespace

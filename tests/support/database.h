@@ -1,0 +1,48 @@
+#ifndef KRI_TESTS_SUPPORT_DATABASE_H_
+#define KRI_TESTS_SUPPORT_DATABASE_H_
+
+// The real databases the tests run on, and a plain way to talk to them as
+// "another user" would: raw statements on a connection of its own.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "odbc/connection.h"
+
+namespace kri_test {
+
+struct Engine {
+  std::string name;         // "sqlite", "postgresql", "mariadb"
+  std::string data_source;  // the test data source that reaches it
+};
+
+// The engines the test command set up (KRI_TEST_ENGINES); all three by
+// default. Their data sources store the credentials, so an empty user and
+// password log in.
+std::vector<Engine> TestEngines();
+std::string EngineTestName(const Engine& engine);
+
+// Opens a connection to the engine's test database.
+void OpenTestDatabase(odbc::Connection& connection, const Engine& engine);
+
+// Runs one statement; throws odbc::Error on failure.
+void Execute(odbc::Connection& connection, const std::string& sql);
+// Runs several statements in order.
+void ExecuteAll(odbc::Connection& connection, const std::vector<std::string>& statements);
+
+// Every row of a query, each value as the driver spells it (null as nullopt).
+using Row = std::vector<std::optional<std::string>>;
+std::vector<Row> Query(odbc::Connection& connection, const std::string& sql);
+// The single value of a one-row, one-column query.
+std::optional<std::string> QueryValue(odbc::Connection& connection, const std::string& sql);
+
+// Drops the table if it is there.
+void DropTable(odbc::Connection& connection, const std::string& table);
+
+// The environment variable, or fails the calling test when it is unset.
+std::string RequiredEnvironment(const char* name);
+
+}  // namespace kri_test
+
+#endif  // KRI_TESTS_SUPPORT_DATABASE_H_
