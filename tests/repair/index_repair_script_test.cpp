@@ -1,0 +1,119 @@
+// The repair's exact order of calls, against a scripted data layer: for
+// what no real driver can be made to do.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "repair/index_repair.h"
+#include "repair/repair_run.h"
+#include "tests/repair/scripted_data.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class ScriptedView : public ProgressView {
+ public:
+  void ShowIndexName(const std::string& text) override { scripted::script->Log("Show " + text); }
+  void ResetProgress() override { scripted::script->Log("Reset"); }
+  void SetProgressRange(std::int32_t n) override { scripted::script->Log("Range " + std::to_string(n)); }
+  void AdvanceProgress() override { scripted::script->Log("Advance"); }
+  void PumpEvents() override { scripted::script->Log("Pump"); }
+};
+
+class ScriptedRepairTest : public testing::Test {
+ protected:
+  void SetUp() override { scripted::script = &script_; }
+  void TearDown() override { scripted::script = nullptr; }
+  void RepairDocuments() {
+    {
+      scripted::Connection connection;
+      RepairIndex<scripted::Recordset>(IndexList[0], connection, view_);
+    }
+    script_.log.pop_back();  // the connection's release
+  }
+  static std::string Open(const std::string& text) { return "Recordset.Open " + text + " 1 3 -1"; }
+
+  scripted::Script script_;
+  ScriptedView view_;
+};
+
+const std::string kZero = "select Id,DocId from tblDocument Where DocId = 0  ";
+const std::string kNull = "select Id,DocId from tblDocument Where DocId is null";
+
+TEST(SelectionTextTest, JoinsThePiecesExactly) {
+  EXPECT_EQ(ZeroKeySelection(IndexList[0]), kZero);
+  EXPECT_EQ(kZero.size(), 50u);
+  EXPECT_EQ(NullKeySelection(IndexList[0]), kNull);
+  EXPECT_EQ(kNull.size(), 52u);
+  EXPECT_EQ(ZeroKeySelection(IndexList[1]), "select DossierId,DbRelId from tblDossierDbRelation Where DbRelId = 0  ");
+  EXPECT_EQ(ZeroKeySelection(IndexList[1]).size(), 70u);
+}
+
+TEST_F(ScriptedRepairTest, WalksEachRowAdvancingTheBarBeforeItsWrite) {
+  script_.selections[kZero] = {2, {{"7", "0"}, {"8", "0"}}};
+  RepairDocuments();
+  Log row = {"EOF", "Advance", "Fields.Item DocId", "Fields.Item Id"};
+  Log expected = {"Show tblDocument", "Reset", "Pump", "Recordset created", Open(kZero), "RecordCount", "RecordCount",
+                  "RecordCount", "Range 2"};
+  for (const char* set : {"Set 0 := 7", "Set 0 := 8"}) {
+    expected.insert(expected.end(), row.begin(), row.end());
+    expected.insert(expected.end(), {set, "Update", "MoveNext"});
+  }
+  expected.insert(expected.end(), {"EOF", "Recordset.Close", "Recordset released"});
+  EXPECT_EQ(script_.log, expected);
+}
+
+TEST_F(ScriptedRepairTest, CountThatIsNotPositiveWritesNothing) {
+  struct Case {
+    std::int32_t zero_count, null_count;
+    Log opens;
+  };
+  const Case cases[] = {
+      // -1 (a layer that cannot count) keeps the zero selection and writes nothing.
+      {-1, 5, {Open(kZero), "RecordCount", "RecordCount", "Recordset.Close"}},
+      {0, -1, {Open(kZero), "RecordCount", "Recordset.Close", Open(kNull), "RecordCount", "Recordset.Close"}},
+      {0, 0, {Open(kZero), "RecordCount", "Recordset.Close", Open(kNull), "RecordCount", "Recordset.Close"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zero_count);
+    script_ = {};
+    script_.selections[kZero] = {c.zero_count, {{"7", "0"}}};
+    script_.selections[kNull] = {c.null_count, {{"8", ""}}};
+    RepairDocuments();
+    Log expected = {"Show tblDocument", "Reset", "Pump", "Recordset created"};
+    expected.insert(expected.end(), c.opens.begin(), c.opens.end());
+    expected.push_back("Recordset released");
+    EXPECT_EQ(script_.log, expected);
+  }
+}
+
+TEST_F(ScriptedRepairTest, FailureReleasesWithoutCloseAndEndsTheRun) {
+  script_.selections[kZero] = {2, {{"7", "0"}, {"8", "0"}}};
+  script_.fail_at = "Update";
+  script_.fail_occurrence = 2;
+  EXPECT_THROW((RunRepairWith<scripted::Connection, scripted::Recordset>(ConnectionSettings{}, view_)),
+               std::runtime_error);
+  const Log tail(script_.log.end() - 5, script_.log.end());
+  EXPECT_EQ(tail, (Log{"Fields.Item Id", "Set 0 := 8", "Update", "Recordset released", "Connection released"}));
+  EXPECT_EQ(script_.log.front(), "Connection.Open Rodorivero user '' options -1");
+}
+
+TEST_F(ScriptedRepairTest, FinishTextOnlyAfterTheConnectionClosed) {
+  RunRepairWith<scripted::Connection, scripted::Recordset>(ConnectionSettings{}, view_);
+  const Log tail(script_.log.end() - 5, script_.log.end());
+  EXPECT_EQ(tail, (Log{"Connection.Close", "Connection released", "Show Alles afgehandeld", "Reset", "Pump"}));
+  EXPECT_EQ(std::count(script_.log.begin(), script_.log.end(), "Recordset created"), 11);
+
+  script_ = {};
+  script_.fail_at = "Connection.Close";
+  EXPECT_THROW((RunRepairWith<scripted::Connection, scripted::Recordset>(ConnectionSettings{}, view_)),
+               std::runtime_error);
+  EXPECT_EQ(script_.log.back(), "Connection released");
+  EXPECT_EQ(std::count(script_.log.begin(), script_.log.end(), "Show tblTreeItem"), 1);
+  EXPECT_EQ(std::count(script_.log.begin(), script_.log.end(), "Show Alles afgehandeld"), 0);
+}
+
+}  // namespace

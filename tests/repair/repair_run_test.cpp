@@ -1,0 +1,213 @@
+// Whole repair runs through RunRepair on real databases (SQLite, PostgreSQL
+// and MariaDB through their ODBC drivers), with the Kelvarin schema's eleven
+// tables.
+
+#include "repair/repair_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "odbc/error.h"
+#include "repair/index_list.h"
+#include "tests/repair/recording_view.h"
+#include "tests/support/database.h"
+
+namespace {
+
+using kri_test::Row;
+
+std::optional<std::string> S(const char* text) { return std::string(text); }
+const std::optional<std::string> kNull;
+
+// A row of a Kelvarin table as (source, key); for the tables keyed by Id the
+// source is the primary key.
+struct KeyRow {
+  std::optional<std::string> source;
+  std::optional<std::string> key;
+  bool operator==(const KeyRow&) const = default;
+};
+using Table = std::vector<KeyRow>;
+
+std::string Sql(const std::optional<std::string>& value) { return value ? *value : "NULL"; }
+
+const IndexDefinition& IndexOf(std::string_view table) {
+  return *std::find_if(IndexList.begin(), IndexList.end(), [&](const IndexDefinition& i) { return i.TableName == table; });
+}
+
+// How many rows a run selects in a table: its zero keys or, if none, its null keys.
+int SelectedRows(const Table& table) {
+  auto zeros = std::count_if(table.begin(), table.end(), [](const KeyRow& r) { return r.key == "0"; });
+  auto nulls = std::count_if(table.begin(), table.end(), [](const KeyRow& r) { return !r.key; });
+  return static_cast<int>(zeros > 0 ? zeros : nulls);
+}
+
+class RepairRunTest : public testing::TestWithParam<kri_test::Engine> {
+ protected:
+  void SetUp() override {
+    kri_test::OpenTestDatabase(other_, GetParam());
+    settings_.DataSource = GetParam().data_source;
+  }
+
+  // Creates the eleven tables with rows; tables not in rows are left empty.
+  // tblDossierDbRelation has no primary key, as DossierId repeats in it.
+  void CreateSchema(const std::map<std::string, Table>& rows) {
+    for (const IndexDefinition& index : IndexList) {
+      const std::string table(index.TableName), source(index.SourceColumn), key(index.KeyColumn);
+      kri_test::DropTable(other_, table);
+      kri_test::Execute(other_, "CREATE TABLE " + table + " (" + source +
+                                    (source == "Id" ? " INTEGER NOT NULL PRIMARY KEY, " : " INTEGER, ") + key +
+                                    " INTEGER, Seq INTEGER NOT NULL)");
+      auto found = rows.find(table);
+      if (found == rows.end()) continue;
+      int seq = 0;
+      for (const KeyRow& row : found->second) {
+        kri_test::Execute(other_, "INSERT INTO " + table + " (" + source + ", " + key + ", Seq) VALUES (" +
+                                      Sql(row.source) + ", " + Sql(row.key) + ", " + std::to_string(++seq) + ")");
+      }
+    }
+  }
+
+  Table Contents(const IndexDefinition& index) {
+    Table table;
+    for (const Row& row : kri_test::Query(other_, "SELECT " + std::string(index.SourceColumn) + ", " +
+                                                      std::string(index.KeyColumn) + " FROM " +
+                                                      std::string(index.TableName) + " ORDER BY Seq")) {
+      table.push_back({row[0], row[1]});
+    }
+    return table;
+  }
+  std::map<std::string, Table> AllContents() {
+    std::map<std::string, Table> all;
+    for (const IndexDefinition& index : IndexList) all[std::string(index.TableName)] = Contents(index);
+    return all;
+  }
+
+  odbc::Connection other_;
+  ConnectionSettings settings_;
+};
+
+// What each table holds before the first run, after it, and after a second.
+struct Expectation {
+  Table before, after_first, after_second;
+};
+
+std::map<std::string, Expectation> BrokenDatabase() {
+  return {
+      // Zero keys and null keys: the first run repairs the zeros only.
+      {"tblDocument",
+       {{{S("1"), S("0")}, {S("2"), kNull}, {S("3"), S("0")}, {S("4"), S("44")}},
+        {{S("1"), S("1")}, {S("2"), kNull}, {S("3"), S("3")}, {S("4"), S("44")}},
+        {{S("1"), S("1")}, {S("2"), S("2")}, {S("3"), S("3")}, {S("4"), S("44")}}}},
+      // The key takes DossierId; a null source writes null; repeated rows.
+      {"tblDossierDbRelation",
+       {{{S("5"), S("0")}, {S("5"), S("0")}, {kNull, S("0")}, {S("6"), kNull}, {S("7"), S("1")}},
+        {{S("5"), S("5")}, {S("5"), S("5")}, {kNull, kNull}, {S("6"), kNull}, {S("7"), S("1")}},
+        {{S("5"), S("5")}, {S("5"), S("5")}, {kNull, kNull}, {S("6"), S("6")}, {S("7"), S("1")}}}},
+      // Only null keys: repaired by the first run.
+      {"tbldossierReference",
+       {{{S("1"), kNull}, {S("2"), kNull}, {S("3"), S("7")}},
+        {{S("1"), S("1")}, {S("2"), S("2")}, {S("3"), S("7")}},
+        {{S("1"), S("1")}, {S("2"), S("2")}, {S("3"), S("7")}}}},
+      // A source of 0 writes 0 again, and keeps the null keys unselected.
+      {"tblDossierRefTabs",
+       {{{S("0"), S("0")}, {S("1"), kNull}, {S("2"), S("0")}},
+        {{S("0"), S("0")}, {S("1"), kNull}, {S("2"), S("2")}},
+        {{S("0"), S("0")}, {S("1"), kNull}, {S("2"), S("2")}}}},
+      {"tblTreeItem",
+       {{{S("8"), S("0")}, {S("9"), kNull}}, {{S("8"), S("8")}, {S("9"), kNull}}, {{S("8"), S("8")}, {S("9"), S("9")}}}},
+  };
+}
+
+TEST_P(RepairRunTest, RepairsZeroKeysFirstAndNullKeysOnALaterRun) {
+  std::map<std::string, Expectation> expected = BrokenDatabase();
+  std::map<std::string, Table> before;
+  for (auto& [table, e] : expected) before[table] = e.before;
+  CreateSchema(before);
+
+  RecordingView first;
+  RunRepair(settings_, first);
+  for (auto& [table, e] : expected) EXPECT_EQ(Contents(IndexOf(table)), e.after_first) << table;
+
+  // The view saw each table in list order, with a range of its selected rows.
+  std::vector<std::string> calls;
+  for (const IndexDefinition& index : IndexList) {
+    for (const char* call : {"Show", "Reset", "Pump"}) {
+      calls.push_back(call == std::string("Show") ? "Show " + std::string(index.TableName) : call);
+    }
+    auto found = expected.find(std::string(index.TableName));
+    const int rows = found == expected.end() ? 0 : SelectedRows(found->second.before);
+    if (rows > 0) calls.push_back("Range " + std::to_string(rows));
+    for (int i = 0; i < rows; ++i) calls.push_back("Advance");
+  }
+  for (const char* call : {"Show Alles afgehandeld", "Reset", "Pump"}) calls.push_back(call);
+  EXPECT_EQ(first.calls, calls);
+
+  RecordingView second;
+  RunRepair(settings_, second);
+  for (auto& [table, e] : expected) EXPECT_EQ(Contents(IndexOf(table)), e.after_second) << table;
+  EXPECT_EQ(second.calls.back(), "Pump");
+  EXPECT_EQ(second.calls[second.calls.size() - 3], "Show Alles afgehandeld");
+}
+
+TEST_P(RepairRunTest, DatabaseWithoutBrokenKeysIsLeftAsItIs) {
+  std::map<std::string, Table> rows;
+  for (const IndexDefinition& index : IndexList) rows[std::string(index.TableName)] = {{S("3"), S("3")}, {S("4"), S("40")}};
+  CreateSchema(rows);
+  RecordingView view;
+  RunRepair(settings_, view);
+  EXPECT_EQ(AllContents(), rows);
+  EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "Advance"), 0);
+  EXPECT_EQ(view.calls.size(), 3 * (IndexList.size() + 1));
+  EXPECT_EQ(view.calls[view.calls.size() - 3], "Show Alles afgehandeld");
+}
+
+// The fifth table fails on its third row (a constraint refuses the write):
+// the rows before stay saved, and the tables after are not touched.
+TEST_P(RepairRunTest, ErrorInTheFifthTableKeepsWhatWasSavedAndTouchesNothingAfter) {
+  std::map<std::string, Table> rows;
+  for (const IndexDefinition& index : IndexList) rows[std::string(index.TableName)] = {{S("1"), S("0")}, {S("2"), S("0")}, {S("3"), S("0")}, {S("4"), S("0")}};
+  CreateSchema(rows);
+  kri_test::DropTable(other_, "tblDossierRelations");
+  kri_test::Execute(other_, "CREATE TABLE tblDossierRelations (Id INTEGER NOT NULL PRIMARY KEY, RelId INTEGER "
+                            "CHECK (RelId <> 3), Seq INTEGER NOT NULL)");
+  for (int id = 1; id <= 4; ++id) {
+    kri_test::Execute(other_, "INSERT INTO tblDossierRelations VALUES (" + std::to_string(id) + ", 0, " + std::to_string(id) + ")");
+  }
+
+  RecordingView view;
+  try {
+    RunRepair(settings_, view);
+    FAIL() << "the run went on past the failing table";
+  } catch (const odbc::Error& e) {
+    EXPECT_NE(std::string(e.what()).find("tblDossierRelations"), std::string::npos) << e.what();
+    EXPECT_EQ(e.sqlstate().size(), 5u) << e.what();
+  }
+  for (std::size_t i = 0; i < IndexList.size(); ++i) {
+    const IndexDefinition& index = IndexList[i];
+    const Table repaired{{S("1"), S("1")}, {S("2"), S("2")}, {S("3"), S("3")}, {S("4"), S("4")}};
+    const Table partly{{S("1"), S("1")}, {S("2"), S("2")}, {S("3"), S("0")}, {S("4"), S("0")}};
+    EXPECT_EQ(Contents(index), i < 4 ? repaired : i == 4 ? partly : rows[std::string(index.TableName)]) << index.TableName;
+  }
+  EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "Show Alles afgehandeld"), 0);
+  EXPECT_EQ(view.calls.back(), "Advance") << "the error left the run as the third row was written";
+}
+
+TEST_P(RepairRunTest, FailedOpenShowsNothing) {
+  for (const char* source : {"KriNoSuchSource", GetParam().name == "postgresql" ? "KriPgDown" : GetParam().name == "mariadb" ? "KriMariaDown" : "KriNoSuchSource"}) {
+    SCOPED_TRACE(source);
+    settings_.DataSource = source;
+    RecordingView view;
+    EXPECT_THROW(RunRepair(settings_, view), odbc::Error);
+    EXPECT_TRUE(view.calls.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RepairRunTest, testing::ValuesIn(kri_test::TestEngines()),
+                         [](const auto& info) { return kri_test::EngineTestName(info.param); });
+
+}  // namespace
