@@ -1,5 +1,6 @@
-// The window icon reaches an executable that links the kri_resources static
-// library: the resource initialiser must survive static linking.
+// The window icon reaches an executable that gets kri_resources through
+// another static library, as the program does: the resource initialiser must
+// survive static linking.
 #include "app_icon.h"
 
 #include <QFile>
