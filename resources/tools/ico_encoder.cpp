@@ -2,6 +2,8 @@
 
 #include "vga_palette.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <string>
 #include <vector>
