@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "repair/repair_run.h"
 #include "ui/program_identity.h"
 #include "ui_frm_repair_indexes.h"
 
@@ -36,7 +37,7 @@ void WriteToStandardError(const QString& text) {
 }  // namespace
 
 FrmRepairIndexes::FrmRepairIndexes(QWidget* parent)
-    : FrmRepairIndexes(DefaultRepairRun(), ConnectionSettings{}, &ShowFailureBox, parent) {}
+    : FrmRepairIndexes(&RunRepair, ConnectionSettings{}, &ShowFailureBox, parent) {}
 
 FrmRepairIndexes::FrmRepairIndexes(RepairRun run, ConnectionSettings settings,
                                    FailureReporter reporter, QWidget* parent)

@@ -3,16 +3,20 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "repair/connection_settings.h"
 #include "ui/failure_report.h"
 #include "ui/progress_view.h"
-#include "ui/repair_binding.h"
 
 namespace Ui {
 class frmRepairIndexes;
 }
+
+// A complete repair run as the button starts it: RunRepair, or a stand-in in
+// tests. Whatever it throws is the run's failure.
+using RepairRun = std::function<void(const ConnectionSettings&, ProgressView&)>;
 
 // The program's only window, "Repair indexes", built from
 // frm_repair_indexes.ui: a fixed-size frame with a close box and no

@@ -1,6 +1,6 @@
 #include <QApplication>
-#include <QIcon>
 
+#include "resources/app_icon.h"
 #include "ui/frm_repair_indexes.h"
 #include "ui/program_identity.h"
 
@@ -8,7 +8,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(kProgramTitle));
   QApplication::setApplicationVersion(QStringLiteral(KRI_VERSION));
-  QApplication::setWindowIcon(QIcon(QString::fromLatin1(kProgramIconPath)));
+  QApplication::setWindowIcon(kri::resources::appIcon());
 
   FrmRepairIndexes window;
   window.show();

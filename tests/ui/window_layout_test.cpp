@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/window_test_support.h"
-#include "ui/program_identity.h"
+#include "resources/app_icon.h"
 
 namespace {
 
@@ -68,8 +68,9 @@ TEST_F(WindowLayoutTest, HasAFixedDialogFrameWithOnlyACloseBox) {
 }
 
 TEST_F(WindowLayoutTest, CarriesTheProgramIcon) {
-  if (!QFile::exists(kProgramIconPath)) GTEST_SKIP() << "icon resource not linked";
+  ASSERT_TRUE(QFile::exists(kri::resources::kAppIconResource));
   EXPECT_FALSE(window.windowIcon().isNull());
+  EXPECT_EQ(window.windowIcon().availableSizes(), QList<QSize>{QSize(32, 32)});
 }
 
 TEST_F(WindowLayoutTest, TheButtonIsTheOnlyTabStopAndEveryControlIsNamed) {
