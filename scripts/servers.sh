@@ -1,0 +1,430 @@
+#!/usr/bin/env bash
+# Throwaway database servers for the tests.
+#
+#   scripts/servers.sh start DIR   start PostgreSQL and MariaDB with their data in DIR, write DIR/env and DIR/odbc/
+#   scripts/servers.sh stop DIR    stop the servers that `start DIR` started (by their recorded pids)
+#
+# Run as root. Each server runs as its own system user (postgres / mysql) and listens only on 127.0.0.1, on a free
+# port, with its unix socket inside DIR. Everything the servers read lives inside DIR, so the repository may sit
+# where those users cannot read (e.g. under /root). After `start`, `source DIR/env` sets:
+#   ODBCSYSINI ODBCINI KRI_TEST_DB_USER KRI_TEST_DB_PASSWORD KRI_TEST_SQLITE_DB KRI_TEST_SQLITE_WAL_DB
+#   KRI_TEST_ENGINES KRI_TEST_TMP KRI_TEST_PG_PORT KRI_TEST_MARIADB_PORT
+# and these data sources exist: KriSqlite KriSqliteWal KriPg KriMaria KriPgDown KriMariaDown.
+#
+# KRI_SERVER_TIMEOUT (seconds, default 60) bounds the wait for each server to accept connections.
+set -euo pipefail
+
+readonly DB_NAME=kelvarin
+readonly DB_USER=kelvarin
+readonly TIMEOUT=${KRI_SERVER_TIMEOUT:-60}
+readonly CLEAN_PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+
+die() {
+  echo "servers.sh: $*" >&2
+  exit 1
+}
+
+usage() {
+  echo "usage: $0 start|stop DIR" >&2
+  exit 2
+}
+
+# --- processes -----------------------------------------------------------------------------------------------------
+
+# True while PID is a live process (not a zombie) whose command line mentions DIR: a recycled pid never matches.
+pid_is_ours() {
+  local pid=$1 dir=$2 state
+  [[ "$pid" =~ ^[0-9]+$ ]] || return 1
+  [[ -r /proc/$pid/stat ]] || return 1
+  state=$(sed -E 's/^.*\) (.).*$/\1/' "/proc/$pid/stat" 2>/dev/null) || return 1
+  [[ "$state" != Z && "$state" != X ]] || return 1
+  tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "$dir"
+}
+
+# Stops the server whose pid is recorded in FILE with SIGNAL, waits for it to exit, SIGKILL after 30 s.
+stop_pid_file() {
+  local file=$1 signal=$2 dir=$3 pid i
+  [[ -f "$file" ]] || return 0
+  pid=$(<"$file")
+  if pid_is_ours "$pid" "$dir"; then
+    kill "-$signal" "$pid" 2>/dev/null || true
+    for ((i = 0; i < 300; i++)); do
+      pid_is_ours "$pid" "$dir" || break
+      sleep 0.1
+    done
+    if pid_is_ours "$pid" "$dir"; then
+      echo "servers.sh: pid $pid did not stop in 30 s, killing it" >&2
+      kill -KILL "$pid" 2>/dev/null || true
+      for ((i = 0; i < 50; i++)); do
+        pid_is_ours "$pid" "$dir" || break
+        sleep 0.1
+      done
+    fi
+  fi
+  rm -f "$file"
+}
+
+log_tail() {
+  local log=$1
+  echo "---- last lines of $log ----" >&2
+  tail -n 30 "$log" >&2 2>/dev/null || echo "(no log)" >&2
+  echo "----" >&2
+}
+
+# --- ports ---------------------------------------------------------------------------------------------------------
+
+declare -A TAKEN_PORTS=()
+
+# True when no TCP socket of any state, IPv4 or IPv6, uses PORT locally.
+port_is_free() {
+  local hex
+  hex=$(printf '%04X' "$1")
+  ! awk -v h=":$hex" 'NR > 1 && substr($2, length($2) - 4) == h { found = 1 } END { exit !found }' \
+    /proc/net/tcp /proc/net/tcp6 2>/dev/null
+}
+
+# Prints a free port below the kernel's ephemeral range (so no outgoing connection takes it meanwhile).
+free_port() {
+  local port i
+  for ((i = 0; i < 200; i++)); do
+    port=$((20000 + RANDOM % 12000))
+    [[ -z "${TAKEN_PORTS[$port]:-}" ]] || continue
+    if port_is_free "$port"; then
+      echo "$port"
+      return 0
+    fi
+  done
+  die "found no free TCP port"
+}
+
+# --- helpers -------------------------------------------------------------------------------------------------------
+
+random_password() {
+  # 32 hex digits: nothing that needs quoting in SQL, ini files or connection strings.
+  od -An -tx1 -N16 /dev/urandom | tr -d ' \n'
+}
+
+multiarch() {
+  dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch 2>/dev/null ||
+    die "cannot tell this machine's multiarch triplet"
+}
+
+pg_bindir() {
+  local d
+  for d in /usr/lib/postgresql/15/bin $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -rV); do
+    [[ -x "$d/postgres" && -x "$d/initdb" ]] && { echo "$d"; return 0; }
+  done
+  die "PostgreSQL server binaries not found (run scripts/packages.sh)"
+}
+
+# Runs a command as USER with a clean environment, from DIR (the caller's cwd may be unreadable to USER).
+as_user() {
+  local user=$1
+  shift
+  (cd "$DIR" && env -i PATH="$CLEAN_PATH" LC_ALL=C.UTF-8 HOME="$DIR" \
+    setpriv --reuid="$user" --regid="$user" --init-groups -- "$@")
+}
+
+# --- PostgreSQL ----------------------------------------------------------------------------------------------------
+
+start_postgres() {
+  local bin port=$1 password=$2 deadline
+  bin=$(pg_bindir)
+  local base=$DIR/pg data=$DIR/pg/data log=$DIR/pg/server.log
+  mkdir -p "$base"
+  chown postgres:postgres "$base"
+  chmod 700 "$base"
+
+  as_user postgres "$bin/initdb" --pgdata="$data" --username=postgres --encoding=UTF8 --locale=C.UTF-8 \
+    --auth=trust --no-sync >"$base/initdb.log" 2>&1 || {
+    log_tail "$base/initdb.log"
+    die "PostgreSQL initdb failed"
+  }
+  # Superuser only through the unix socket inside DIR; the test user only with its password over TCP.
+  cat >"$data/pg_hba.conf" <<EOF
+local all postgres trust
+host  all all 127.0.0.1/32 scram-sha-256
+EOF
+  cat >>"$data/postgresql.conf" <<EOF
+
+# Throwaway test server (scripts/servers.sh)
+listen_addresses = '127.0.0.1'
+port = $port
+unix_socket_directories = '$base'
+shared_buffers = 32MB
+password_encryption = scram-sha-256
+logging_collector = off
+EOF
+  chown postgres:postgres "$data/pg_hba.conf" "$data/postgresql.conf"
+
+  # setsid: the server sits in its own session, so a Ctrl-C in the terminal reaches only the test script, whose
+  # trap then stops the server in order.
+  (cd "$DIR" && exec env -i PATH="$CLEAN_PATH" LC_ALL=C.UTF-8 HOME="$DIR" \
+    setsid setpriv --reuid=postgres --regid=postgres --init-groups -- \
+    "$bin/postgres" -D "$data" </dev/null >>"$log" 2>&1) &
+  echo $! >"$DIR/postgres.pid"
+
+  deadline=$((SECONDS + TIMEOUT))
+  until "$bin/pg_isready" -q -h 127.0.0.1 -p "$port" -t 1; do
+    if ! pid_is_ours "$(<"$DIR/postgres.pid")" "$DIR"; then
+      log_tail "$log"
+      die "PostgreSQL exited during start-up"
+    fi
+    if ((SECONDS >= deadline)); then
+      log_tail "$log"
+      die "PostgreSQL did not accept connections on 127.0.0.1:$port within ${TIMEOUT} s"
+    fi
+    sleep 0.1
+  done
+
+  # The server's own record of its pid is the truth (setsid may have forked when the caller has job control).
+  head -n 1 "$data/postmaster.pid" >"$DIR/postgres.pid"
+
+  # The password goes through stdin, never a command line.
+  "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$base" -p "$port" -U postgres -d postgres >/dev/null <<EOF || die "PostgreSQL: creating the test user and database failed"
+CREATE ROLE $DB_USER LOGIN PASSWORD '$password';
+CREATE DATABASE $DB_NAME OWNER $DB_USER;
+EOF
+  local got
+  got=$(PGPASSWORD=$password PGCONNECT_TIMEOUT=5 "$bin/psql" -X -At -h 127.0.0.1 -p "$port" -U "$DB_USER" -d "$DB_NAME" \
+    -c "SELECT current_user || ' ' || current_database()" 2>&1) || die "PostgreSQL: login over TCP failed: $got"
+  [[ "$got" == "$DB_USER $DB_NAME" ]] || die "PostgreSQL: unexpected login check answer: $got"
+}
+
+# --- MariaDB -------------------------------------------------------------------------------------------------------
+
+start_mariadb() {
+  local port=$1 password=$2 deadline
+  local base=$DIR/mariadb data=$DIR/mariadb/data log=$DIR/mariadb/server.log sock=$DIR/mariadb/mariadb.sock
+  command -v mariadbd >/dev/null || PATH=$PATH:/usr/sbin
+  command -v mariadbd >/dev/null || die "mariadbd not found (run scripts/packages.sh)"
+  mkdir -p "$base/tmp"
+  chown -R mysql:mysql "$base"
+  chmod 700 "$base"
+
+  local server_opts=(
+    --no-defaults
+    --datadir="$data"
+    --tmpdir="$base/tmp"
+    --socket="$sock"
+    --port="$port"
+    --bind-address=127.0.0.1
+    --skip-name-resolve
+    --skip-log-bin
+    --log-error="$log"
+    --pid-file="$base/mariadbd.pid"
+    --innodb-buffer-pool-size=64M
+    --innodb-log-file-size=16M
+    --character-set-server=utf8mb4
+    --collation-server=utf8mb4_unicode_ci
+  )
+  as_user mysql mariadb-install-db --no-defaults --datadir="$data" --tmpdir="$base/tmp" \
+    --auth-root-authentication-method=socket --skip-test-db --skip-name-resolve \
+    --innodb-log-file-size=16M >"$base/install-db.log" 2>&1 || {
+    log_tail "$base/install-db.log"
+    die "MariaDB install-db failed"
+  }
+
+  (cd "$DIR" && exec env -i PATH="$CLEAN_PATH" LC_ALL=C.UTF-8 HOME="$DIR" \
+    setsid setpriv --reuid=mysql --regid=mysql --init-groups -- \
+    mariadbd "${server_opts[@]}" </dev/null >>"$log" 2>&1) &
+  echo $! >"$DIR/mariadb.pid"
+
+  deadline=$((SECONDS + TIMEOUT))
+  until mariadb-admin --no-defaults --socket="$sock" --connect-timeout=1 ping >/dev/null 2>&1; do
+    if ! pid_is_ours "$(<"$DIR/mariadb.pid")" "$DIR"; then
+      log_tail "$log"
+      die "MariaDB exited during start-up"
+    fi
+    if ((SECONDS >= deadline)); then
+      log_tail "$log"
+      die "MariaDB did not accept connections within ${TIMEOUT} s"
+    fi
+    sleep 0.1
+  done
+
+  cat "$base/mariadbd.pid" >"$DIR/mariadb.pid"
+
+  # root@localhost logs in through the socket (unix_socket authentication). Password via stdin only.
+  mariadb --no-defaults --socket="$sock" -u root <<EOF || die "MariaDB: creating the test user and database failed"
+DELETE FROM mysql.global_priv WHERE User = '';
+FLUSH PRIVILEGES;
+CREATE DATABASE $DB_NAME CHARACTER SET utf8mb4;
+CREATE USER '$DB_USER'@'127.0.0.1' IDENTIFIED BY '$password';
+CREATE USER '$DB_USER'@'localhost' IDENTIFIED BY '$password';
+GRANT ALL PRIVILEGES ON $DB_NAME.* TO '$DB_USER'@'127.0.0.1';
+GRANT ALL PRIVILEGES ON $DB_NAME.* TO '$DB_USER'@'localhost';
+EOF
+  # The client reads the password from a private file rather than the command line.
+  local cnf=$DIR/mariadb-client.cnf got
+  (umask 077 && printf '[client]\nuser=%s\npassword=%s\n' "$DB_USER" "$password" >"$cnf")
+  got=$(mariadb --defaults-file="$cnf" --protocol=TCP -h 127.0.0.1 -P "$port" --connect-timeout=5 -N -B "$DB_NAME" \
+    -e "SELECT CONCAT(CURRENT_USER(), ' ', DATABASE())" 2>&1) || die "MariaDB: login over TCP failed: $got"
+  [[ "$got" == "$DB_USER@127.0.0.1 $DB_NAME" ]] || die "MariaDB: unexpected login check answer: $got"
+}
+
+# --- ODBC ----------------------------------------------------------------------------------------------------------
+
+write_odbc_files() {
+  local password=$1 pg_port=$2 maria_port=$3 pg_down=$4 maria_down=$5 libdir
+  libdir=/usr/lib/$(multiarch)/odbc
+  local sqlite_so=$libdir/libsqlite3odbc.so pg_so=$libdir/psqlodbcw.so maria_so=$libdir/libmaodbc.so so
+  for so in "$sqlite_so" "$pg_so" "$maria_so"; do
+    [[ -f "$so" ]] || die "ODBC driver $so not found (run scripts/packages.sh)"
+  done
+  mkdir -p "$DIR/odbc"
+  chmod 700 "$DIR/odbc"
+  # DontDLClose keeps each driver mapped after disconnect, so leak reports can name the driver's frames.
+  cat >"$DIR/odbc/odbcinst.ini" <<EOF
+[SQLite3]
+Description=SQLite3 ODBC driver
+Driver=$sqlite_so
+Threading=0
+DontDLClose=1
+
+[PostgreSQL Unicode]
+Description=PostgreSQL ODBC driver (Unicode)
+Driver=$pg_so
+Threading=0
+DontDLClose=1
+
+[MariaDB Unicode]
+Description=MariaDB Connector/ODBC (Unicode)
+Driver=$maria_so
+Threading=0
+DontDLClose=1
+EOF
+  (
+    umask 077
+    cat >"$DIR/odbc/odbc.ini" <<EOF
+[KriSqlite]
+Driver=SQLite3
+Database=$DIR/sqlite/kelvarin.db
+Timeout=2000
+
+[KriSqliteWal]
+Driver=SQLite3
+Database=$DIR/sqlite/kelvarin-wal.db
+Timeout=2000
+JournalMode=WAL
+
+[KriPg]
+Driver=PostgreSQL Unicode
+Servername=127.0.0.1
+Port=$pg_port
+Database=$DB_NAME
+Username=$DB_USER
+Password=$password
+
+[KriMaria]
+Driver=MariaDB Unicode
+SERVER=127.0.0.1
+PORT=$maria_port
+DATABASE=$DB_NAME
+UID=$DB_USER
+PWD=$password
+
+[KriPgDown]
+Driver=PostgreSQL Unicode
+Servername=127.0.0.1
+Port=$pg_down
+Database=$DB_NAME
+Username=$DB_USER
+Password=$password
+
+[KriMariaDown]
+Driver=MariaDB Unicode
+SERVER=127.0.0.1
+PORT=$maria_down
+DATABASE=$DB_NAME
+UID=$DB_USER
+PWD=$password
+EOF
+  )
+  chmod 600 "$DIR/odbc/odbc.ini"
+}
+
+write_env() {
+  local password=$1 pg_port=$2 maria_port=$3
+  (
+    umask 077
+    {
+      echo "# Written by scripts/servers.sh start; source it."
+      printf 'export ODBCSYSINI=%q\n' "$DIR/odbc"
+      printf 'export ODBCINI=%q\n' "$DIR/odbc/odbc.ini"
+      printf 'export KRI_TEST_DB_USER=%q\n' "$DB_USER"
+      printf 'export KRI_TEST_DB_PASSWORD=%q\n' "$password"
+      printf 'export KRI_TEST_SQLITE_DB=%q\n' "$DIR/sqlite/kelvarin.db"
+      printf 'export KRI_TEST_SQLITE_WAL_DB=%q\n' "$DIR/sqlite/kelvarin-wal.db"
+      printf 'export KRI_TEST_ENGINES=%q\n' "sqlite postgresql mariadb"
+      printf 'export KRI_TEST_TMP=%q\n' "$DIR"
+      printf 'export KRI_TEST_PG_PORT=%q\n' "$pg_port"
+      printf 'export KRI_TEST_MARIADB_PORT=%q\n' "$maria_port"
+    } >"$DIR/env"
+  )
+  chmod 600 "$DIR/env"
+}
+
+check_odbc_sees_dsns() {
+  local listed dsn
+  listed=$(ODBCSYSINI=$DIR/odbc ODBCINI=$DIR/odbc/odbc.ini odbcinst -q -s 2>&1) ||
+    die "odbcinst -q -s failed: $listed"
+  for dsn in KriSqlite KriSqliteWal KriPg KriMaria KriPgDown KriMariaDown; do
+    grep -qx "\[$dsn\]" <<<"$listed" || die "unixODBC does not list data source $dsn"
+  done
+}
+
+# --- commands ------------------------------------------------------------------------------------------------------
+
+cmd_start() {
+  [[ $(id -u) -eq 0 ]] || die "must run as root"
+  mkdir -p "$DIR"
+  [[ -z "$(ls -A "$DIR" 2>/dev/null)" ]] || die "$DIR is not empty"
+  # The server users must be able to traverse DIR and every folder above it.
+  chmod 711 "$DIR"
+  setpriv --reuid=postgres --regid=postgres --init-groups -- test -x "$DIR" ||
+    die "user postgres cannot reach $DIR: pick a folder under /tmp"
+  setpriv --reuid=mysql --regid=mysql --init-groups -- test -x "$DIR" ||
+    die "user mysql cannot reach $DIR: pick a folder under /tmp"
+
+  # Whatever fails from here on, leave no server running behind.
+  trap 'rc=$?; if [[ $rc -ne 0 ]]; then cmd_stop; fi' EXIT
+
+  local password pg_port maria_port pg_down maria_down
+  password=$(random_password)
+  pg_port=$(free_port)
+  TAKEN_PORTS[$pg_port]=1
+  maria_port=$(free_port)
+  TAKEN_PORTS[$maria_port]=1
+  pg_down=$(free_port)
+  TAKEN_PORTS[$pg_down]=1
+  maria_down=$(free_port)
+
+  mkdir -p "$DIR/sqlite"
+  sqlite3 "$DIR/sqlite/kelvarin.db" 'VACUUM;'
+  sqlite3 "$DIR/sqlite/kelvarin-wal.db" 'PRAGMA journal_mode=WAL;' >/dev/null
+
+  start_postgres "$pg_port" "$password"
+  start_mariadb "$maria_port" "$password"
+  write_odbc_files "$password" "$pg_port" "$maria_port" "$pg_down" "$maria_down"
+  write_env "$password" "$pg_port" "$maria_port"
+  check_odbc_sees_dsns
+  echo "servers.sh: PostgreSQL on 127.0.0.1:$pg_port, MariaDB on 127.0.0.1:$maria_port; source $DIR/env"
+}
+
+cmd_stop() {
+  [[ -d "$DIR" ]] || return 0
+  # Fast shutdown for PostgreSQL (SIGINT); normal shutdown for MariaDB (SIGTERM).
+  stop_pid_file "$DIR/postgres.pid" INT "$DIR"
+  stop_pid_file "$DIR/mariadb.pid" TERM "$DIR"
+}
+
+[[ $# -eq 2 ]] || usage
+DIR=$2
+[[ "$DIR" == /* ]] || DIR=$PWD/$DIR
+DIR=${DIR%/}
+case $1 in
+start) cmd_start ;;
+stop) cmd_stop ;;
+*) usage ;;
+esac
