@@ -70,9 +70,12 @@ void FrmRepairIndexes::SetProgressRange(std::int32_t n) {
 }
 
 void FrmRepairIndexes::AdvanceProgress() {
-  std::feclearexcept(kSignalledExceptions);
+  // Same as clearing the flags first, but feclearexcept rewrites the whole
+  // x87 environment and costs more than the rest of the row's progress, so
+  // clear only when a flag is already up.
+  if (std::fetestexcept(kSignalledExceptions) != 0) std::feclearexcept(kSignalledExceptions);
   // volatile pins the read and the single-precision sum between the two flag
-  // calls; without FENV_ACCESS support the compiler could move them.
+  // tests; without FENV_ACCESS support the compiler could move them.
   volatile float position = ui_->prgBar->Value();
   volatile float sum = position + 1.0f;
   if (std::fetestexcept(kSignalledExceptions) != 0) {

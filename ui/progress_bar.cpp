@@ -1,11 +1,12 @@
 #include "ui/progress_bar.h"
 
+#include <algorithm>
+
 ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
-  setRange(0, kSteps);
-  setValue(0);
   // The text would cost a repaint at each percent and is not part of the
   // window's look.
   setTextVisible(false);
+  FitResolution();
 }
 
 void ProgressBar::SetMin(float min) {
@@ -38,7 +39,7 @@ double ProgressBar::Share() const {
 
 void ProgressBar::ShowShare() {
   // Truncating: the bar is full only once Value has reached Max.
-  const int step = static_cast<int>(Share() * kSteps);
+  const int step = static_cast<int>(Share() * maximum());
   if (step == value()) return;
   setValue(step);
   // QProgressBar skips the repaint when it judges the change too small for
@@ -46,7 +47,27 @@ void ProgressBar::ShowShare() {
   if (painted_step_ != step) repaint();
 }
 
+void ProgressBar::FitResolution() {
+  const int steps = std::max(1, qRound(width() * devicePixelRatioF()));
+  if (steps != maximum()) {
+    setRange(0, steps);
+    painted_step_ = -1;
+  }
+  // The paint that follows a resize or show draws it.
+  setValue(static_cast<int>(Share() * steps));
+}
+
 void ProgressBar::paintEvent(QPaintEvent* event) {
   painted_step_ = value();
   QProgressBar::paintEvent(event);
+}
+
+void ProgressBar::resizeEvent(QResizeEvent* event) {
+  FitResolution();
+  QProgressBar::resizeEvent(event);
+}
+
+void ProgressBar::showEvent(QShowEvent* event) {
+  FitResolution();  // the screen, and so the pixel ratio, is known by now
+  QProgressBar::showEvent(event);
 }

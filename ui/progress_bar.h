@@ -14,19 +14,18 @@
 // the new share at once, painting synchronously when what is drawn changes,
 // so progress shows on screen even while no events are processed.
 //
-// The inherited int range is the bar's internal drawing resolution, 0 to
-// kSteps; do not call QProgressBar's setRange/setValue on it. The base widget
-// is only touched when the drawn step changes, which keeps a write that does
-// not move the fill down to a few nanoseconds.
+// The inherited int range is the bar's drawing resolution: 0 to one step
+// per device pixel of its width, kept up to date on resize and show. The
+// base widget is only touched when the drawn step changes, since each
+// repaint of a QProgressBar costs 0.1 to 0.2 ms; a write that does not move
+// the fill costs some tens of nanoseconds. Do not call QProgressBar's setRange or
+// setValue on it.
 class ProgressBar : public QProgressBar {
   Q_OBJECT
 
  public:
   enum class Property { Min, Max, Value };
   Q_ENUM(Property)
-
-  // Enough steps for a pixel-exact fill on any screen this bar is shown on.
-  static constexpr int kSteps = 1000;
 
   // Starts with the range 0 to 100 and the position 0: empty.
   explicit ProgressBar(QWidget* parent = nullptr);
@@ -47,8 +46,11 @@ class ProgressBar : public QProgressBar {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
+  void FitResolution();
   void ShowShare();
 
   float min_ = 0.0f;

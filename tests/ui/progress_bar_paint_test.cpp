@@ -32,22 +32,24 @@ TEST(ProgressBarPaintTest, PaintsAsTheRowsGoWithoutEventsAndOnlyWhenTheFillMoves
   int drawn_changes = 0;
   QObject::connect(bar, &QProgressBar::valueChanged, [&] { ++drawn_changes; });
 
-  constexpr int kRows = 20 * ProgressBar::kSteps;
+  // The fill cannot move by less than a device pixel.
+  const int pixels = qRound(bar->width() * bar->devicePixelRatioF());
+  const int rows = 20 * pixels;
   ProgressView& view = window;
-  view.SetProgressRange(kRows);
+  view.SetProgressRange(rows);
   int paints_at_half = -1;
-  for (int row = 0; row < kRows; ++row) {
+  for (int row = 0; row < rows; ++row) {
     view.AdvanceProgress();
-    if (row == kRows / 2) paints_at_half = counter.paints;
+    if (row == rows / 2) paints_at_half = counter.paints;
   }
 
-  EXPECT_EQ(bar->value(), bar->maximum());
-  // Every drawn step is painted at once, half of them by half way...
-  EXPECT_GE(paints_at_half, ProgressBar::kSteps / 2 - 1);
-  EXPECT_GE(counter.paints, ProgressBar::kSteps);
-  // ...but the base widget sees no more changes than it has steps.
-  EXPECT_LE(drawn_changes, ProgressBar::kSteps);
-  EXPECT_LE(counter.paints, ProgressBar::kSteps + 1);
+  EXPECT_EQ(bar->value(), bar->maximum()) << "drawn full";
+  // Each move of the fill is painted at once, half of them by half way...
+  EXPECT_GE(paints_at_half, pixels / 2 - 1);
+  EXPECT_GE(counter.paints, pixels - 1);
+  // ...and the bar is painted, and the base widget touched, no more often.
+  EXPECT_LE(counter.paints, pixels + 1);
+  EXPECT_LE(drawn_changes, pixels + 1);
 }
 
 }  // namespace

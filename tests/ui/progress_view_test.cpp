@@ -139,7 +139,7 @@ TEST_P(ProgressBarShareTest, ShowsTheClampedShare) {
   EXPECT_DOUBLE_EQ(bar.Share(), c.share);
   const double drawn = double(bar.value() - bar.minimum()) / (bar.maximum() - bar.minimum());
   EXPECT_LE(drawn, c.share);
-  EXPECT_GT(drawn, c.share - 1.0 / ProgressBar::kSteps);
+  EXPECT_GT(drawn, c.share - 1.0 / bar.maximum());
 }
 
 INSTANTIATE_TEST_SUITE_P(
