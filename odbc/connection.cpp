@@ -30,6 +30,17 @@ Connection::Engine EngineOf(std::string name) {
   return Connection::Engine::kOther;
 }
 
+// MariaDB's driver does not apply the statement timeout to a wait for a row
+// lock, which InnoDB bounds at 50 s by default: bound it at the same time as
+// every other statement. Best effort: a server that refuses keeps its own.
+void BoundLockWaits(const detail::Handle& dbc) {
+  SQLHSTMT statement = SQL_NULL_HSTMT;
+  if (!detail::Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc.get(), &statement))) return;
+  std::string sql = "SET SESSION innodb_lock_wait_timeout = " + std::to_string(Connection::kStatementTimeoutSeconds);
+  SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size()));
+  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+}
+
 }  // namespace
 
 void Connection::Open(std::string_view connection_string, std::string_view user_id, std::string_view password,
@@ -63,6 +74,7 @@ void Connection::Open(std::string_view connection_string, std::string_view user_
   engine_ = EngineOf(dbms_name_);
   identifier_quote_ = InfoText(dbc, SQL_IDENTIFIER_QUOTE_CHAR);
   if (identifier_quote_ == " ") identifier_quote_.clear();
+  if (engine_ == Engine::kMySql) BoundLockWaits(dbc);
   dbc_ = std::move(dbc);
 }
 
