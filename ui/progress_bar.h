@@ -18,8 +18,8 @@
 // per device pixel of its width, kept up to date on resize and show. The
 // base widget is only touched when the drawn step changes, since each
 // repaint of a QProgressBar costs 0.1 to 0.2 ms; a write that does not move
-// the fill costs some tens of nanoseconds. Do not call QProgressBar's setRange or
-// setValue on it.
+// the fill costs some tens of nanoseconds. Do not call QProgressBar's
+// setRange or setValue on it.
 class ProgressBar : public QProgressBar {
   Q_OBJECT
 

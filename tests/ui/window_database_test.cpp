@@ -49,7 +49,9 @@ class WindowDatabaseTest : public testing::TestWithParam<kri_test::Engine> {
     }
   }
 
-  std::vector<Row> Documents() { return Query(db_, "SELECT Id, DocId FROM tblDocument ORDER BY Id"); }
+  std::vector<Row> Documents() {
+    return Query(db_, "SELECT Id, DocId FROM tblDocument ORDER BY Id");
+  }
   std::vector<Row> TreeItems() { return Query(db_, "SELECT Id, TreeItemId FROM tblTreeItem"); }
 
   // The window on the engine's data source; before runs ahead of each run.
