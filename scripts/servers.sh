@@ -125,10 +125,60 @@ as_user() {
     setpriv --reuid="$user" --regid="$user" --init-groups -- "$@")
 }
 
+# --- launching ----------------------------------------------------------------------------------------------------
+
+# Runs SQL from stdin through a client command; on failure shows the client's messages with the password masked.
+run_sql() {
+  local what=$1 password=$2 out
+  shift 2
+  if ! out=$("$@" 2>&1); then
+    echo "${out//$password/********}" >&2
+    die "$what failed"
+  fi
+}
+
+# launch NAME PIDFILE LOG READY_CMD... -- SERVER_CMD...: starts SERVER_CMD in the background in its own session and
+# waits until READY_CMD succeeds. Returns 2 when the server exited because its port was taken (the caller retries on
+# another port); dies on any other failure.
+launch() {
+  local name=$1 pidfile=$2 log=$3 deadline ready=()
+  shift 3
+  while [[ $1 != -- ]]; do
+    ready+=("$1")
+    shift
+  done
+  shift
+  local log_size=0
+  [[ -f "$log" ]] && log_size=$(stat -c %s "$log")
+  # setsid: the server sits in its own session, so a Ctrl-C in the terminal reaches only the test script, whose
+  # trap then stops the server in order.
+  (cd "$DIR" && exec env -i PATH="$CLEAN_PATH" LC_ALL=C.UTF-8 HOME="$DIR" setsid "$@" </dev/null >>"$log" 2>&1) &
+  echo $! >"$pidfile"
+
+  deadline=$((SECONDS + TIMEOUT))
+  until "${ready[@]}" >/dev/null 2>&1; do
+    if ! pid_is_ours "$(<"$pidfile")" "$DIR"; then
+      if tail -c +"$((log_size + 1))" "$log" 2>/dev/null | grep -qi 'address already in use'; then
+        rm -f "$pidfile"
+        return 2
+      fi
+      log_tail "$log"
+      die "$name exited during start-up"
+    fi
+    if ((SECONDS >= deadline)); then
+      log_tail "$log"
+      die "$name did not accept connections within ${TIMEOUT} s"
+    fi
+    sleep 0.1
+  done
+}
+
 # --- PostgreSQL ----------------------------------------------------------------------------------------------------
 
+PG_PORT=
+
 start_postgres() {
-  local bin port=$1 password=$2 deadline
+  local bin password=$1 port try rc
   bin=$(pg_bindir)
   local base=$DIR/pg data=$DIR/pg/data log=$DIR/pg/server.log
   mkdir -p "$base"
@@ -147,9 +197,8 @@ host  all all 127.0.0.1/32 scram-sha-256
 EOF
   cat >>"$data/postgresql.conf" <<EOF
 
-# Throwaway test server (scripts/servers.sh)
+# Throwaway test server (scripts/servers.sh); the port is given on the command line.
 listen_addresses = '127.0.0.1'
-port = $port
 unix_socket_directories = '$base'
 shared_buffers = 32MB
 password_encryption = scram-sha-256
@@ -157,31 +206,24 @@ logging_collector = off
 EOF
   chown postgres:postgres "$data/pg_hba.conf" "$data/postgresql.conf"
 
-  # setsid: the server sits in its own session, so a Ctrl-C in the terminal reaches only the test script, whose
-  # trap then stops the server in order.
-  (cd "$DIR" && exec env -i PATH="$CLEAN_PATH" LC_ALL=C.UTF-8 HOME="$DIR" \
-    setsid setpriv --reuid=postgres --regid=postgres --init-groups -- \
-    "$bin/postgres" -D "$data" </dev/null >>"$log" 2>&1) &
-  echo $! >"$DIR/postgres.pid"
-
-  deadline=$((SECONDS + TIMEOUT))
-  until "$bin/pg_isready" -q -h 127.0.0.1 -p "$port" -t 1; do
-    if ! pid_is_ours "$(<"$DIR/postgres.pid")" "$DIR"; then
-      log_tail "$log"
-      die "PostgreSQL exited during start-up"
-    fi
-    if ((SECONDS >= deadline)); then
-      log_tail "$log"
-      die "PostgreSQL did not accept connections on 127.0.0.1:$port within ${TIMEOUT} s"
-    fi
-    sleep 0.1
+  for try in 1 2 3; do
+    port=$(free_port)
+    TAKEN_PORTS[$port]=1
+    rc=0
+    launch PostgreSQL "$DIR/postgres.pid" "$log" "$bin/pg_isready" -q -h 127.0.0.1 -p "$port" -t 1 -- \
+      setpriv --reuid=postgres --regid=postgres --init-groups -- "$bin/postgres" -D "$data" -p "$port" || rc=$?
+    [[ $rc -eq 0 ]] && break
+    echo "servers.sh: port $port was taken meanwhile (try $try of 3); trying another" >&2
   done
+  [[ $rc -eq 0 ]] || die "PostgreSQL found no free port in 3 tries"
+  PG_PORT=$port
 
   # The server's own record of its pid is the truth (setsid may have forked when the caller has job control).
   head -n 1 "$data/postmaster.pid" >"$DIR/postgres.pid"
 
   # The password goes through stdin, never a command line.
-  "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$base" -p "$port" -U postgres -d postgres >/dev/null <<EOF || die "PostgreSQL: creating the test user and database failed"
+  run_sql "PostgreSQL: creating the test user and database" "$password" \
+    "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$base" -p "$port" -U postgres -d postgres <<EOF
 CREATE ROLE $DB_USER LOGIN PASSWORD '$password';
 CREATE DATABASE $DB_NAME OWNER $DB_USER;
 EOF
@@ -193,8 +235,10 @@ EOF
 
 # --- MariaDB -------------------------------------------------------------------------------------------------------
 
+MARIA_PORT=
+
 start_mariadb() {
-  local port=$1 password=$2 deadline
+  local password=$1 port try rc
   local base=$DIR/mariadb data=$DIR/mariadb/data log=$DIR/mariadb/server.log sock=$DIR/mariadb/mariadb.sock
   command -v mariadbd >/dev/null || PATH=$PATH:/usr/sbin
   command -v mariadbd >/dev/null || die "mariadbd not found (run scripts/packages.sh)"
@@ -202,22 +246,6 @@ start_mariadb() {
   chown -R mysql:mysql "$base"
   chmod 700 "$base"
 
-  local server_opts=(
-    --no-defaults
-    --datadir="$data"
-    --tmpdir="$base/tmp"
-    --socket="$sock"
-    --port="$port"
-    --bind-address=127.0.0.1
-    --skip-name-resolve
-    --skip-log-bin
-    --log-error="$log"
-    --pid-file="$base/mariadbd.pid"
-    --innodb-buffer-pool-size=64M
-    --innodb-log-file-size=16M
-    --character-set-server=utf8mb4
-    --collation-server=utf8mb4_unicode_ci
-  )
   as_user mysql mariadb-install-db --no-defaults --datadir="$data" --tmpdir="$base/tmp" \
     --auth-root-authentication-method=socket --skip-test-db --skip-name-resolve \
     --innodb-log-file-size=16M >"$base/install-db.log" 2>&1 || {
@@ -225,28 +253,38 @@ start_mariadb() {
     die "MariaDB install-db failed"
   }
 
-  (cd "$DIR" && exec env -i PATH="$CLEAN_PATH" LC_ALL=C.UTF-8 HOME="$DIR" \
-    setsid setpriv --reuid=mysql --regid=mysql --init-groups -- \
-    mariadbd "${server_opts[@]}" </dev/null >>"$log" 2>&1) &
-  echo $! >"$DIR/mariadb.pid"
-
-  deadline=$((SECONDS + TIMEOUT))
-  until mariadb-admin --no-defaults --socket="$sock" --connect-timeout=1 ping >/dev/null 2>&1; do
-    if ! pid_is_ours "$(<"$DIR/mariadb.pid")" "$DIR"; then
-      log_tail "$log"
-      die "MariaDB exited during start-up"
-    fi
-    if ((SECONDS >= deadline)); then
-      log_tail "$log"
-      die "MariaDB did not accept connections within ${TIMEOUT} s"
-    fi
-    sleep 0.1
+  for try in 1 2 3; do
+    port=$(free_port)
+    TAKEN_PORTS[$port]=1
+    rc=0
+    launch MariaDB "$DIR/mariadb.pid" "$log" \
+      mariadb-admin --no-defaults --socket="$sock" --connect-timeout=1 ping -- \
+      setpriv --reuid=mysql --regid=mysql --init-groups -- mariadbd \
+      --no-defaults \
+      --datadir="$data" \
+      --tmpdir="$base/tmp" \
+      --socket="$sock" \
+      --port="$port" \
+      --bind-address=127.0.0.1 \
+      --skip-name-resolve \
+      --skip-log-bin \
+      --log-error="$log" \
+      --pid-file="$base/mariadbd.pid" \
+      --innodb-buffer-pool-size=64M \
+      --innodb-log-file-size=16M \
+      --character-set-server=utf8mb4 \
+      --collation-server=utf8mb4_unicode_ci || rc=$?
+    [[ $rc -eq 0 ]] && break
+    echo "servers.sh: port $port was taken meanwhile (try $try of 3); trying another" >&2
   done
+  [[ $rc -eq 0 ]] || die "MariaDB found no free port in 3 tries"
+  MARIA_PORT=$port
 
   cat "$base/mariadbd.pid" >"$DIR/mariadb.pid"
 
   # root@localhost logs in through the socket (unix_socket authentication). Password via stdin only.
-  mariadb --no-defaults --socket="$sock" -u root <<EOF || die "MariaDB: creating the test user and database failed"
+  run_sql "MariaDB: creating the test user and database" "$password" \
+    mariadb --no-defaults --socket="$sock" -u root <<EOF
 DELETE FROM mysql.global_priv WHERE User = '';
 FLUSH PRIVILEGES;
 CREATE DATABASE $DB_NAME CHARACTER SET utf8mb4;
@@ -390,26 +428,23 @@ cmd_start() {
   # Whatever fails from here on, leave no server running behind.
   trap 'rc=$?; if [[ $rc -ne 0 ]]; then cmd_stop; fi' EXIT
 
-  local password pg_port maria_port pg_down maria_down
+  local password pg_down maria_down
   password=$(random_password)
-  pg_port=$(free_port)
-  TAKEN_PORTS[$pg_port]=1
-  maria_port=$(free_port)
-  TAKEN_PORTS[$maria_port]=1
-  pg_down=$(free_port)
-  TAKEN_PORTS[$pg_down]=1
-  maria_down=$(free_port)
 
   mkdir -p "$DIR/sqlite"
   sqlite3 "$DIR/sqlite/kelvarin.db" 'VACUUM;'
   sqlite3 "$DIR/sqlite/kelvarin-wal.db" 'PRAGMA journal_mode=WAL;' >/dev/null
 
-  start_postgres "$pg_port" "$password"
-  start_mariadb "$maria_port" "$password"
-  write_odbc_files "$password" "$pg_port" "$maria_port" "$pg_down" "$maria_down"
-  write_env "$password" "$pg_port" "$maria_port"
+  start_postgres "$password"
+  start_mariadb "$password"
+  # Ports where nothing listens, for the "server down" data sources.
+  pg_down=$(free_port)
+  TAKEN_PORTS[$pg_down]=1
+  maria_down=$(free_port)
+  write_odbc_files "$password" "$PG_PORT" "$MARIA_PORT" "$pg_down" "$maria_down"
+  write_env "$password" "$PG_PORT" "$MARIA_PORT"
   check_odbc_sees_dsns
-  echo "servers.sh: PostgreSQL on 127.0.0.1:$pg_port, MariaDB on 127.0.0.1:$maria_port; source $DIR/env"
+  echo "servers.sh: PostgreSQL on 127.0.0.1:$PG_PORT, MariaDB on 127.0.0.1:$MARIA_PORT; source $DIR/env"
 }
 
 cmd_stop() {
