@@ -28,6 +28,7 @@ SUMMARY=()
 FAILED=0
 TESTS_PASSED=0
 TESTS_FAILED=0
+TESTS_SKIPPED=0
 
 cleanup() {
   local rc=$?
@@ -83,14 +84,17 @@ configure() {
 
 # run_ctest DIR: runs the tests and adds their counts to the totals.
 run_ctest() {
-  local dir=$1 log rc line
+  local dir=$1 log rc line skipped
   log=$TEST_DIR/ctest-$(basename "$dir").log
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" --timeout 600 2>&1 | tee "$log"
   rc=${PIPESTATUS[0]}
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
   if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
     TESTS_FAILED=$((TESTS_FAILED + BASH_REMATCH[1]))
-    TESTS_PASSED=$((TESTS_PASSED + BASH_REMATCH[2] - BASH_REMATCH[1]))
+    # ctest counts skipped tests among the passed ones.
+    skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log")
+    TESTS_PASSED=$((TESTS_PASSED + BASH_REMATCH[2] - BASH_REMATCH[1] - skipped))
+    TESTS_SKIPPED=$((TESTS_SKIPPED + skipped))
   fi
   return "$rc"
 }
@@ -158,5 +162,5 @@ if [[ -x "$BENCH" && " ${BUILT[*]} " == *" $BUILD_DIR "* ]]; then
 fi
 
 print_summary
-echo "tests: $TESTS_PASSED passed, $TESTS_FAILED failed"
+echo "tests: $TESTS_PASSED passed, $TESTS_FAILED failed, $TESTS_SKIPPED skipped"
 exit "$FAILED"
