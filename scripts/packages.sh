@@ -12,6 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   xvfb xauth xdotool x11-utils imagemagick
   binutils-mingw-w64-x86-64 appstream desktop-file-utils dbus
+  fonts-dejavu-core qt6-wayland openbox
 )
 # GCC ships its own sanitizer runtimes; clang needs the compiler-rt package for -fsanitize.
 if [[ "${CXX:-}" == *clang* ]]; then

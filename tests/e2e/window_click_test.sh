@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# End to end: the built program under its own Xvfb, on a fresh demo database (scripts/demo.sh --prepare-only),
+# gets one real X click on "Repareer" and must leave the database exactly as the repair rule says.
+#
+#   window_click_test.sh PROGRAM DEMO_SH TABLES_TXT
+#
+# Needs Xvfb, xdotool and sqlite3; fails (never skips) when one is missing. There is no window manager, so nothing
+# can deliver a WM_DELETE_WINDOW (this xdotool has no such command, and "windowclose" would destroy the window and
+# leave the process running): the program is ended with SIGTERM by its pid once the checks are done.
+set -euo pipefail
+
+PROGRAM=${1:?usage: window_click_test.sh PROGRAM DEMO_SH TABLES_TXT}
+DEMO_SH=${2:?usage: window_click_test.sh PROGRAM DEMO_SH TABLES_TXT}
+TABLES=${3:?usage: window_click_test.sh PROGRAM DEMO_SH TABLES_TXT}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+for tool in Xvfb xdotool sqlite3 timeout; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (see scripts/packages.sh)"
+done
+[[ -x "$PROGRAM" ]] || fail "the program $PROGRAM is not built"
+
+TMP=$(mktemp -d -p "${TMPDIR:-/tmp}" kri-e2e.XXXXXXXX)
+XVFB_PID=
+APP_PID=
+
+stop() {
+  local pid=$1
+  [[ -n "$pid" ]] || return 0
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+cleanup() {
+  local rc=$?
+  trap - EXIT INT TERM HUP
+  if [[ $rc -ne 0 && -s "$TMP/program.log" ]]; then
+    echo "--- the program's output:" >&2
+    cat "$TMP/program.log" >&2
+  fi
+  stop "$APP_PID"
+  stop "$XVFB_PID"
+  rm -rf "$TMP"
+  exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+q() { sqlite3 -cmd '.timeout 5000' "$DB" "$1"; }
+
+# --- a display of its own ------------------------------------------------------------------------------------------
+Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$TMP/display" 2>"$TMP/xvfb.log" &
+XVFB_PID=$!
+for _ in $(seq 100); do
+  [[ $(wc -l <"$TMP/display") -ge 1 ]] && break
+  kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(cat "$TMP/xvfb.log")"
+  sleep 0.1
+done
+[[ $(wc -l <"$TMP/display") -ge 1 ]] || fail "Xvfb gave no display number within 10 s"
+DISPLAY=:$(<"$TMP/display")
+export DISPLAY
+
+# Qt on X, no session bus, nothing read from or written to the user's settings; unscaled, so that the button is
+# where the form puts it.
+export QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
+export XDG_RUNTIME_DIR=$TMP/runtime XDG_CONFIG_HOME=$TMP/config XDG_CACHE_HOME=$TMP/cache XDG_DATA_HOME=$TMP/data
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI
+
+# --- the demo database, and what it must become --------------------------------------------------------------------
+bash "$DEMO_SH" --prepare-only "$TMP/demo" || fail "scripts/demo.sh --prepare-only failed"
+DB=$TMP/demo/kelvarin-demo.db
+export ODBCSYSINI=$TMP/demo ODBCINI=$TMP/demo/odbc.ini
+cp "$DB" "$TMP/pristine.db"
+cp "$DB" "$TMP/expected.db"
+
+# The rule, table by table: the zero keys take the source value; only when a table has none, the null keys do.
+rule=
+while read -r table source key; do
+  [[ -z "$table" || "$table" == \#* ]] && continue
+  rule+="CREATE TEMP TABLE had_zero AS SELECT EXISTS (SELECT 1 FROM $table WHERE $key = 0) AS yes;
+UPDATE $table SET $key = $source WHERE $key = 0;
+UPDATE $table SET $key = $source WHERE $key IS NULL AND NOT (SELECT yes FROM had_zero);
+DROP TABLE had_zero;
+"
+done <"$TABLES"
+sqlite3 -bail "$TMP/expected.db" "$rule" || fail "could not work out the expected database"
+sqlite3 "$TMP/expected.db" .dump >"$TMP/expected.sql"
+
+# --- the window ----------------------------------------------------------------------------------------------------
+start=$SECONDS
+"$PROGRAM" >"$TMP/program.log" 2>&1 &
+APP_PID=$!
+WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Repair indexes$' | head -n 1) || true
+[[ -n "$WID" ]] || fail "no visible window \"Repair indexes\" within 20 s"
+kill -0 "$APP_PID" 2>/dev/null || fail "the program ended on its own before the click"
+cmp -s "$DB" "$TMP/pristine.db" || fail "the database changed before the click"
+
+# The button "Repareer" is at (48, 80), 89 x 25, in the window's client area: click its centre once. A second click
+# would start a second run, and that one would repair the null keys the first run must leave.
+xdotool mousemove --sync --window "$WID" $((48 + 44)) $((80 + 12)) click 1
+
+repaired=0
+for _ in $(seq 300); do
+  if sqlite3 -cmd '.timeout 5000' "$DB" .dump 2>/dev/null | cmp -s - "$TMP/expected.sql"; then
+    repaired=1
+    break
+  fi
+  kill -0 "$APP_PID" 2>/dev/null || fail "the program ended during the run"
+  sleep 0.2
+done
+if [[ $repaired -ne 1 ]]; then
+  echo "first differences, expected (<) against the database (>):" >&2
+  sqlite3 -cmd '.timeout 5000' "$DB" .dump | diff "$TMP/expected.sql" - | head -n 20 >&2 || true
+  fail "the database did not reach the repaired state within 60 s of the click"
+fi
+echo "repaired $((SECONDS - start)) s after the start"
+
+# --- a few values by hand, independent of the rule above -----------------------------------------------------------
+expect() {
+  local got
+  got=$(q "$2")
+  [[ "$got" == "$3" ]] || fail "$1: expected '$3', got '$got'"
+}
+expect "tblDossierDbRelation: zero keys take DossierId, nulls stay" \
+  "SELECT group_concat(coalesce(DbRelId, 'null'), ',') FROM (SELECT DbRelId FROM tblDossierDbRelation ORDER BY rowid)" \
+  "1,2,2,2,3,null,5,null"
+expect "tblDocument: zeros repaired, the 20 nulls left in a table that had zero keys" \
+  "SELECT sum(DocId = Id), sum(DocId = 0), count(*) - count(DocId), (SELECT DocId IS NULL FROM tblDocument WHERE Id = 1)
+   FROM tblDocument" "1580|0|20|1"
+expect "tblDossierRelations: the row with source 0 keeps 0, the null stays" \
+  "SELECT group_concat(Id || ':' || coalesce(RelId, 'null'), ',') FROM (SELECT * FROM tblDossierRelations ORDER BY Id)" \
+  "0:0,1:1,2:2,3:null,4:4,5:5"
+expect "null-key-only tables repaired" \
+  "SELECT (SELECT group_concat(TreeId) FROM tblTree), (SELECT count(*) FROM tblTreeItem WHERE TreeItemId IS NOT Id),
+          (SELECT group_concat(RefId) FROM tbldossierReference), (SELECT count(*) FROM tblScreens WHERE ScreenId IS NULL)" \
+  "1,2,3,4|0|1,2,3,4,5,6|0"
+expect "tblscreenSettings: the null stays next to repaired zeros" \
+  "SELECT group_concat(coalesce(ScreenSettingsId, 'null')) FROM tblscreenSettings" "1,null,3,4"
+
+kill -0 "$APP_PID" 2>/dev/null || fail "the program ended on its own after the run"
+if grep -q '^KelvarinRepairIndexes: ' "$TMP/program.log"; then
+  fail "the program reported: $(grep '^KelvarinRepairIndexes: ' "$TMP/program.log")"
+fi
+echo "PASS: one click repaired the demo database as expected"
