@@ -10,7 +10,7 @@ namespace {
 // connection string rather than a name, and may hold a password: withhold it.
 std::string ShownDataSource(std::string_view connection_string) {
   if (connection_string.find_first_of("=;") != std::string_view::npos) return "(connection string withheld)";
-  return "\"" + std::string(connection_string) + "\"";
+  return std::string("\"") + std::string(connection_string) + "\"";
 }
 
 std::string InfoText(const detail::Handle& dbc, SQLUSMALLINT item) {
@@ -36,7 +36,7 @@ Connection::Engine EngineOf(std::string name) {
 void BoundLockWaits(const detail::Handle& dbc) {
   SQLHSTMT statement = SQL_NULL_HSTMT;
   if (!detail::Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc.get(), &statement))) return;
-  std::string sql = "SET SESSION innodb_lock_wait_timeout = " + std::to_string(Connection::kStatementTimeoutSeconds);
+  std::string sql = std::string("SET SESSION innodb_lock_wait_timeout = ") + std::to_string(Connection::kStatementTimeoutSeconds);
   SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size()));
   SQLFreeHandle(SQL_HANDLE_STMT, statement);
 }
@@ -47,7 +47,7 @@ void Connection::Open(std::string_view connection_string, std::string_view user_
                       int options) {
   detail::Context context{"Connect to data source " + ShownDataSource(connection_string), "", "",
                           std::string(password)};
-  if (!user_id.empty()) context.operation += " as user \"" + std::string(user_id) + "\"";
+  if (!user_id.empty()) context.operation += std::string(" as user \"") + std::string(user_id) + "\"";
   if (IsOpen()) detail::ThrowOwn(context, "the connection is already open");
   if (options != kConnectUnspecified) {
     detail::ThrowOwn(context, "only a synchronous open (options -1) is supported, not options " +

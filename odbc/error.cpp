@@ -14,7 +14,7 @@ std::string Error::Compose(const Details& d) {
   text += " failed: ";
   if (!d.sqlstate.empty()) {
     text += "[" + d.sqlstate + "] ";
-    if (d.native_code != 0) text += "(native " + std::to_string(d.native_code) + ") ";
+    if (d.native_code != 0) text += std::string("(native ") + std::to_string(d.native_code) + ") ";
   }
   text += d.driver_message.empty() ? std::string("no diagnostic from the driver") : d.driver_message;
   if (!d.statement.empty()) text += " (statement: " + d.statement + ")";

@@ -56,13 +56,13 @@ Field& FieldList::Item(std::string_view name) {
   for (Field& field : fields_) {
     if (SameNoCase(field.Name(), name)) return field;
   }
-  detail::ThrowOwn(Own("Lookup of a field", table_), "the record set has no column named " + std::string(name));
+  detail::ThrowOwn(Own("Lookup of a field", table_), std::string("the record set has no column named ") + std::string(name));
 }
 
 Field& FieldList::Item(std::size_t index) {
   if (index >= fields_.size()) {
     detail::ThrowOwn(Own("Lookup of a field", table_),
-                     "the record set has " + std::to_string(fields_.size()) + " columns, not " + std::to_string(index + 1));
+                     std::string("the record set has ") + std::to_string(fields_.size()) + std::string(" columns, not ") + std::to_string(index + 1));
   }
   return fields_[index];
 }
@@ -85,7 +85,7 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   if (state_) detail::ThrowOwn(context, "the record set is already open");
   if (cursor_type != kOpenKeyset || lock_type != kLockOptimistic || options != kCmdUnspecified) {
     detail::ThrowOwn(context, "only a keyset cursor (1) with optimistic locking (3) and options -1 is supported, not " +
-                                  std::to_string(cursor_type) + ", " + std::to_string(lock_type) + ", " +
+                                  std::to_string(cursor_type) + std::string(", ") + std::to_string(lock_type) + ", " +
                                   std::to_string(options));
   }
   if (!active_connection.IsOpen()) detail::ThrowOwn(context, "the connection is not open");
@@ -111,7 +111,7 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   state->store.Describe(select, context, active_connection.engine() == Connection::Engine::kSqlite);
   const std::size_t visible = state->statement.columns.size();
   if (state->store.column_count() != visible + state->identity.added_columns.size()) {
-    detail::ThrowOwn(context, "the driver reported " + std::to_string(state->store.column_count()) +
+    detail::ThrowOwn(context, std::string("the driver reported ") + std::to_string(state->store.column_count()) +
                                   " result columns for a select list of " +
                                   std::to_string(visible + state->identity.added_columns.size()));
   }

@@ -198,7 +198,7 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
   SQLFreeStmt(prepared.statement.get(), SQL_RESET_PARAMS);
 
   if (rows > 1) {
-    ThrowOwn(c, "the update changed " + std::to_string(rows) + " rows where it was to change one");
+    ThrowOwn(c, std::string("the update changed ") + std::to_string(rows) + " rows where it was to change one");
   }
   // No row matched. MariaDB also says so when the row already held the
   // values written; only a row that now holds exactly them counts as written.

@@ -12,8 +12,9 @@ std::string Value::ToString() const {
     std::snprintf(buffer, sizeof buffer, "%.17g", AsReal());
     return buffer;
   }
-  if (IsText()) return "'" + AsText() + "'";
-  return "<" + std::to_string(AsBytes().size()) + " bytes>";
+  std::string text = IsText() ? "'" : "<";
+  text += IsText() ? AsText() + "'" : std::to_string(AsBytes().size()) + " bytes>";
+  return text;
 }
 
 }  // namespace odbc
