@@ -2,6 +2,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 
 #include <cfenv>
@@ -29,6 +31,18 @@ constexpr Qt::WindowFlags kWindowFlags =
 
 constexpr int kSignalledExceptions = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
+// The labels' widths suit the small default font the window was drawn with;
+// many desktops default to a wider one. Rather than cut a fixed caption off,
+// shrink its font just enough for the whole text to show.
+void FitCaptionToWidth(QLabel* label) {
+  QFont font = label->font();
+  const int room = label->contentsRect().width();
+  while (QFontMetrics(font).horizontalAdvance(label->text()) > room && font.pointSizeF() > 6.0) {
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  }
+  if (font != label->font()) label->setFont(font);
+}
+
 void WriteToStandardError(const QString& text) {
   std::fprintf(stderr, "%s: %s\n", kProgramTitle, text.toLocal8Bit().constData());
   std::fflush(stderr);
@@ -47,6 +61,7 @@ FrmRepairIndexes::FrmRepairIndexes(RepairRun run, ConnectionSettings settings,
       settings_(std::move(settings)),
       reporter_(std::move(reporter)) {
   ui_->setupUi(this);
+  FitCaptionToWidth(ui_->lblText);
   connect(ui_->cmdStart, &QPushButton::clicked, this, &FrmRepairIndexes::StartRun);
 }
 

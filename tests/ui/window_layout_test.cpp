@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontMetrics>
+
 #include "tests/ui/window_test_support.h"
 #include "resources/app_icon.h"
 
@@ -45,9 +48,18 @@ TEST_F(WindowLayoutTest, ControlsSitWhereTheDesignPutsThemInItsOrder) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(children[i]->objectName(), expected[i].first);
     EXPECT_EQ(children[i]->geometry(), expected[i].second) << expected[i].first;
-    EXPECT_FALSE(children[i]->testAttribute(Qt::WA_SetFont)) << "platform default font";
+    EXPECT_EQ(children[i]->font().family(), QApplication::font().family()) << "platform default font";
+    if (children[i] != controls.lblText) {
+      EXPECT_FALSE(children[i]->testAttribute(Qt::WA_SetFont));
+    }
   }
   EXPECT_FALSE(window.testAttribute(Qt::WA_SetFont));
+  // The fixed caption shows whole: where the default font is too wide for
+  // its label, the label's font is made just small enough.
+  const QFontMetrics metrics(controls.lblText->font());
+  EXPECT_LE(metrics.horizontalAdvance(controls.lblText->text()), controls.lblText->contentsRect().width());
+  EXPECT_LE(controls.lblText->font().pointSizeF(), QApplication::font().pointSizeF());
+  EXPECT_GT(controls.lblText->font().pointSizeF(), QApplication::font().pointSizeF() - 2.0);
 }
 
 TEST_F(WindowLayoutTest, HasAFixedDialogFrameWithOnlyACloseBox) {
