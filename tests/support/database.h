@@ -5,6 +5,7 @@
 // "another user" would: raw statements on a connection of its own.
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ struct Engine {
 // password log in.
 std::vector<Engine> TestEngines();
 std::string EngineTestName(const Engine& engine);
+// Keeps test names readable: GoogleTest prints the parameter into them.
+inline void PrintTo(const Engine& engine, std::ostream* out) { *out << engine.name; }
 
 // Opens a connection to the engine's test database.
 void OpenTestDatabase(odbc::Connection& connection, const Engine& engine);
