@@ -97,7 +97,7 @@ struct Expectation {
 };
 
 std::map<std::string, Expectation> BrokenDatabase() {
-  return {
+  std::map<std::string, Expectation> expected = {
       // Zero keys and null keys: the first run repairs the zeros only.
       {"tblDocument",
        {{{S("1"), S("0")}, {S("2"), kNull}, {S("3"), S("0")}, {S("4"), S("44")}},
@@ -121,6 +121,18 @@ std::map<std::string, Expectation> BrokenDatabase() {
       {"tblTreeItem",
        {{{S("8"), S("0")}, {S("9"), kNull}}, {{S("8"), S("8")}, {S("9"), kNull}}, {{S("8"), S("8")}, {S("9"), S("9")}}}},
   };
+  // The other tables: a zero key each, and for some a null key behind it.
+  for (const char* table : {"tblDossierRelations", "tbldossierTypes", "tblscreenSettings"}) {
+    expected[table] = {{{S("11"), S("0")}, {S("12"), S("5")}},
+                       {{S("11"), S("11")}, {S("12"), S("5")}},
+                       {{S("11"), S("11")}, {S("12"), S("5")}}};
+  }
+  for (const char* table : {"tblDossierTabs", "tblScreens", "tblTree"}) {
+    expected[table] = {{{S("21"), kNull}, {S("22"), S("0")}},
+                       {{S("21"), kNull}, {S("22"), S("22")}},
+                       {{S("21"), S("21")}, {S("22"), S("22")}}};
+  }
+  return expected;
 }
 
 TEST_P(RepairRunTest, RepairsZeroKeysFirstAndNullKeysOnALaterRun) {

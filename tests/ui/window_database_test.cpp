@@ -79,10 +79,12 @@ TEST_P(WindowDatabaseTest, AClickRepairsTheTablesAndEndsOnTheFinishText) {
   QObject::connect(controls.prgBar, &ProgressBar::Written,
                    [&](Property property, float value) { writes.emplace_back(property, value); });
 
+  Execute(db_, "INSERT INTO tblDocument (Id, DocId) VALUES (4, NULL)");
   controls.cmdStart->click();
 
   EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
-  EXPECT_EQ(Documents(), (std::vector<Row>{{S("1"), S("1")}, {S("2"), S("2")}, {S("3"), S("7")}}));
+  EXPECT_EQ(Documents(),
+            (std::vector<Row>{{S("1"), S("1")}, {S("2"), S("2")}, {S("3"), S("7")}, {S("4"), std::nullopt}}));
   EXPECT_EQ(TreeItems(), (std::vector<Row>{{S("5"), S("5")}}));
   // The two rows of tblDocument walked on the bar, right after its range.
   EXPECT_THAT(writes, testing::IsSupersetOf({std::pair{Property::Max, 2.0f},
@@ -93,6 +95,16 @@ TEST_P(WindowDatabaseTest, AClickRepairsTheTablesAndEndsOnTheFinishText) {
   EXPECT_EQ(controls.prgBar->Max(), 1.0f);
   EXPECT_EQ(controls.prgBar->Value(), 0.0f);
   EXPECT_TRUE(controls.cmdStart->isEnabled());
+
+  // A second click is a complete new run: with no zero key left, it takes
+  // the null key that the first run had to leave.
+  controls.lblIndexName->clear();
+  controls.cmdStart->click();
+  EXPECT_EQ(runs, 2);
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(Documents(),
+            (std::vector<Row>{{S("1"), S("1")}, {S("2"), S("2")}, {S("3"), S("7")}, {S("4"), S("4")}}));
+  EXPECT_EQ(controls.lblIndexName->text(), "Alles afgehandeld");
 }
 
 TEST_P(WindowDatabaseTest, AClickWaitingAtTheFirstTableRunsANestedRunAndBothFinish) {
