@@ -156,9 +156,14 @@ for dir in "$BUILD_DIR" "$ASAN_DIR"; do
   fi
 done
 
-BENCH=$BUILD_DIR/bench/recordset_bench
-if [[ -x "$BENCH" && " ${BUILT[*]} " == *" $BUILD_DIR "* ]]; then
-  step "benchmark smoke ($BENCH --rows 200)" "$BENCH" --rows 200
+# Each benchmark once on a small size, so that they keep working.
+if [[ " ${BUILT[*]} " == *" $BUILD_DIR "* ]]; then
+  for bench in "recordset_bench --rows 200 --memory-rows 1000" "window_share_bench --rows 200" \
+               "window_bench --rows 1000"; do
+    read -r -a command <<<"$bench"
+    command[0]=$BUILD_DIR/bench/${command[0]}
+    step "benchmark smoke (${command[*]})" "${command[@]}"
+  done
 fi
 
 print_summary

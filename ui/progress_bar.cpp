@@ -1,5 +1,7 @@
 #include "ui/progress_bar.h"
 
+#include <QMetaMethod>
+
 #include <algorithm>
 
 ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
@@ -11,20 +13,32 @@ ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
 
 void ProgressBar::SetMin(float min) {
   min_ = min;
-  emit Written(Property::Min, min);
+  Announce(Property::Min, min);
   ShowShare();
 }
 
 void ProgressBar::SetMax(float max) {
   max_ = max;
-  emit Written(Property::Max, max);
+  Announce(Property::Max, max);
   ShowShare();
 }
 
 void ProgressBar::SetValue(float value) {
   value_ = value;
-  emit Written(Property::Value, value);
+  Announce(Property::Value, value);
   ShowShare();
+}
+
+// An emission looks into the object's connection data even when nobody
+// listens, which costs a cache miss on every row of a walk: emit only once
+// something has connected.
+void ProgressBar::Announce(Property property, float value) {
+  if (announced_) emit Written(property, value);
+}
+
+void ProgressBar::connectNotify(const QMetaMethod& signal) {
+  if (signal == QMetaMethod::fromSignal(&ProgressBar::Written)) announced_ = true;
+  QProgressBar::connectNotify(signal);
 }
 
 double ProgressBar::Share() const {
@@ -39,8 +53,16 @@ double ProgressBar::Share() const {
 
 void ProgressBar::ShowShare() {
   // Truncating: the bar is full only once Value has reached Max.
-  const int step = static_cast<int>(Share() * maximum());
-  if (step == value()) return;
+  const int step = static_cast<int>(Share() * steps_);
+  // Most writes of a walk do not move the fill by a pixel; look at the clock
+  // only when one does.
+  if (step == drawn_step_ || step == waiting_step_) return;
+  waiting_step_ = step;
+  const bool at_once = step < drawn_step_ || step == 0 || step == steps_ || !since_paint_.isValid() ||
+                       since_paint_.hasExpired(kPaintInterval);
+  if (!at_once) return;  // drawn with a later move, once the interval is over
+  drawn_step_ = step;
+  waiting_step_ = -1;
   setValue(step);
   // QProgressBar skips the repaint when it judges the change too small for
   // its chunk width; paint anyway, since no event will do it later.
@@ -48,17 +70,19 @@ void ProgressBar::ShowShare() {
 }
 
 void ProgressBar::FitResolution() {
-  const int steps = std::max(1, qRound(width() * devicePixelRatioF()));
-  if (steps != maximum()) {
-    setRange(0, steps);
+  steps_ = std::max(1, qRound(width() * devicePixelRatioF()));
+  if (steps_ != maximum()) {
+    setRange(0, steps_);
     painted_step_ = -1;
   }
   // The paint that follows a resize or show draws it.
-  setValue(static_cast<int>(Share() * steps));
+  drawn_step_ = static_cast<int>(Share() * steps_);
+  setValue(drawn_step_);
 }
 
 void ProgressBar::paintEvent(QPaintEvent* event) {
   painted_step_ = value();
+  since_paint_.start();
   QProgressBar::paintEvent(event);
 }
 

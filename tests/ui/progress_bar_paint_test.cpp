@@ -1,7 +1,11 @@
 // The bar on screen while a table is walked: no events are processed between
-// rows, so the bar has to paint by itself, and only when its fill moves.
+// rows, so the bar has to paint by itself, and, since a paint costs as much
+// as writing a few rows, no more often than its paint interval.
 #include <QEvent>
 #include <QTest>
+#include <QThread>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +24,7 @@ class PaintCounter : public QObject {
   }
 };
 
-TEST(ProgressBarPaintTest, PaintsAsTheRowsGoWithoutEventsAndOnlyWhenTheFillMoves) {
+TEST(ProgressBarPaintTest, PaintsAsTheRowsGoWithoutEventsButNotForEveryPixel) {
   FrmRepairIndexes window{[](const ConnectionSettings&, ProgressView&) {}, {}, {}};
   ProgressBar* bar = Controls(window).prgBar;
   window.show();
@@ -29,27 +33,38 @@ TEST(ProgressBarPaintTest, PaintsAsTheRowsGoWithoutEventsAndOnlyWhenTheFillMoves
 
   PaintCounter counter;
   bar->installEventFilter(&counter);
-  int drawn_changes = 0;
-  QObject::connect(bar, &QProgressBar::valueChanged, [&] { ++drawn_changes; });
-
-  // The fill cannot move by less than a device pixel.
   const int pixels = qRound(bar->width() * bar->devicePixelRatioF());
   const int rows = 20 * pixels;
   ProgressView& view = window;
   view.SetProgressRange(rows);
-  int paints_at_half = -1;
-  for (int row = 0; row < rows; ++row) {
-    view.AdvanceProgress();
-    if (row == rows / 2) paints_at_half = counter.paints;
-  }
+  const int paints_at_start = counter.paints;
 
+  // Rows written slower than the paint interval: each one's move shows at
+  // once, though no event is processed.
+  std::vector<int> paints_after;
+  for (int row = 0; row < 4 * 20; ++row) {
+    if (row % 20 == 0) QThread::msleep(ProgressBar::kPaintInterval + 5);
+    view.AdvanceProgress();
+    if (row % 20 == 0) paints_after.push_back(counter.paints);
+  }
+  for (std::size_t i = 1; i < paints_after.size(); ++i) {
+    EXPECT_GT(paints_after[i], paints_after[i - 1]) << "move " << i << " was not painted";
+  }
+  EXPECT_EQ(bar->value(), 4) << "the fill drawn up to the fourth pixel";
+
+  // Rows written fast: the fill is not repainted for every pixel it moves,
+  // but the full bar at the end is.
+  const int paints_before_rest = counter.paints;
+  for (int row = 4 * 20; row < rows; ++row) view.AdvanceProgress();
+  EXPECT_LE(counter.paints - paints_before_rest, pixels / 4);
   EXPECT_EQ(bar->value(), bar->maximum()) << "drawn full";
-  // Each move of the fill is painted at once, half of them by half way...
-  EXPECT_GE(paints_at_half, pixels / 2 - 1);
-  EXPECT_GE(counter.paints, pixels - 1);
-  // ...and the bar is painted, and the base widget touched, no more often.
-  EXPECT_LE(counter.paints, pixels + 1);
-  EXPECT_LE(drawn_changes, pixels + 1);
+  EXPECT_GE(counter.paints, paints_at_start + 5);
+
+  // A reset is painted at once.
+  const int paints_before_reset = counter.paints;
+  view.ResetProgress();
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_GT(counter.paints, paints_before_reset);
 }
 
 }  // namespace
