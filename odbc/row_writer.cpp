@@ -7,20 +7,6 @@
 namespace odbc::detail {
 namespace {
 
-// One bound parameter and the buffer it points at; kept in place (the
-// vector holding them is never resized once bound) until the statement ran.
-struct Parameter {
-  SQLSMALLINT c_type = SQL_C_CHAR;
-  SQLSMALLINT sql_type = SQL_VARCHAR;
-  SQLULEN size = 0;
-  SQLSMALLINT digits = 0;
-  std::int64_t integer = 0;
-  double real = 0;
-  std::string bytes;
-  WideString wide;
-  SQLLEN indicator = 0;
-};
-
 Parameter MakeParameter(const Value& value, const ColumnDescription& column) {
   Parameter p;
   p.sql_type = column.sql_type;
@@ -77,30 +63,57 @@ Parameter MakeParameter(const Value& value, const ColumnDescription& column) {
   return p;
 }
 
+void BindOne(const Handle& statement, std::size_t index, Parameter& p, const Context& context) {
+  SQLPOINTER data = nullptr;
+  SQLLEN length = 0;
+  switch (p.c_type) {
+    case SQL_C_SBIGINT:
+      data = &p.integer;
+      break;
+    case SQL_C_DOUBLE:
+      data = &p.real;
+      break;
+    case SQL_C_WCHAR:
+      data = p.wide.data();
+      length = static_cast<SQLLEN>(p.wide.size() * sizeof(SQLWCHAR));
+      break;
+    default:
+      data = p.bytes.data();
+      length = static_cast<SQLLEN>(p.bytes.size());
+      break;
+  }
+  Check(SQLBindParameter(statement.get(), static_cast<SQLUSMALLINT>(index + 1), SQL_PARAM_INPUT, p.c_type, p.sql_type,
+                         p.size, p.digits, data, length, &p.indicator),
+        statement, context);
+}
+
 void BindAll(const Handle& statement, std::vector<Parameter>& parameters, const Context& context) {
-  for (std::size_t i = 0; i < parameters.size(); ++i) {
-    Parameter& p = parameters[i];
-    SQLPOINTER data = nullptr;
-    SQLLEN length = 0;
-    switch (p.c_type) {
-      case SQL_C_SBIGINT:
-        data = &p.integer;
-        break;
-      case SQL_C_DOUBLE:
-        data = &p.real;
-        break;
-      case SQL_C_WCHAR:
-        data = p.wide.data();
-        length = static_cast<SQLLEN>(p.wide.size() * sizeof(SQLWCHAR));
-        break;
-      default:
-        data = p.bytes.data();
-        length = static_cast<SQLLEN>(p.bytes.size());
-        break;
+  for (std::size_t i = 0; i < parameters.size(); ++i) BindOne(statement, i, parameters[i], context);
+}
+
+// Hands a row's values to a statement whose parameters stay bound from one
+// row to the next: a number only replaces the number in the bound buffer;
+// anything else is bound anew. Rebinding every parameter for every row costs
+// some drivers (MariaDB's) a good part of the write.
+void Rebind(const Handle& statement, std::vector<Parameter>& bound, std::vector<Parameter>& fresh,
+            const Context& context) {
+  if (bound.size() != fresh.size()) {
+    bound = std::move(fresh);
+    BindAll(statement, bound, context);
+    return;
+  }
+  for (std::size_t i = 0; i < bound.size(); ++i) {
+    Parameter& b = bound[i];
+    Parameter& f = fresh[i];
+    const bool fixed = f.c_type == SQL_C_SBIGINT || f.c_type == SQL_C_DOUBLE;
+    if (fixed && b.c_type == f.c_type && b.sql_type == f.sql_type && b.size == f.size && b.digits == f.digits) {
+      b.integer = f.integer;
+      b.real = f.real;
+      b.indicator = f.indicator;
+    } else {
+      b = std::move(f);
+      BindOne(statement, i, b, context);
     }
-    Check(SQLBindParameter(statement.get(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, p.c_type, p.sql_type,
-                           p.size, p.digits, data, length, &p.indicator),
-          statement, context);
   }
 }
 
@@ -165,7 +178,7 @@ RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<s
   text += " WHERE " + where;
   if (identity_.kind == RowIdentity::Kind::kAllValues) text += " LIMIT 1";
 
-  Prepared prepared{Allocate(SQL_HANDLE_STMT, connection_.handle(), context.operation), text};
+  Prepared prepared{Allocate(SQL_HANDLE_STMT, connection_.handle(), context.operation), text, {}};
   Context c = WithStatement(context, text);
   SQLSetStmtAttr(prepared.statement.get(), SQL_ATTR_QUERY_TIMEOUT,
                  reinterpret_cast<SQLPOINTER>(Connection::kStatementTimeoutSeconds), 0);
@@ -193,9 +206,8 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
     Value original = store.Get(row, i);
     if (!IsIdentityColumn(i) && !original.IsNull()) parameters.push_back(MakeParameter(original, store.description(i)));
   }
-  BindAll(prepared.statement, parameters, c);
+  Rebind(prepared.statement, prepared.parameters, parameters, c);
   SQLLEN rows = ExecuteCounting(prepared.statement, c);
-  SQLFreeStmt(prepared.statement.get(), SQL_RESET_PARAMS);
 
   if (rows > 1) {
     ThrowOwn(c, std::string("the update changed ") + std::to_string(rows) + " rows where it was to change one");

@@ -13,8 +13,23 @@
 #include "odbc/connection.h"
 #include "odbc/row_identity.h"
 #include "odbc/select_statement.h"
+#include "odbc/utf16.h"
 
 namespace odbc::detail {
+
+// One bound parameter of a write and the buffer it points at. The vector
+// holding a statement's parameters is never resized once they are bound.
+struct Parameter {
+  SQLSMALLINT c_type = SQL_C_CHAR;
+  SQLSMALLINT sql_type = SQL_VARCHAR;
+  SQLULEN size = 0;
+  SQLSMALLINT digits = 0;
+  std::int64_t integer = 0;
+  double real = 0;
+  std::string bytes;
+  WideString wide;
+  SQLLEN indicator = 0;
+};
 
 class RowWriter {
  public:
@@ -34,6 +49,7 @@ class RowWriter {
   struct Prepared {
     Handle statement;
     std::string text;
+    std::vector<Parameter> parameters;  // bound to statement, kept from row to row
   };
   Prepared& PreparedFor(std::size_t row, const std::vector<std::optional<Value>>& pending, const ColumnStore& store,
                         const Context& context);
