@@ -71,29 +71,12 @@ key_counts() {
   done <"$DEMO_SOURCES/tables.txt"
 }
 
-# Package names from the top of packages.sh (everything before its root check), so that a run with everything
-# installed needs neither root nor sudo. Prints nothing when that part cannot be read.
-required_packages() {
-  bash -c 'set +eu; eval "$(sed -n "/^if \[\[ \$(id -u)/q;p" "$1")" >/dev/null 2>&1; printf "%s\n" "${PACKAGES[@]}"' \
-    _ "$ROOT/scripts/packages.sh" 2>/dev/null || true
-}
-
 install_missing() {
-  local -a wanted missing=()
-  local name status
+  local -a missing
   command -v dpkg-query >/dev/null || die "this is meant for Debian 12: dpkg-query was not found"
-  mapfile -t wanted < <(required_packages)
-  if [[ ${#wanted[@]} -gt 0 ]]; then
-    declare -A state=()
-    while read -r name status; do
-      state[$name]=$status
-    done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${wanted[@]}" 2>/dev/null || true)
-    for name in "${wanted[@]}"; do
-      [[ "${state[$name]:-}" == installed ]] || missing+=("$name")
-    done
-    [[ ${#missing[@]} -eq 0 ]] && return 0
-    echo "demo.sh: missing package(s): ${missing[*]}"
-  fi
+  mapfile -t missing < <(bash "$ROOT/scripts/packages.sh" --missing)
+  [[ ${#missing[@]} -eq 0 ]] && return 0
+  echo "demo.sh: missing package(s): ${missing[*]}"
   if [[ $(id -u) -eq 0 ]]; then
     bash "$ROOT/scripts/packages.sh"
   elif command -v sudo >/dev/null; then

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing need, and only those that are missing.
 # Run as root. A second run, with everything present, needs no network and takes well under a second.
+#
+#   bash scripts/packages.sh --missing   lists the missing packages, one a line, as any user; installs nothing
 set -euo pipefail
 
 # Everything the build, the tests and the test servers need. Append here; keep one name per entry.
@@ -19,11 +21,6 @@ if [[ "${CXX:-}" == *clang* ]]; then
   PACKAGES+=(clang libclang-rt-14-dev)
 fi
 
-if [[ $(id -u) -ne 0 ]]; then
-  echo "packages.sh: must run as root (sudo bash scripts/packages.sh)" >&2
-  exit 1
-fi
-
 missing=()
 # One dpkg-query call for the whole list; names it does not know print nothing and count as missing.
 declare -A state=()
@@ -33,6 +30,16 @@ done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${PACKAGES[@]}" 2>
 for p in "${PACKAGES[@]}"; do
   [[ "${state[$p]:-}" == installed ]] || missing+=("$p")
 done
+
+if [[ "${1:-}" == --missing ]]; then
+  [[ ${#missing[@]} -eq 0 ]] || printf '%s\n' "${missing[@]}"
+  exit 0
+fi
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "packages.sh: must run as root (sudo bash scripts/packages.sh)" >&2
+  exit 1
+fi
 
 if [[ ${#missing[@]} -eq 0 ]]; then
   echo "packages.sh: all ${#PACKAGES[@]} packages present"
