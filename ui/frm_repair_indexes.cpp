@@ -104,7 +104,10 @@ void FrmRepairIndexes::AdvanceProgress() {
 
 void FrmRepairIndexes::PumpEvents() {
   QCoreApplication::processEvents();
-  if (failed_ || closed_) throw RunStopped{};
+  if (failed_) throw RunStopped{};
+  // A close at a run's last PumpEvents, after its finish text, stops nothing:
+  // that run is done, and only a run it was nested in is cut short.
+  if (closed_ && ui_->lblIndexName->text() != QLatin1String(kFinishText)) throw RunStopped{};
 }
 
 void FrmRepairIndexes::closeEvent(QCloseEvent* event) {

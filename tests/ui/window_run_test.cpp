@@ -115,6 +115,25 @@ TEST_F(WindowRunTest, ClosingTheWindowStopsEveryRunAtItsPumpEventsAndEndsTheProg
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
+TEST_F(WindowRunTest, ClosingAtTheFinishStopsNothing) {
+  Script([&](int, ProgressView& view) {
+    view.ShowIndexName("Alles afgehandeld");
+    view.ResetProgress();
+    QueueClose();
+    view.PumpEvents();
+  });
+  window.show();
+  QTimer::singleShot(0, controls.cmdStart, &QAbstractButton::click);
+  testing::internal::CaptureStderr();
+  const int status = ExecMainLoop();
+  const std::string err = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "1 end"})) << "the finished run returns as usual";
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_THAT(err, testing::Not(HasSubstr("gestopt"))) << err;
+}
+
 // Where the failure is thrown, and what.
 struct FailureCase {
   const char* name;
