@@ -32,7 +32,8 @@ using RepairRun = std::function<void(const ConnectionSettings&, ProgressView&)>;
 //
 // Ending: an error that leaves a run is reported once (to standard error and
 // through the reporter), then the program exits with status 1. Closing the
-// window while a run waits at PumpEvents stops the run there. In both cases
+// window while a run waits at PumpEvents stops the run there, unless that is
+// the run's last PumpEvents, after its finish text. In both cases
 // every run still on the stack unwinds from its PumpEvents point, releasing
 // what it holds, and no click runs anything afterwards.
 class FrmRepairIndexes : public QWidget, public ProgressView {
