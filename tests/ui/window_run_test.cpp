@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/ui/window_test_support.h"
@@ -30,6 +31,15 @@ class WindowRunTest : public testing::Test {
   }
   void QueueClose() {
     QMetaObject::invokeMethod(&window, &QWidget::close, Qt::QueuedConnection);
+  }
+  // Shows the window, clicks the button once the main loop runs, and runs
+  // the loop to its end: the exit status, and what went to standard error.
+  std::pair<int, std::string> ClickAndRunProgram() {
+    window.show();
+    QTimer::singleShot(0, controls.cmdStart, &QAbstractButton::click);
+    testing::internal::CaptureStderr();
+    const int status = ExecMainLoop();
+    return {status, testing::internal::GetCapturedStderr()};
   }
 
   std::vector<std::string> log;
@@ -101,11 +111,7 @@ TEST_F(WindowRunTest, ClosingTheWindowStopsEveryRunAtItsPumpEventsAndEndsTheProg
     }
     view.PumpEvents();
   });
-  window.show();
-  QTimer::singleShot(0, controls.cmdStart, &QAbstractButton::click);
-  testing::internal::CaptureStderr();
-  const int status = ExecMainLoop();
-  const std::string err = testing::internal::GetCapturedStderr();
+  const auto [status, err] = ClickAndRunProgram();
 
   EXPECT_EQ(status, 0);
   EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "2 begin"}));
@@ -122,11 +128,7 @@ TEST_F(WindowRunTest, ClosingAtTheFinishStopsNothing) {
     QueueClose();
     view.PumpEvents();
   });
-  window.show();
-  QTimer::singleShot(0, controls.cmdStart, &QAbstractButton::click);
-  testing::internal::CaptureStderr();
-  const int status = ExecMainLoop();
-  const std::string err = testing::internal::GetCapturedStderr();
+  const auto [status, err] = ClickAndRunProgram();
 
   EXPECT_EQ(status, 0);
   EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "1 end"})) << "the finished run returns as usual";
@@ -161,11 +163,7 @@ TEST_P(WindowFailureTest, IsReportedOnceAndEndsTheProgramWithoutFurtherRuns) {
     QueueClick();
     QCoreApplication::processEvents();
   };
-  window.show();
-  QTimer::singleShot(0, controls.cmdStart, &QAbstractButton::click);
-  testing::internal::CaptureStderr();
-  const int status = ExecMainLoop();
-  const std::string err = testing::internal::GetCapturedStderr();
+  const auto [status, err] = ClickAndRunProgram();
 
   EXPECT_NE(status, 0);
   EXPECT_NE(status, 99) << "the main loop did not end";
