@@ -1,7 +1,6 @@
 #include "odbc/recordset.h"
 
 #include <algorithm>
-#include <cctype>
 #include <limits>
 #include <optional>
 #include <set>
@@ -35,12 +34,6 @@ namespace {
 
 detail::Context Own(const char* operation, const std::string& table) { return {operation, table, "", ""}; }
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
 }  // namespace
 
 odbc::Value Field::Value() const { return owner_->CurrentValue(index_); }
@@ -54,7 +47,7 @@ Field& FieldList::Item(std::string_view name) {
     if (field.Name() == name) return field;
   }
   for (Field& field : fields_) {
-    if (SameNoCase(field.Name(), name)) return field;
+    if (SameIdentifier(field.Name(), name)) return field;
   }
   detail::ThrowOwn(Own("Lookup of a field", table_), std::string("the record set has no column named ") + std::string(name));
 }
