@@ -201,11 +201,9 @@ void ColumnStore::Set(std::size_t row, std::size_t column, const Value& value) {
   }
 }
 
-Value ConvertForColumn(const Value& value, const ColumnDescription& column, const Context& context) {
+std::optional<Value> ConvertForColumn(const Value& value, const ColumnDescription& column) {
   if (value.IsNull()) return value;
-  auto refuse = [&]() -> Value {
-    ThrowOwn(context, "the value " + value.ToString() + " cannot be stored exactly in column " + column.name);
-  };
+  auto refuse = []() -> std::optional<Value> { return std::nullopt; };
   switch (column.representation) {
     case Representation::kInteger:
       if (value.IsInteger()) return value;

@@ -6,6 +6,7 @@
 // a million rows of integer columns cost a few bytes per value.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,9 @@ class ColumnStore {
   std::size_t row_count_ = 0;
 };
 
-// Converts a value to what a column of representation r holds, or throws.
-Value ConvertForColumn(const Value& value, const ColumnDescription& column, const Context& context);
+// The value as the column holds it, or nothing when the column cannot hold
+// it exactly.
+std::optional<Value> ConvertForColumn(const Value& value, const ColumnDescription& column);
 
 }  // namespace odbc::detail
 

@@ -22,6 +22,7 @@ struct Recordset::State {
   bool has_pending = false;
   std::set<std::size_t> written_tuple_rows;  // rows whose ctid their own update changed
   std::optional<detail::RowWriter> writer;
+  detail::Context update_context;  // made once: Update runs for every row
 
   detail::Context ContextFor(std::string operation) const { return {std::move(operation), statement.table, source, ""}; }
   void DiscardPending() {
@@ -117,6 +118,7 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
 
   state->pending.assign(visible, std::nullopt);
   state->writer.emplace(active_connection, state->statement, state->identity);
+  state->update_context = state->ContextFor("Update of the current row");
 
   FieldList fields;
   fields.table_ = state->statement.table;
@@ -153,16 +155,22 @@ odbc::Value Recordset::CurrentValue(std::size_t index) const {
 
 void Recordset::SetPending(std::size_t index, const odbc::Value& value) {
   State& state = OpenState("Write of a field");
-  detail::Context context = state.ContextFor("Write of field " + fields_.fields_[index].Name());
-  if (state.row >= state.store.row_count()) detail::ThrowOwn(context, "there is no current row: the walk is at its end");
-  state.pending[index] = detail::ConvertForColumn(value, state.store.description(index), context);
+  // The error texts are made only on the way out: this runs for every row.
+  auto fail = [&](std::string why) {
+    detail::ThrowOwn(state.ContextFor("Write of field " + fields_.fields_[index].Name()), std::move(why));
+  };
+  if (state.row >= state.store.row_count()) fail("there is no current row: the walk is at its end");
+  const detail::ColumnDescription& column = state.store.description(index);
+  std::optional<odbc::Value> converted = detail::ConvertForColumn(value, column);
+  if (!converted) fail("the value " + value.ToString() + " cannot be stored exactly in column " + column.name);
+  state.pending[index] = std::move(converted);
   state.has_pending = true;
 }
 
 void Recordset::Update() {
   State& state = OpenState("Update of the record set");
   if (!state.has_pending) return;
-  detail::Context context = state.ContextFor("Update of the current row");
+  const detail::Context& context = state.update_context;
   if (state.written_tuple_rows.count(state.row) != 0) {
     detail::ThrowOwn(context, "the row was written once already and its row id changed with that write; "
                               "open the selection again to write it once more");

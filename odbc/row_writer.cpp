@@ -178,8 +178,9 @@ RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<s
   text += " WHERE " + where;
   if (identity_.kind == RowIdentity::Kind::kAllValues) text += " LIMIT 1";
 
-  Prepared prepared{Allocate(SQL_HANDLE_STMT, connection_.handle(), context.operation), text, {}};
-  Context c = WithStatement(context, text);
+  Prepared prepared{Allocate(SQL_HANDLE_STMT, connection_.handle(), context.operation), text, {},
+                    WithStatement(context, text)};
+  const Context& c = prepared.context;
   SQLSetStmtAttr(prepared.statement.get(), SQL_ATTR_QUERY_TIMEOUT,
                  reinterpret_cast<SQLPOINTER>(Connection::kStatementTimeoutSeconds), 0);
   Check(SQLPrepare(prepared.statement.get(), reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size())),
@@ -191,7 +192,7 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
                       const Context& context) {
   const std::size_t visible = statement_.columns.size();
   Prepared& prepared = PreparedFor(row, pending, store, context);
-  Context c = WithStatement(context, prepared.text);
+  const Context& c = prepared.context;
 
   std::vector<Parameter> parameters;
   std::vector<Value> written(visible);

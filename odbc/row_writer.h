@@ -50,6 +50,7 @@ class RowWriter {
     Handle statement;
     std::string text;
     std::vector<Parameter> parameters;  // bound to statement, kept from row to row
+    Context context;                    // for its errors; made once, not for every row
   };
   Prepared& PreparedFor(std::size_t row, const std::vector<std::optional<Value>>& pending, const ColumnStore& store,
                         const Context& context);
