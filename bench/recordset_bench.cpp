@@ -8,8 +8,7 @@
 //
 // Needs the data sources of the test command (scripts/servers.sh).
 
-#include <sql.h>
-#include <sqlext.h>
+#include "detail/connection_state.h"
 
 #include <chrono>
 #include <cstdio>
@@ -56,7 +55,7 @@ void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what) {
 
 void Execute(odbc::Connection& connection, const std::string& sql) {
   SQLHSTMT statement;
-  SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &statement);
+  SQLAllocHandle(SQL_HANDLE_STMT, odbc::detail::StateOf(connection).dbc.get(), &statement);
   Check(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS),
         SQL_HANDLE_STMT, statement, sql.c_str());
   SQLFreeHandle(SQL_HANDLE_STMT, statement);
@@ -92,7 +91,7 @@ double RepairThroughLayer(odbc::Connection& connection) {
 // whose WHERE holds the key and the value read.
 double RepairByHand(odbc::Connection& connection) {
   auto start = std::chrono::steady_clock::now();
-  SQLHDBC dbc = connection.handle();
+  SQLHDBC dbc = odbc::detail::StateOf(connection).dbc.get();
   SQLHSTMT select;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &select);
   Check(SQLExecDirect(select, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kSelect)), SQL_NTS), SQL_HANDLE_STMT,

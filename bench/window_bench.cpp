@@ -17,8 +17,8 @@
 #include <cstring>
 #include <functional>
 
-#include "ui/frm_repair_indexes.h"
-#include "ui/progress_bar.h"
+#include "frm_repair_indexes.h"
+#include "progress_bar.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--rows") == 0) rows = std::atol(argv[i + 1]);
   }
   QApplication app(argc, argv);
-  FrmRepairIndexes window([](const ConnectionSettings&, ProgressView&) {}, {}, {});
+  FrmRepairIndexes window([](ProgressView&) {}, {});
   ProgressBar* bar = window.findChild<ProgressBar*>("prgBar");
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) {
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   PaintCounter counter;
-  bar->installEventFilter(&counter);
+  bar->DrawingWidget()->installEventFilter(&counter);
   ProgressView& view = window;
   const auto rows32 = static_cast<std::int32_t>(rows);
 

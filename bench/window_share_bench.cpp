@@ -8,8 +8,7 @@
 // Needs the test data sources (scripts/servers.sh: KriSqliteWal) and a Qt
 // platform (QT_QPA_PLATFORM=offscreen or xcb).
 
-#include <sql.h>
-#include <sqlext.h>
+#include "detail/connection_state.h"
 
 #include <QApplication>
 #include <QTest>
@@ -24,7 +23,7 @@
 #include "odbc/connection.h"
 #include "repair/index_list.h"
 #include "repair/repair_run.h"
-#include "ui/frm_repair_indexes.h"
+#include "frm_repair_indexes.h"
 
 namespace {
 
@@ -64,7 +63,7 @@ class TimingView : public ProgressView {
 
 void Execute(odbc::Connection& connection, const std::string& sql) {
   SQLHSTMT statement;
-  SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &statement);
+  SQLAllocHandle(SQL_HANDLE_STMT, odbc::detail::StateOf(connection).dbc.get(), &statement);
   SQLRETURN rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
   SQLFreeHandle(SQL_HANDLE_STMT, statement);
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
@@ -105,7 +104,7 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   const ConnectionSettings settings{"KriSqliteWal", "", ""};
-  FrmRepairIndexes window([](const ConnectionSettings&, ProgressView&) {}, settings, {});
+  FrmRepairIndexes window([](ProgressView&) {}, {});
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) {
     std::fprintf(stderr, "window_share_bench: the window was not exposed\n");

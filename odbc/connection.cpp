@@ -3,8 +3,40 @@
 #include <algorithm>
 #include <cctype>
 
+#include "detail/connection_state.h"
+#include "detail/utf16.h"
+
 namespace odbc {
+namespace detail {
+
+const ConnectionState& StateOf(const Connection& connection) {
+  if (!connection.state_) ThrowOwn({"Use of the connection", "", "", ""}, "the connection is not open");
+  return *connection.state_;
+}
+
+Handle NewStatement(const ConnectionState& connection, const Context& context) {
+  Handle statement = Allocate(SQL_HANDLE_STMT, connection.dbc.get(), context);
+  Check(SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(Connection::kStatementTimeoutSeconds)), 0),
+        statement, context);
+  return statement;
+}
+
+SQLRETURN ExecuteDirect(const Handle& statement, const std::string& text) {
+  WideString wide = Utf16FromUtf8(text);
+  return SQLExecDirectW(statement.get(), Chars(wide), Length(wide));
+}
+
+void Prepare(const Handle& statement, const std::string& text, const Context& context) {
+  WideString wide = Utf16FromUtf8(text);
+  Check(SQLPrepareW(statement.get(), Chars(wide), Length(wide)), statement, context);
+}
+
+}  // namespace detail
+
 namespace {
+
+using detail::ConnectionState;
 
 // The data source name as it may be shown. A text holding '=' or ';' is a
 // connection string rather than a name, and may hold a password: withhold it.
@@ -14,75 +46,91 @@ std::string ShownDataSource(std::string_view connection_string) {
 }
 
 std::string InfoText(const detail::Handle& dbc, SQLUSMALLINT item) {
-  SQLCHAR buffer[256] = {};
-  SQLSMALLINT length = 0;
-  if (!detail::Succeeded(SQLGetInfo(dbc.get(), item, buffer, sizeof buffer, &length))) return {};
-  return reinterpret_cast<const char*>(buffer);
+  SQLWCHAR buffer[256] = {};
+  SQLSMALLINT bytes = 0;
+  if (!detail::Succeeded(SQLGetInfoW(dbc.get(), item, buffer, sizeof buffer, &bytes))) return {};
+  const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR), 255);
+  return detail::Utf8FromUtf16(buffer, length);
 }
 
-Connection::Engine EngineOf(std::string name) {
+ConnectionState::Engine EngineOf(std::string name) {
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  if (name.find("sqlite") != std::string::npos) return Connection::Engine::kSqlite;
-  if (name.find("postgres") != std::string::npos) return Connection::Engine::kPostgreSql;
+  if (name.find("sqlite") != std::string::npos) return ConnectionState::Engine::kSqlite;
+  if (name.find("postgres") != std::string::npos) return ConnectionState::Engine::kPostgreSql;
   if (name.find("mysql") != std::string::npos || name.find("mariadb") != std::string::npos) {
-    return Connection::Engine::kMySql;
+    return ConnectionState::Engine::kMySql;
   }
-  return Connection::Engine::kOther;
+  return ConnectionState::Engine::kOther;
 }
 
-// MariaDB's driver does not apply the statement timeout to a wait for a row
-// lock, which InnoDB bounds at 50 s by default: bound it at the same time as
-// every other statement. Best effort: a server that refuses keeps its own.
-void BoundLockWaits(const detail::Handle& dbc) {
-  SQLHSTMT statement = SQL_NULL_HSTMT;
-  if (!detail::Succeeded(SQLAllocHandle(SQL_HANDLE_STMT, dbc.get(), &statement))) return;
-  std::string sql = std::string("SET SESSION innodb_lock_wait_timeout = ") + std::to_string(Connection::kStatementTimeoutSeconds);
-  SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size()));
-  SQLFreeHandle(SQL_HANDLE_STMT, statement);
+// Session settings that bound what the statement timeout does not reach on
+// MariaDB: its driver does not apply it to lock waits, which InnoDB bounds at
+// 50 s by default (row locks) and the server at a day (metadata locks, as
+// LOCK TABLES and backup tools take them).
+void BoundWaits(const ConnectionState& connection, const detail::Context& context) {
+  if (connection.engine != ConnectionState::Engine::kMySql) return;
+  const std::string seconds = std::to_string(Connection::kStatementTimeoutSeconds);
+  const std::string sql =
+      "SET SESSION innodb_lock_wait_timeout = " + seconds + ", SESSION lock_wait_timeout = " + seconds;
+  detail::Context c = context;
+  c.statement = sql;
+  detail::Handle statement = detail::NewStatement(connection, c);
+  detail::Check(detail::ExecuteDirect(statement, sql), statement, c);
 }
 
 }  // namespace
 
+Connection::Connection() = default;
+Connection::~Connection() = default;
+
+bool Connection::IsOpen() const { return static_cast<bool>(state_); }
+
 void Connection::Open(std::string_view connection_string, std::string_view user_id, std::string_view password,
                       int options) {
   detail::Context context{"Connect to data source " + ShownDataSource(connection_string), "", "",
-                          std::string(password)};
+                          std::string(password), detail::Context::Phase::kConnect};
   if (!user_id.empty()) context.operation += std::string(" as user \"") + std::string(user_id) + "\"";
-  if (IsOpen()) detail::ThrowOwn(context, "the connection is already open");
+  if (IsOpen()) detail::ThrowOwn(context, "the connection is already open", Error::Kind::kConnect);
   if (options != kConnectUnspecified) {
-    detail::ThrowOwn(context, "only a synchronous open (options -1) is supported, not options " +
-                                  std::to_string(options));
+    detail::ThrowOwn(context,
+                     "only a synchronous open (options -1) is supported, not options " + std::to_string(options),
+                     Error::Kind::kConnect);
   }
 
-  detail::Handle dbc = detail::Allocate(SQL_HANDLE_DBC, detail::Environment(), context.operation);
-  SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(kLoginTimeoutSeconds), 0);
-  // Explicit lengths: an empty text passed as SQL_NTS can reach a driver as
-  // "no value" rather than as an empty text.
-  std::string dsn(connection_string), user(user_id), secret(password);
-  SQLRETURN rc = SQLConnect(dbc.get(), reinterpret_cast<SQLCHAR*>(dsn.data()), static_cast<SQLSMALLINT>(dsn.size()),
-                            reinterpret_cast<SQLCHAR*>(user.data()), static_cast<SQLSMALLINT>(user.size()),
-                            reinterpret_cast<SQLCHAR*>(secret.data()), static_cast<SQLSMALLINT>(secret.size()));
-  std::fill(secret.begin(), secret.end(), '\0');
-  if (!detail::Succeeded(rc)) {
-    // Read the diagnostics before the handle goes: they live on it.
-    detail::ThrowFromHandle(SQL_HANDLE_DBC, dbc.get(), context);
-  }
-  detail::Check(SQLSetConnectAttr(dbc.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
-                dbc, context);
+  auto state = std::make_unique<ConnectionState>();
+  state->dbc = detail::Allocate(SQL_HANDLE_DBC, detail::Environment(), context);
+  SQLSetConnectAttr(state->dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kLoginTimeoutSeconds)), 0);
+  // Explicit lengths, and an empty text as a null text of length 0: that is
+  // how the driver manager hands an empty narrow text to a Unicode driver,
+  // and MariaDB's SQLConnectW takes a non-null empty text as an explicit
+  // empty user instead of the one stored with the data source.
+  detail::WideString dsn = detail::Utf16FromUtf8(connection_string);
+  detail::WideString user = detail::Utf16FromUtf8(user_id);
+  detail::WideString secret = detail::Utf16FromUtf8(password);
+  auto text = [](detail::WideString& t) { return t.empty() ? nullptr : detail::Chars(t); };
+  SQLRETURN rc = SQLConnectW(state->dbc.get(), detail::Chars(dsn), detail::ShortLength(dsn), text(user),
+                             detail::ShortLength(user), text(secret), detail::ShortLength(secret));
+  std::fill(secret.begin(), secret.end(), SQLWCHAR{0});
+  // The diagnostics live on the handle: read them before it goes.
+  if (!detail::Succeeded(rc)) detail::ThrowFromHandle(SQL_HANDLE_DBC, state->dbc.get(), context);
+  detail::Check(SQLSetConnectAttr(state->dbc.get(), SQL_ATTR_AUTOCOMMIT,
+                                  reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)), 0),
+                state->dbc, context);
 
-  dbms_name_ = InfoText(dbc, SQL_DBMS_NAME);
-  engine_ = EngineOf(dbms_name_);
-  identifier_quote_ = InfoText(dbc, SQL_IDENTIFIER_QUOTE_CHAR);
-  if (identifier_quote_ == " ") identifier_quote_.clear();
-  if (engine_ == Engine::kMySql) BoundLockWaits(dbc);
-  dbc_ = std::move(dbc);
+  state->dbms_name = InfoText(state->dbc, SQL_DBMS_NAME);
+  state->engine = EngineOf(state->dbms_name);
+  state->identifier_quote = InfoText(state->dbc, SQL_IDENTIFIER_QUOTE_CHAR);
+  if (state->identifier_quote == " ") state->identifier_quote.clear();
+  BoundWaits(*state, context);
+  state_ = std::move(state);
 }
 
 void Connection::Close() {
   detail::Context context{"Close of the connection", "", "", ""};
   if (!IsOpen()) detail::ThrowOwn(context, "the connection is not open");
-  detail::Check(SQLDisconnect(dbc_.get()), dbc_, context);
-  dbc_.Reset();
+  detail::Check(SQLDisconnect(state_->dbc.get()), state_->dbc, context);
+  state_.reset();
 }
 
 }  // namespace odbc

@@ -5,16 +5,17 @@
 #include <optional>
 #include <set>
 
-#include "odbc/column_store.h"
-#include "odbc/row_identity.h"
-#include "odbc/row_writer.h"
-#include "odbc/select_statement.h"
+#include "detail/column_store.h"
+#include "detail/connection_state.h"
+#include "detail/row_identity.h"
+#include "detail/row_writer.h"
+#include "detail/select_statement.h"
 
 namespace odbc {
 
 struct Recordset::State {
   std::string source;
-  SelectStatement statement;
+  detail::SelectStatement statement;
   detail::RowIdentity identity;
   detail::ColumnStore store;  // the selected columns, then the identity columns added
   std::size_t row = 0;
@@ -48,7 +49,7 @@ Field& FieldList::Item(std::string_view name) {
     if (field.Name() == name) return field;
   }
   for (Field& field : fields_) {
-    if (SameIdentifier(field.Name(), name)) return field;
+    if (detail::SameColumnName(field.Name(), name)) return field;
   }
   detail::ThrowOwn(Own("Lookup of a field", table_), std::string("the record set has no column named ") + std::string(name));
 }
@@ -83,26 +84,24 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
                                   std::to_string(options));
   }
   if (!active_connection.IsOpen()) detail::ThrowOwn(context, "the connection is not open");
+  const detail::ConnectionState& connection = detail::StateOf(active_connection);
 
   std::string why;
-  auto statement = SelectStatement::Parse(source, &why);
+  auto statement = detail::SelectStatement::Parse(source, &why);
   if (!statement) detail::ThrowOwn(context, "the statement cannot be opened for writing row by row: " + why);
   state->statement = std::move(*statement);
   context.table = state->statement.table;
 
-  state->identity = detail::FindRowIdentity(active_connection, state->statement, context);
+  state->identity = detail::FindRowIdentity(connection, state->statement, context);
   std::string text = state->identity.added_columns.empty()
                          ? state->source
-                         : SelectStatement::WithExtraColumns(source, state->statement.select_list_end,
+                         : detail::SelectStatement::WithExtraColumns(source, state->statement.select_list_end,
                                                              state->identity.added_columns);
   context.statement = text;
 
-  detail::Handle select = detail::Allocate(SQL_HANDLE_STMT, active_connection.handle(), context.operation);
-  SQLSetStmtAttr(select.get(), SQL_ATTR_QUERY_TIMEOUT,
-                 reinterpret_cast<SQLPOINTER>(Connection::kStatementTimeoutSeconds), 0);
-  detail::Check(SQLExecDirect(select.get(), reinterpret_cast<SQLCHAR*>(text.data()), static_cast<SQLINTEGER>(text.size())),
-                select, context);
-  state->store.Describe(select, context, active_connection.engine() == Connection::Engine::kSqlite);
+  detail::Handle select = detail::NewStatement(connection, context);
+  detail::Check(detail::ExecuteDirect(select, text), select, context);
+  state->store.Describe(select, context, connection.engine == detail::ConnectionState::Engine::kSqlite);
   const std::size_t visible = state->statement.columns.size();
   if (state->store.column_count() != visible + state->identity.added_columns.size()) {
     detail::ThrowOwn(context, std::string("the driver reported ") + std::to_string(state->store.column_count()) +
@@ -117,7 +116,7 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   select.Reset();  // the selection is in memory: the connection is free for the writes
 
   state->pending.assign(visible, std::nullopt);
-  state->writer.emplace(active_connection, state->statement, state->identity);
+  state->writer.emplace(connection, state->statement, state->identity);
   state->update_context = state->ContextFor("Update of the current row");
 
   FieldList fields;

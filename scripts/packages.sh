@@ -8,7 +8,7 @@ set -euo pipefail
 # Everything the build, the tests and the test servers need. Append here; keep one name per entry.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql odbc-mariadb
   sqlite3 postgresql mariadb-server mariadb-client
   qt6-base-dev qt6-base-dev-tools libgl-dev

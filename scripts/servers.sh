@@ -2,11 +2,13 @@
 # Throwaway database servers for the tests.
 #
 #   scripts/servers.sh start DIR   start PostgreSQL and MariaDB with their data in DIR, write DIR/env and DIR/odbc/
-#   scripts/servers.sh stop DIR    stop the servers that `start DIR` started (by their recorded pids)
+#   scripts/servers.sh stop DIR    stop the servers that `start DIR` started (by their recorded pids), remove their data
 #
-# Run as root. Each server runs as its own system user (postgres / mysql) and listens only on 127.0.0.1, on a free
-# port, with its unix socket inside DIR. Everything the servers read lives inside DIR, so the repository may sit
-# where those users cannot read (e.g. under /root). After `start`, `source DIR/env` sets:
+# As root, each server runs as its own system user (postgres / mysql); as any other user, as that user. Each listens
+# only on 127.0.0.1, on a free port, with its unix socket inside DIR. Everything the servers read lives inside DIR.
+# When the server users cannot reach DIR (a build folder under /root, say), the servers live in a fresh folder under
+# /tmp and DIR becomes a link to it; `stop` then removes that folder and the link. After `start`, `source DIR/env`
+# sets:
 #   ODBCSYSINI ODBCINI KRI_TEST_DB_USER KRI_TEST_DB_PASSWORD KRI_TEST_SQLITE_DB KRI_TEST_SQLITE_WAL_DB
 #   KRI_TEST_ENGINES KRI_TEST_TMP KRI_TEST_PG_PORT KRI_TEST_MARIADB_PORT
 # and these data sources exist: KriSqlite KriSqliteWal KriPg KriMaria KriPgDown KriMariaDown.
@@ -111,18 +113,35 @@ multiarch() {
 
 pg_bindir() {
   local d
-  for d in /usr/lib/postgresql/15/bin $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -rV); do
+  local -a found=()
+  for d in /usr/lib/postgresql/*/bin; do [[ -d "$d" ]] && found+=("$d"); done
+  for d in /usr/lib/postgresql/15/bin $(printf '%s\n' "${found[@]}" | sort -rV); do
     [[ -x "$d/postgres" && -x "$d/initdb" ]] && { echo "$d"; return 0; }
   done
   die "PostgreSQL server binaries not found (run scripts/packages.sh)"
 }
 
-# Runs a command as USER with a clean environment, from DIR (the caller's cwd may be unreadable to USER).
+# The prefix that runs a command as the server's system user USER when root, and as the caller otherwise.
+server_user() {
+  if [[ $(id -u) -eq 0 ]]; then
+    SERVER_USER=(setpriv --reuid="$1" --regid="$1" --init-groups --)
+  else
+    SERVER_USER=()
+  fi
+}
+
+# Runs a command as USER (see server_user) with a clean environment, from DIR (the caller's cwd may be unreadable
+# to USER).
 as_user() {
-  local user=$1
+  server_user "$1"
   shift
-  (cd "$DIR" && env -i PATH="$CLEAN_PATH" LC_ALL=C.UTF-8 HOME="$DIR" \
-    setpriv --reuid="$user" --regid="$user" --init-groups -- "$@")
+  (cd "$DIR" && env -i PATH="$CLEAN_PATH" LC_ALL=C.UTF-8 HOME="$DIR" "${SERVER_USER[@]}" "$@")
+}
+
+# Gives a folder made by root to the server's system user; as any other user the folder is already the caller's.
+own() {
+  [[ $(id -u) -eq 0 ]] || return 0
+  chown "$@"
 }
 
 # --- launching ----------------------------------------------------------------------------------------------------
@@ -182,7 +201,7 @@ start_postgres() {
   bin=$(pg_bindir)
   local base=$DIR/pg data=$DIR/pg/data log=$DIR/pg/server.log
   mkdir -p "$base"
-  chown postgres:postgres "$base"
+  own postgres:postgres "$base"
   chmod 700 "$base"
 
   as_user postgres "$bin/initdb" --pgdata="$data" --username=postgres --encoding=UTF8 --locale=C.UTF-8 \
@@ -204,14 +223,15 @@ shared_buffers = 32MB
 password_encryption = scram-sha-256
 logging_collector = off
 EOF
-  chown postgres:postgres "$data/pg_hba.conf" "$data/postgresql.conf"
+  own postgres:postgres "$data/pg_hba.conf" "$data/postgresql.conf"
 
   for try in 1 2 3; do
     port=$(free_port)
     TAKEN_PORTS[$port]=1
     rc=0
+    server_user postgres
     launch PostgreSQL "$DIR/postgres.pid" "$log" "$bin/pg_isready" -q -h 127.0.0.1 -p "$port" -t 1 -- \
-      setpriv --reuid=postgres --regid=postgres --init-groups -- "$bin/postgres" -D "$data" -p "$port" || rc=$?
+      "${SERVER_USER[@]}" "$bin/postgres" -D "$data" -p "$port" || rc=$?
     [[ $rc -eq 0 ]] && break
     echo "servers.sh: port $port was taken meanwhile (try $try of 3); trying another" >&2
   done
@@ -243,11 +263,11 @@ start_mariadb() {
   command -v mariadbd >/dev/null || PATH=$PATH:/usr/sbin
   command -v mariadbd >/dev/null || die "mariadbd not found (run scripts/packages.sh)"
   mkdir -p "$base/tmp"
-  chown -R mysql:mysql "$base"
+  own -R mysql:mysql "$base"
   chmod 700 "$base"
 
   as_user mysql mariadb-install-db --no-defaults --datadir="$data" --tmpdir="$base/tmp" \
-    --auth-root-authentication-method=socket --skip-test-db --skip-name-resolve \
+    --auth-root-authentication-method=socket --auth-root-socket-user="$(id -un)" --skip-test-db --skip-name-resolve \
     --innodb-log-file-size=16M >"$base/install-db.log" 2>&1 || {
     log_tail "$base/install-db.log"
     die "MariaDB install-db failed"
@@ -257,9 +277,10 @@ start_mariadb() {
     port=$(free_port)
     TAKEN_PORTS[$port]=1
     rc=0
+    server_user mysql
     launch MariaDB "$DIR/mariadb.pid" "$log" \
       mariadb-admin --no-defaults --socket="$sock" --connect-timeout=1 ping -- \
-      setpriv --reuid=mysql --regid=mysql --init-groups -- mariadbd \
+      "${SERVER_USER[@]}" mariadbd \
       --no-defaults \
       --datadir="$data" \
       --tmpdir="$base/tmp" \
@@ -414,16 +435,31 @@ check_odbc_sees_dsns() {
 
 # --- commands ------------------------------------------------------------------------------------------------------
 
+# True when the server users can traverse DIR and every folder above it.
+reachable() {
+  local user
+  for user in postgres mysql; do
+    server_user "$user"
+    "${SERVER_USER[@]}" test -x "$1" || return 1
+  done
+}
+
 cmd_start() {
-  [[ $(id -u) -eq 0 ]] || die "must run as root"
+  # A link left by a start whose stop never ran (an interrupted test run): stop what it started, start afresh.
+  if [[ -L "$DIR" ]]; then
+    cmd_stop
+  fi
   mkdir -p "$DIR"
   [[ -z "$(ls -A "$DIR" 2>/dev/null)" ]] || die "$DIR is not empty"
-  # The server users must be able to traverse DIR and every folder above it.
   chmod 711 "$DIR"
-  setpriv --reuid=postgres --regid=postgres --init-groups -- test -x "$DIR" ||
-    die "user postgres cannot reach $DIR: pick a folder under /tmp"
-  setpriv --reuid=mysql --regid=mysql --init-groups -- test -x "$DIR" ||
-    die "user mysql cannot reach $DIR: pick a folder under /tmp"
+  if ! reachable "$DIR"; then
+    local link=$DIR
+    rmdir "$DIR"
+    DIR=$(mktemp -d -p /tmp kri-servers.XXXXXXXX)
+    chmod 711 "$DIR"
+    reachable "$DIR" || die "the server users cannot reach $DIR"
+    ln -s "$DIR" "$link"
+  fi
 
   # Whatever fails from here on, leave no server running behind.
   trap 'rc=$?; if [[ $rc -ne 0 ]]; then cmd_stop; fi' EXIT
@@ -448,10 +484,24 @@ cmd_start() {
 }
 
 cmd_stop() {
-  [[ -d "$DIR" ]] || return 0
-  # Fast shutdown for PostgreSQL (SIGINT); normal shutdown for MariaDB (SIGTERM).
-  stop_pid_file "$DIR/postgres.pid" INT "$DIR"
-  stop_pid_file "$DIR/mariadb.pid" TERM "$DIR"
+  local link=
+  if [[ -L "$DIR" ]]; then
+    link=$DIR
+    DIR=$(readlink -f "$DIR")
+  fi
+  if [[ -d "$DIR" ]]; then
+    # Fast shutdown for PostgreSQL (SIGINT); normal shutdown for MariaDB (SIGTERM).
+    stop_pid_file "$DIR/postgres.pid" INT "$DIR"
+    stop_pid_file "$DIR/mariadb.pid" TERM "$DIR"
+    # What start made, so that DIR can be started in again.
+    rm -rf "$DIR/pg" "$DIR/mariadb" "$DIR/sqlite" "$DIR/odbc" "$DIR/env" "$DIR/mariadb-client.cnf"
+  fi
+  if [[ -n "$link" ]]; then
+    # Only a folder this script made for the link, by the name it gives them.
+    [[ "$DIR" == /tmp/kri-servers.* ]] && rm -rf "$DIR"
+    rm -f "$link"
+    DIR=$link
+  fi
 }
 
 [[ $# -eq 2 ]] || usage

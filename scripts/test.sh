@@ -1,42 +1,48 @@
 #!/usr/bin/env bash
-# The project's one test command. As root:  bash scripts/test.sh   (or: sudo bash scripts/test.sh)
+# The project's one test command. As root:  bash scripts/test.sh
 #
 #  1. installs the missing Debian packages (scripts/packages.sh)
 #  2. configures and builds build/ (RelWithDebInfo) and build-asan/ (Debug, AddressSanitizer + UBSan)
-#  3. starts throwaway PostgreSQL and MariaDB servers in a temporary folder (scripts/servers.sh)
-#  4. runs ctest in both build folders, then the benchmark smoke run if it was built
-#  5. stops the servers and removes the temporary folder, whatever happened
+#  3. runs ctest in each build folder: its test_servers fixture starts throwaway PostgreSQL and MariaDB servers on
+#     free loopback ports for the tests that need them and stops them again; the benchmarks run once on a small size
+#  4. prints a summary that names every failed test, read from ctest's JUnit output
 #
-# Exits non-zero when any step failed; both test passes run even if the first fails.
-# KRI_BUILD_DIR and KRI_BUILD_ASAN_DIR override the two build folders (relative to the repository root).
+# Exits non-zero when any step failed; every build's tests run even if an earlier one failed.
+# KRI_BUILD_DIR and KRI_BUILD_ASAN_DIR override the build folders (relative to the repository root).
+# The functions below run through step() and the traps, which shellcheck cannot follow.
+# shellcheck disable=SC2317
 set -uo pipefail
-# shellcheck disable=SC2317  # functions run from traps and through step()
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$ROOT" || exit 1
 
 if [[ $(id -u) -ne 0 ]]; then
-  echo "test.sh: must run as root: sudo bash scripts/test.sh" >&2
+  echo "test.sh: must run as root (it installs packages): su -c 'bash scripts/test.sh'" >&2
   exit 1
 fi
 
 JOBS=$(nproc)
 BUILD_DIR=${KRI_BUILD_DIR:-build}
 ASAN_DIR=${KRI_BUILD_ASAN_DIR:-build-asan}
-TEST_DIR=
 SUMMARY=()
+FAILED_TESTS=()
 FAILED=0
 TESTS_PASSED=0
 TESTS_FAILED=0
 TESTS_SKIPPED=0
+SCRATCH=$(mktemp -d -p /tmp kri-test.XXXXXXXX) || exit 1
 
+# Servers and other processes a ctest run started are stopped by its fixtures; an interrupted run skips those, so
+# stop whatever the build folders' fixtures left behind here as well.
 cleanup() {
-  local rc=$?
+  local rc=$? dir
   trap - EXIT INT TERM HUP
-  if [[ -n "$TEST_DIR" && -d "$TEST_DIR" ]]; then
-    bash "$ROOT/scripts/servers.sh" stop "$TEST_DIR" || echo "test.sh: stopping the servers failed" >&2
-    rm -rf "$TEST_DIR"
-  fi
+  for dir in "$BUILD_DIR" "$ASAN_DIR"; do
+    if [[ -e "$dir/test-servers" ]]; then
+      bash "$ROOT/scripts/servers.sh" stop "$ROOT/$dir/test-servers" || echo "test.sh: stopping the servers of $dir failed" >&2
+    fi
+  done
+  rm -rf "$SCRATCH"
   exit "$rc"
 }
 trap cleanup EXIT
@@ -63,12 +69,7 @@ step() {
 
 skipped() {
   SUMMARY+=("skipped  $1 ($2)")
-}
-
-print_summary() {
-  echo
-  echo "==== summary"
-  printf '  %s\n' "${SUMMARY[@]}"
+  FAILED=1
 }
 
 configure() {
@@ -82,21 +83,50 @@ configure() {
   cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
 }
 
-# run_ctest DIR: runs the tests and adds their counts to the totals.
+# count_junit FILE LABEL: adds the results of a JUnit file to the totals and names each failed test.
+count_junit() {
+  local file=$1 label=$2 name status
+  [[ -f "$file" ]] || return 0
+  while IFS=$'\t' read -r status name; do
+    case $status in
+      run) TESTS_PASSED=$((TESTS_PASSED + 1)) ;;
+      skipped) TESTS_SKIPPED=$((TESTS_SKIPPED + 1)) ;;
+      *)
+        TESTS_FAILED=$((TESTS_FAILED + 1))
+        FAILED_TESTS+=("$label: $name ($status)")
+        ;;
+    esac
+  done < <(awk '
+    function flush() { if (name != "") print (skip ? "skipped" : status) "\t" name; name = "" }
+    /<testcase / {
+      flush()
+      name = $0; sub(/.*<testcase name="/, "", name); sub(/".*/, "", name)
+      status = $0; sub(/.* status="/, "", status); sub(/".*/, "", status)
+      skip = 0
+    }
+    /<skipped/ { skip = 1 }
+    END { flush() }' "$file")
+}
+
+# run_ctest DIR: runs every test of DIR, then counts them from the JUnit file.
 run_ctest() {
-  local dir=$1 log rc line skipped
-  log=$TEST_DIR/ctest-$(basename "$dir").log
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" --timeout 600 2>&1 | tee "$log"
-  rc=${PIPESTATUS[0]}
-  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
-  if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
-    TESTS_FAILED=$((TESTS_FAILED + BASH_REMATCH[1]))
-    # ctest counts skipped tests among the passed ones.
-    skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \(Skipped\)$' "$log")
-    TESTS_PASSED=$((TESTS_PASSED + BASH_REMATCH[2] - BASH_REMATCH[1] - skipped))
-    TESTS_SKIPPED=$((TESTS_SKIPPED + skipped))
-  fi
+  local dir=$1 junit rc
+  junit=$SCRATCH/$(basename "$1").xml
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" --timeout 600 --output-junit "$junit"
+  rc=$?
+  count_junit "$junit" "$dir"
   return "$rc"
+}
+
+print_summary() {
+  echo
+  echo "==== summary"
+  printf '  %s\n' "${SUMMARY[@]}"
+  if [[ ${#FAILED_TESTS[@]} -gt 0 ]]; then
+    echo "  failed tests:"
+    printf '    %s\n' "${FAILED_TESTS[@]}"
+  fi
+  echo "tests: $TESTS_PASSED passed, $TESTS_FAILED failed, $TESTS_SKIPPED skipped"
 }
 
 # --- packages ------------------------------------------------------------------------------------------------------
@@ -105,39 +135,10 @@ if ! step "packages" bash "$ROOT/scripts/packages.sh"; then
   exit 1
 fi
 
-# --- builds --------------------------------------------------------------------------------------------------------
-BUILT=()
-for config in release asan; do
-  if [[ $config == release ]]; then
-    dir=$BUILD_DIR
-    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRI_SANITIZE=OFF)
-  else
-    dir=$ASAN_DIR
-    flags=(-DCMAKE_BUILD_TYPE=Debug -DKRI_SANITIZE=ON)
-  fi
-  if ! step "configure $dir" configure "$dir" "${flags[@]}"; then
-    skipped "build $dir" "configure failed"
-    continue
-  fi
-  if step "build $dir" cmake --build "$dir" -j "$JOBS"; then
-    BUILT+=("$dir")
-  fi
-done
-
-# --- servers -------------------------------------------------------------------------------------------------------
-TEST_DIR=$(mktemp -d -p /tmp kri-test.XXXXXXXX) || exit 1
-if ! step "start servers" bash "$ROOT/scripts/servers.sh" start "$TEST_DIR"; then
-  print_summary
-  exit 1
-fi
-# shellcheck source=/dev/null
-source "$TEST_DIR/env"
-
-# Qt without a display or a session bus; per-run XDG folders, so tests neither read nor write the user's settings.
-export QT_QPA_PLATFORM=offscreen
-export DBUS_SESSION_BUS_ADDRESS=disabled:
-export XDG_RUNTIME_DIR=$TEST_DIR/xdg-runtime XDG_CONFIG_HOME=$TEST_DIR/xdg-config
-export XDG_CACHE_HOME=$TEST_DIR/xdg-cache XDG_DATA_HOME=$TEST_DIR/xdg-data
+# Tests read no user settings and need no display or session bus; UTF-8 text throughout.
+export LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=disabled:
+export XDG_RUNTIME_DIR=$SCRATCH/xdg-runtime XDG_CONFIG_HOME=$SCRATCH/xdg-config
+export XDG_CACHE_HOME=$SCRATCH/xdg-cache XDG_DATA_HOME=$SCRATCH/xdg-data
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 
 # Sanitizers: stop at the first error with a stack. Full unwinding at malloc reaches through the frame-pointer-less
@@ -146,26 +147,26 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:halt_on_error=1:check_initial
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/tests/lsan.supp:print_suppressions=0}
 
-# --- tests ---------------------------------------------------------------------------------------------------------
-for dir in "$BUILD_DIR" "$ASAN_DIR"; do
-  if [[ " ${BUILT[*]} " == *" $dir "* ]]; then
-    step "ctest $dir" run_ctest "$dir"
+# --- builds and tests ----------------------------------------------------------------------------------------------
+for config in release asan; do
+  if [[ $config == release ]]; then
+    dir=$BUILD_DIR
+    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRI_SANITIZE=OFF)
   else
-    skipped "ctest $dir" "not built"
-    FAILED=1
+    dir=$ASAN_DIR
+    # The benchmarks measure nothing worth having under the sanitizers.
+    flags=(-DCMAKE_BUILD_TYPE=Debug -DKRI_SANITIZE=ON -DKRI_BUILD_BENCH=OFF)
   fi
+  if ! step "configure $dir" configure "$dir" "${flags[@]}"; then
+    skipped "ctest $dir" "configure failed"
+    continue
+  fi
+  if ! step "build $dir" cmake --build "$dir" -j "$JOBS"; then
+    skipped "ctest $dir" "build failed"
+    continue
+  fi
+  step "ctest $dir" run_ctest "$dir"
 done
 
-# Each benchmark once on a small size, so that they keep working.
-if [[ " ${BUILT[*]} " == *" $BUILD_DIR "* ]]; then
-  for bench in "recordset_bench --rows 200 --memory-rows 1000" "window_share_bench --rows 200" \
-               "window_bench --rows 1000"; do
-    read -r -a command <<<"$bench"
-    command[0]=$BUILD_DIR/bench/${command[0]}
-    step "benchmark smoke (${command[*]})" "${command[@]}"
-  done
-fi
-
 print_summary
-echo "tests: $TESTS_PASSED passed, $TESTS_FAILED failed, $TESTS_SKIPPED skipped"
 exit "$FAILED"

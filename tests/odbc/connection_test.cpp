@@ -7,8 +7,9 @@
 
 #include <string>
 
+#include "detail/connection_state.h"
 #include "odbc/error.h"
-#include "tests/support/database.h"
+#include "database.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST(ConnectionTest, ExplicitCredentialsAndSynchronousOpenOnly) {
   connection.Open("KriPg", kri_test::RequiredEnvironment("KRI_TEST_DB_USER"),
                   kri_test::RequiredEnvironment("KRI_TEST_DB_PASSWORD"));
   EXPECT_TRUE(connection.IsOpen());
-  EXPECT_EQ(connection.engine(), odbc::Connection::Engine::kPostgreSql);
+  EXPECT_EQ(odbc::detail::StateOf(connection).engine, odbc::detail::ConnectionState::Engine::kPostgreSql);
 }
 
 TEST(ConnectionTest, ConnectionStringIsNeverShown) {

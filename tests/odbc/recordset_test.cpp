@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "odbc/error.h"
-#include "tests/support/database.h"
+#include "database.h"
 
 namespace {
 

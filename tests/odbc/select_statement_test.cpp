@@ -1,4 +1,4 @@
-#include "odbc/select_statement.h"
+#include "detail/select_statement.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@ namespace {
 TEST(SelectStatementTest, ReadsTheOutlineWithoutTouchingTheText) {
   std::string why;
   const std::string text = "select DossierId,DbRelId from tblDossierDbRelation Where DbRelId = 0  ";
-  auto statement = odbc::SelectStatement::Parse(text, &why);
+  auto statement = odbc::detail::SelectStatement::Parse(text, &why);
   ASSERT_TRUE(statement) << why;
   EXPECT_EQ(statement->columns, (std::vector<std::string>{"DossierId", "DbRelId"}));
   EXPECT_EQ(statement->table, "tblDossierDbRelation");
-  EXPECT_EQ(odbc::SelectStatement::WithExtraColumns(text, statement->select_list_end, {"\"id\"", "ctid"}),
+  EXPECT_EQ(odbc::detail::SelectStatement::WithExtraColumns(text, statement->select_list_end, {"\"id\"", "ctid"}),
             "select DossierId,DbRelId,\"id\",ctid from tblDossierDbRelation Where DbRelId = 0  ");
 }
 
@@ -38,14 +38,14 @@ TEST(SelectStatementTest, AcceptsAndRefuses) {
   };
   for (const Case& c : cases) {
     std::string why;
-    EXPECT_EQ(odbc::SelectStatement::Parse(c.text, &why).has_value(), c.accepted) << c.text << ": " << why;
+    EXPECT_EQ(odbc::detail::SelectStatement::Parse(c.text, &why).has_value(), c.accepted) << c.text << ": " << why;
   }
 }
 
-TEST(SelectStatementTest, SameIdentifierIgnoresQuotesAndCase) {
-  EXPECT_TRUE(odbc::SameIdentifier("DocId", "docid"));
-  EXPECT_TRUE(odbc::SameIdentifier("\"Id\"", "id"));
-  EXPECT_FALSE(odbc::SameIdentifier("Id", "DocId"));
+TEST(SelectStatementTest, SameColumnNameIgnoresEnclosingQuotesAndCase) {
+  EXPECT_TRUE(odbc::detail::SameColumnName("DocId", "docid"));
+  EXPECT_TRUE(odbc::detail::SameColumnName("\"Id\"", "id"));
+  EXPECT_FALSE(odbc::detail::SameColumnName("Id", "DocId"));
 }
 
 }  // namespace

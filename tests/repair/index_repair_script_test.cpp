@@ -8,7 +8,7 @@
 
 #include "repair/index_repair.h"
 #include "repair/repair_run.h"
-#include "tests/repair/scripted_data.h"
+#include "scripted_data.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/progress_view.h"
+#include "repair/progress_view.h"
 
 // A progress view that writes down every call, in order, as text:
 // "Show tblDocument", "Reset", "Pump", "Range 3", "Advance".

@@ -14,8 +14,8 @@
 
 #include "odbc/error.h"
 #include "repair/index_list.h"
-#include "tests/repair/recording_view.h"
-#include "tests/support/database.h"
+#include "recording_view.h"
+#include "database.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // the resource headers, the VS_FIXEDFILEINFO, the string table and the icon
 // group are read from the bytes as Windows would read them.
 #include "binary_reader.h"
+#include "kri/version.h"
 
 #include <gtest/gtest.h>
 
@@ -129,7 +130,7 @@ class CompiledRc : public ::testing::Test {
   std::vector<Resource> resources;
 };
 
-TEST_F(CompiledRc, FixedVersionInfoSaysVersion2005ApplicationFor32BitWindows) {
+TEST_F(CompiledRc, FixedVersionInfoSaysTheVersionApplicationFor32BitWindows) {
   const Resource* version = find(resources, kRtVersion, 1);
   ASSERT_NE(version, nullptr) << "no VERSIONINFO with id 1";
   const BinaryReader r(version->data);
@@ -140,10 +141,13 @@ TEST_F(CompiledRc, FixedVersionInfoSaysVersion2005ApplicationFor32BitWindows) {
   const BinaryReader fixed(root.value);
   EXPECT_EQ(fixed.u32(0), 0xFEEF04BDu);  // signature
   EXPECT_EQ(fixed.u32(4), 0x00010000u);  // structure version 1.0
-  EXPECT_EQ(fixed.u32(8), 0x00020000u) << "file version 2.0";
-  EXPECT_EQ(fixed.u32(12), 0x00000005u) << "file version .0.5";
-  EXPECT_EQ(fixed.u32(16), 0x00020000u) << "product version 2.0";
-  EXPECT_EQ(fixed.u32(20), 0x00000005u) << "product version .0.5";
+  const auto [major, minor, patch, tweak] = kri::kVersionParts;
+  const std::uint32_t high = std::uint32_t(major) << 16 | std::uint32_t(minor);
+  const std::uint32_t low = std::uint32_t(patch) << 16 | std::uint32_t(tweak);
+  EXPECT_EQ(fixed.u32(8), high) << "file version " << kri::kVersion;
+  EXPECT_EQ(fixed.u32(12), low) << "file version " << kri::kVersion;
+  EXPECT_EQ(fixed.u32(16), high) << "product version " << kri::kVersion;
+  EXPECT_EQ(fixed.u32(20), low) << "product version " << kri::kVersion;
   EXPECT_EQ(fixed.u32(24), 0x3Fu) << "VS_FFI_FILEFLAGSMASK";
   EXPECT_EQ(fixed.u32(28), 0u) << "no file flags";
   EXPECT_EQ(fixed.u32(32), 0x4u) << "VOS__WINDOWS32";
@@ -168,8 +172,8 @@ TEST_F(CompiledRc, StringTableAndTranslationAreUsEnglishUnicode) {
   }
   const std::map<std::string, std::string> expected = {
       {"ProductName", "KelvarinRepairIndexes"},
-      {"FileVersion", "2.00.0005"},
-      {"ProductVersion", "2.00.0005"},
+      {"FileVersion", kri::kVersionText},
+      {"ProductVersion", kri::kVersionText},
       {"InternalName", "Kelvarin Repair Indexes"},
       {"OriginalFilename", "Kelvarin Repair Indexes.exe"},
   };

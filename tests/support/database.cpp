@@ -1,33 +1,46 @@
-#include "tests/support/database.h"
-
-#include <sql.h>
-#include <sqlext.h>
+#include "database.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
+#include "detail/connection_state.h"
+#include "detail/utf16.h"
 #include "odbc/error.h"
 
 namespace kri_test {
 namespace {
 
-struct Statement {
-  explicit Statement(odbc::Connection& connection) {
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection.handle(), &handle))) {
-      throw std::runtime_error("cannot allocate a statement handle");
-    }
-  }
-  ~Statement() { SQLFreeHandle(SQL_HANDLE_STMT, handle); }
-  SQLHSTMT handle = SQL_NULL_HSTMT;
-};
+using odbc::detail::Handle;
 
-[[noreturn]] void Fail(SQLHSTMT statement, const std::string& sql) {
-  SQLCHAR state[6] = {}, text[1024] = {};
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  SQLGetDiagRec(SQL_HANDLE_STMT, statement, 1, state, &native, text, sizeof text, &length);
-  throw odbc::Error({"Test statement", "", sql, reinterpret_cast<char*>(state), native, reinterpret_cast<char*>(text)});
+// A statement of "another user": made and run as the layer makes and runs
+// its own, text in UTF-16 both ways.
+Handle RunStatement(odbc::Connection& connection, const std::string& sql) {
+  const odbc::detail::Context context{"Test statement", "", sql, ""};
+  Handle statement = odbc::detail::NewStatement(odbc::detail::StateOf(connection), context);
+  SQLRETURN rc = odbc::detail::ExecuteDirect(statement, sql);
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) odbc::detail::ThrowFromHandle(SQL_HANDLE_STMT, statement.get(), context);
+  return statement;
+}
+
+// One value as text, however long; nothing for null.
+std::optional<std::string> TextValue(const Handle& statement, SQLUSMALLINT column, const std::string& sql) {
+  odbc::detail::WideString text;
+  for (;;) {
+    SQLWCHAR buffer[1024];
+    SQLLEN indicator = 0;
+    SQLRETURN rc = SQLGetData(statement.get(), column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
+    if (rc == SQL_NO_DATA) break;
+    if (!SQL_SUCCEEDED(rc)) odbc::detail::ThrowFromHandle(SQL_HANDLE_STMT, statement.get(), {"Test query", "", sql, ""});
+    if (indicator == SQL_NULL_DATA) return std::nullopt;
+    const std::size_t room = sizeof buffer / sizeof buffer[0] - 1;
+    const bool whole = indicator != SQL_NO_TOTAL && static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) <= room;
+    text.append(buffer, whole ? static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) : room);
+    if (rc == SQL_SUCCESS || whole) break;
+  }
+  return odbc::detail::Utf8FromUtf16(text);
 }
 
 std::string DataSourceFor(const std::string& engine) {
@@ -37,18 +50,55 @@ std::string DataSourceFor(const std::string& engine) {
   throw std::runtime_error("unknown test engine " + engine);
 }
 
+// One "export NAME=value" line of the servers' env file, its value quoted
+// as bash's printf %q quotes: backslash escapes and single-quoted runs.
+void ExportLine(const std::string& line) {
+  const std::string prefix = "export ";
+  if (line.rfind(prefix, 0) != 0) return;
+  const std::size_t equals = line.find('=');
+  if (equals == std::string::npos) return;
+  const std::string name = line.substr(prefix.size(), equals - prefix.size());
+  std::string value;
+  for (std::size_t i = equals + 1; i < line.size(); ++i) {
+    if (line[i] == '\\' && i + 1 < line.size()) {
+      value += line[++i];
+    } else if (line[i] == '\'') {
+      const std::size_t close = line.find('\'', i + 1);
+      value += line.substr(i + 1, close - i - 1);
+      i = close == std::string::npos ? line.size() : close;
+    } else {
+      value += line[i];
+    }
+  }
+  setenv(name.c_str(), value.c_str(), 1);
+}
+
 }  // namespace
 
+void LoadServersEnvironment() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const char* servers = std::getenv("KRI_TEST_SERVERS");
+    if (servers == nullptr || *servers == '\0') return;
+    std::ifstream env(std::string(servers) + "/env");
+    if (!env) throw std::runtime_error(std::string("cannot read ") + servers + "/env: did the test_servers fixture run?");
+    for (std::string line; std::getline(env, line);) ExportLine(line);
+  });
+}
+
 std::string RequiredEnvironment(const char* name) {
+  LoadServersEnvironment();
   const char* value = std::getenv(name);
   if (value == nullptr || *value == '\0') {
     throw std::runtime_error(std::string(name) +
-                             " is not set: run the tests through scripts/test.sh, which starts the servers");
+                             " is not set: run the tests through ctest, whose test_servers fixture starts the "
+                             "servers, or source the env file of scripts/servers.sh start");
   }
   return value;
 }
 
 std::vector<Engine> TestEngines() {
+  LoadServersEnvironment();
   const char* listed = std::getenv("KRI_TEST_ENGINES");
   std::istringstream names(listed && *listed ? listed : "sqlite postgresql mariadb");
   std::vector<Engine> engines;
@@ -63,35 +113,20 @@ void OpenTestDatabase(odbc::Connection& connection, const Engine& engine) {
   connection.Open(engine.data_source, "", "");
 }
 
-void Execute(odbc::Connection& connection, const std::string& sql) {
-  Statement statement(connection);
-  SQLRETURN rc = SQLExecDirect(statement.handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
-  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) Fail(statement.handle, sql);
-}
+void Execute(odbc::Connection& connection, const std::string& sql) { RunStatement(connection, sql); }
 
 void ExecuteAll(odbc::Connection& connection, const std::vector<std::string>& statements) {
   for (const std::string& sql : statements) Execute(connection, sql);
 }
 
 std::vector<Row> Query(odbc::Connection& connection, const std::string& sql) {
-  Statement statement(connection);
-  if (!SQL_SUCCEEDED(SQLExecDirect(statement.handle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
-                                   SQL_NTS))) {
-    Fail(statement.handle, sql);
-  }
+  Handle statement = RunStatement(connection, sql);
   SQLSMALLINT columns = 0;
-  SQLNumResultCols(statement.handle, &columns);
+  SQLNumResultCols(statement.get(), &columns);
   std::vector<Row> rows;
-  while (SQL_SUCCEEDED(SQLFetch(statement.handle))) {
+  while (SQL_SUCCEEDED(SQLFetch(statement.get()))) {
     Row row;
-    for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) {
-      char buffer[4096] = {};
-      SQLLEN indicator = 0;
-      if (!SQL_SUCCEEDED(SQLGetData(statement.handle, c, SQL_C_CHAR, buffer, sizeof buffer, &indicator))) {
-        Fail(statement.handle, sql);
-      }
-      row.push_back(indicator == SQL_NULL_DATA ? std::nullopt : std::optional<std::string>(buffer));
-    }
+    for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) row.push_back(TextValue(statement, c, sql));
     rows.push_back(std::move(row));
   }
   return rows;

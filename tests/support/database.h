@@ -46,6 +46,12 @@ void DropTable(odbc::Connection& connection, const std::string& table);
 // The environment variable, or fails the calling test when it is unset.
 std::string RequiredEnvironment(const char* name);
 
+// Takes the variables of the servers' env file (ODBCINI, ODBCSYSINI, the
+// test user ...) into this process, once, when KRI_TEST_SERVERS names the
+// folder that scripts/servers.sh started them in, as the test_servers
+// fixture of ctest does. The functions above call it first.
+void LoadServersEnvironment();
+
 }  // namespace kri_test
 
 #endif  // KRI_TESTS_SUPPORT_DATABASE_H_

@@ -1,0 +1,72 @@
+#ifndef KRI_ODBC_DETAIL_ROW_WRITER_H_
+#define KRI_ODBC_DETAIL_ROW_WRITER_H_
+
+// Writes one changed row of a selection back to
+// its table with optimistic locking.
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "detail/column_store.h"
+#include "detail/connection_state.h"
+#include "detail/row_identity.h"
+#include "detail/select_statement.h"
+#include "detail/utf16.h"
+
+namespace odbc::detail {
+
+// One bound parameter of a write and the buffer it points at. The vector
+// holding a statement's parameters is never resized once they are bound.
+struct Parameter {
+  SQLSMALLINT c_type = SQL_C_CHAR;
+  SQLSMALLINT sql_type = SQL_VARCHAR;
+  SQLULEN size = 0;
+  SQLSMALLINT digits = 0;
+  std::int64_t integer = 0;
+  double real = 0;
+  std::string bytes;
+  WideString wide;
+  SQLLEN indicator = 0;
+};
+
+class RowWriter {
+ public:
+  RowWriter(const ConnectionState& connection, const SelectStatement& statement, const RowIdentity& identity)
+      : connection_(connection), statement_(statement), identity_(identity) {}
+
+  // Writes the pending values (one slot per selected column, empty where
+  // unchanged) of row, whose values as read are in store, by one UPDATE that
+  // matches the row's identity and every value it was read with. On success
+  // store holds the row's new values. Throws Error if the row was changed or
+  // deleted by someone else since it was read, and on any failure of the
+  // driver.
+  void Write(std::size_t row, const std::vector<std::optional<Value>>& pending, ColumnStore& store,
+             const Context& context);
+
+ private:
+  struct Prepared {
+    Handle statement;
+    std::string text;
+    std::vector<Parameter> parameters;  // bound to statement, kept from row to row
+    Context context;                    // for its errors; made once, not for every row
+  };
+  Prepared& PreparedFor(std::size_t row, const std::vector<std::optional<Value>>& pending, const ColumnStore& store,
+                        const Context& context);
+  std::string WhereIdentity() const;
+  bool IsIdentityColumn(std::size_t column) const;
+  bool RowHoldsValues(std::size_t row, const std::vector<Value>& values, const ColumnStore& store,
+                      const Context& context);
+
+  const ConnectionState& connection_;
+  const SelectStatement& statement_;
+  const RowIdentity& identity_;
+  // One prepared UPDATE for each shape (which columns are set, which are
+  // compared with IS NULL); a selection rarely needs more than one or two.
+  std::map<std::string, Prepared> prepared_;
+};
+
+}  // namespace odbc::detail
+
+#endif  // KRI_ODBC_DETAIL_ROW_WRITER_H_

@@ -1,0 +1,29 @@
+#ifndef KRI_ODBC_DETAIL_UTF16_H_
+#define KRI_ODBC_DETAIL_UTF16_H_
+
+// Text crosses the ODBC boundary as SQLWCHAR, UTF-16 on unixODBC and on
+// Windows, so that neither a driver nor the driver manager converts it
+// through the process's locale or code page; inside, text is UTF-8.
+
+#include <string>
+#include <string_view>
+
+#include "detail/odbc_api.h"
+
+namespace odbc::detail {
+
+using WideString = std::basic_string<SQLWCHAR>;
+
+// Malformed input (a lone surrogate, a bad UTF-8 sequence) becomes U+FFFD.
+std::string Utf8FromUtf16(const SQLWCHAR* text, std::size_t length);
+inline std::string Utf8FromUtf16(const WideString& text) { return Utf8FromUtf16(text.data(), text.size()); }
+WideString Utf16FromUtf8(std::string_view text);
+
+// For the W calls: a text and its length in characters, as they take them.
+inline SQLWCHAR* Chars(WideString& text) { return text.data(); }
+inline SQLSMALLINT ShortLength(const WideString& text) { return static_cast<SQLSMALLINT>(text.size()); }
+inline SQLINTEGER Length(const WideString& text) { return static_cast<SQLINTEGER>(text.size()); }
+
+}  // namespace odbc::detail
+
+#endif  // KRI_ODBC_DETAIL_UTF16_H_

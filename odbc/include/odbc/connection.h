@@ -1,0 +1,59 @@
+#ifndef KRI_ODBC_CONNECTION_H_
+#define KRI_ODBC_CONNECTION_H_
+
+#include <memory>
+#include <string_view>
+
+namespace odbc {
+
+class Connection;
+namespace detail {
+struct ConnectionState;
+// The connection's handle and what the driver told about the database, for
+// the layer's own code.
+const ConnectionState& StateOf(const Connection& connection);
+}  // namespace detail
+
+// Open's only accepted Options: a synchronous open.
+inline constexpr int kConnectUnspecified = -1;
+
+// One connection to a database through an ODBC data source, in autocommit
+// mode: every statement is committed as it completes.
+//
+// Every wait is bounded by the layer itself, whatever the data source says:
+// the login by kLoginTimeoutSeconds, each statement (lock and metadata waits
+// included) by kStatementTimeoutSeconds.
+//
+// Destroying a Connection without Close still disconnects and frees
+// everything (a release without Close). Not copyable; not thread-safe.
+class Connection {
+ public:
+  Connection();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Connects to the data source named by connection_string, which is passed
+  // whole as a data source name. user_id and password reach the driver as
+  // given, an empty text as an empty text (the driver then takes the
+  // credentials stored with the data source). options must be
+  // kConnectUnspecified. Returns once connected, or throws Error.
+  void Open(std::string_view connection_string, std::string_view user_id, std::string_view password,
+            int options = kConnectUnspecified);
+
+  // Disconnects. Throws Error if the driver refuses, or if not open.
+  void Close();
+
+  bool IsOpen() const;
+
+  static constexpr long kLoginTimeoutSeconds = 15;
+  static constexpr long kStatementTimeoutSeconds = 30;
+
+ private:
+  friend const detail::ConnectionState& detail::StateOf(const Connection& connection);
+  std::unique_ptr<detail::ConnectionState> state_;
+};
+
+}  // namespace odbc
+
+#endif  // KRI_ODBC_CONNECTION_H_

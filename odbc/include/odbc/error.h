@@ -1,0 +1,64 @@
+#ifndef KRI_ODBC_ERROR_H_
+#define KRI_ODBC_ERROR_H_
+
+#include <stdexcept>
+#include <string>
+
+namespace odbc {
+
+// The one error type of the data layer. It says what was being done
+// (operation), on which table or statement where that is known, what the
+// driver answered (the SQLSTATE, the native code and the driver's own
+// message; several diagnostic records are joined with "; "), and what kind
+// of failure that is, so that callers need not read the message.
+//
+// An Error never holds a password or a connection string that may hold one:
+// the layer builds its texts only from data source names, user names, table
+// names and statement texts, and scrubs the password from driver messages.
+class Error : public std::runtime_error {
+ public:
+  enum class Kind {
+    kDataSourceNotFound,  // no data source of that name is defined (IM002)
+    kDriverNotFound,      // the data source's driver cannot be loaded (IM003, IM004 ...)
+    kLoginRejected,       // the server refused the user name or password
+    kServerUnreachable,   // no answer from the server: not running, wrong host or port, or gone silent
+    kConnect,             // any other failure to connect
+    kNotFound,            // a table or column the statement names does not exist
+    kConflict,            // the row was changed or deleted by another user since it was read
+    kTimeout,             // a lock wait or the statement ran out of its time
+    kConstraint,          // the database refused the value: a constraint, or out of the column's range
+    kInexactValue,        // the column would not have held exactly the value written
+    kOther,
+  };
+
+  struct Details {
+    std::string operation;       // e.g. "Open of the record set"
+    std::string table;           // empty when not known
+    std::string statement;       // empty when not known
+    std::string sqlstate;        // five characters, or empty for the layer's own errors
+    long native_code = 0;        // the driver's or server's own error number
+    std::string driver_message;  // the driver's diagnostic text, or the layer's own
+    Kind kind = Kind::kOther;
+  };
+
+  explicit Error(Details details);
+
+  Kind kind() const { return details_.kind; }
+  const std::string& operation() const { return details_.operation; }
+  const std::string& table() const { return details_.table; }
+  const std::string& statement() const { return details_.statement; }
+  const std::string& sqlstate() const { return details_.sqlstate; }
+  long native_code() const { return details_.native_code; }
+  const std::string& driver_message() const { return details_.driver_message; }
+
+  // "conflict", "timeout", ...: for logs and test names.
+  static const char* KindName(Kind kind);
+
+ private:
+  static std::string Compose(const Details& d);
+  Details details_;
+};
+
+}  // namespace odbc
+
+#endif  // KRI_ODBC_ERROR_H_

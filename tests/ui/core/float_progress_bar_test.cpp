@@ -1,0 +1,70 @@
+// The progress bar as both windows hold it: three floats, the share they
+// show, and when the fill is drawn.
+#include "ui/float_progress_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct ShareCase {
+  float min, max, value;
+  double share;
+};
+
+class FloatProgressBarShareTest : public testing::TestWithParam<ShareCase> {};
+
+TEST_P(FloatProgressBarShareTest, ShowsTheClampedShare) {
+  const ShareCase c = GetParam();
+  ui::FloatProgressBar bar([](int) {});
+  bar.SetSteps(183);
+  bar.SetMin(c.min);
+  bar.SetMax(c.max);
+  bar.SetValue(c.value);
+  EXPECT_DOUBLE_EQ(bar.Share(), c.share);
+  const double drawn = double(bar.DrawnStep()) / bar.Steps();
+  EXPECT_LE(drawn, c.share);
+  EXPECT_GT(drawn, c.share - 1.0 / bar.Steps());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, FloatProgressBarShareTest,
+    testing::Values(ShareCase{0, 100, 25, 0.25},
+                    ShareCase{0, 8589934592.0f, 4294967296.0f, 0.5},  // beyond 2^31
+                    ShareCase{0, 3e9f, 3e9f, 1.0},
+                    ShareCase{-3e9f, 3e9f, 0, 0.5},
+                    ShareCase{0, 10, 20, 1.0},   // Max below Value
+                    ShareCase{0, 100, -5, 0.0},  // Value below Min
+                    ShareCase{0, 0, 0, 0.0},     // Max == Min: empty
+                    ShareCase{5, 2, 3, 0.0},     // Max < Min: empty
+                    ShareCase{0, 100, std::numeric_limits<float>::quiet_NaN(), 0.0},
+                    ShareCase{0, std::numeric_limits<float>::infinity(), 1e30f, 0.0}));
+
+
+TEST(FloatProgressBarTest, DrawsAMoveForwardAtMostOncePerIntervalAndAResetAtOnce) {
+  std::vector<int> drawn;
+  ui::FloatProgressBar bar([&](int step) { drawn.push_back(step); });
+  bar.SetSteps(100);
+  drawn.clear();
+  bar.SetMax(1000.0f);
+  bar.SetValue(10.0f);  // the first move: drawn at once
+  ASSERT_EQ(drawn, std::vector<int>{1});
+  for (int v = 11; v < 500; ++v) bar.SetValue(float(v));
+  EXPECT_EQ(drawn, std::vector<int>{1}) << "moves within the interval wait";
+  std::this_thread::sleep_for(ui::FloatProgressBar::kPaintInterval + std::chrono::milliseconds(5));
+  bar.SetValue(500.0f);
+  EXPECT_EQ(drawn.back(), 50) << "a move after the interval is drawn";
+  bar.SetValue(1000.0f);
+  EXPECT_EQ(drawn.back(), 100) << "a full bar is drawn at once";
+  bar.SetValue(0.0f);
+  EXPECT_EQ(drawn.back(), 0) << "a move back is drawn at once";
+  const std::size_t draws = drawn.size();
+  bar.SetValue(0.0f);
+  bar.SetMin(0.0f);
+  EXPECT_EQ(drawn.size(), draws) << "writes that do not move the fill draw nothing";
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+// The click on "Repareer" running the real repair on the test databases
+// (SQLite, PostgreSQL and MariaDB through ODBC): what the operator sees, what
+// reaches the tables, and how a failure or a close ends the program.
+#include <QMetaObject>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "odbc/connection.h"
+#include "repair/index_list.h"
+#include "repair/repair_run.h"
+#include "database.h"
+#include "window_test_support.h"
+
+namespace {
+
+using kri_test::Execute;
+using kri_test::Query;
+using kri_test::Row;
+using testing::HasSubstr;
+using Property = ui::FloatProgressBar::Property;
+
+std::optional<std::string> S(const char* text) { return std::string(text); }
+
+class WindowDatabaseTest : public testing::TestWithParam<kri_test::Engine> {
+ protected:
+  void SetUp() override {
+    kri_test::OpenTestDatabase(db_, GetParam());
+    for (const IndexDefinition& index : IndexList) {
+      const std::string table(index.TableName);
+      kri_test::DropTable(db_, table);
+      std::string columns = "Id BIGINT NOT NULL PRIMARY KEY";
+      if (index.SourceColumn != "Id") columns += ", " + std::string(index.SourceColumn) + " BIGINT";
+      columns += ", " + std::string(index.KeyColumn) + " BIGINT";
+      Execute(db_, "CREATE TABLE " + table + " (" + columns + ")");
+    }
+    Execute(db_, "INSERT INTO tblDocument (Id, DocId) VALUES (1, 0), (2, 0), (3, 7)");
+    Execute(db_, "INSERT INTO tblTreeItem (Id, TreeItemId) VALUES (5, NULL)");
+  }
+
+  void TearDown() override {
+    for (const IndexDefinition& index : IndexList) {
+      kri_test::DropTable(db_, std::string(index.TableName));
+    }
+  }
+
+  std::vector<Row> Documents() {
+    return Query(db_, "SELECT Id, DocId FROM tblDocument ORDER BY Id");
+  }
+  std::vector<Row> TreeItems() { return Query(db_, "SELECT Id, TreeItemId FROM tblTreeItem"); }
+
+  // The window on the engine's data source; before runs ahead of each run.
+  std::unique_ptr<FrmRepairIndexes> MakeWindow(std::function<void()> before = {}) {
+    auto window = std::make_unique<FrmRepairIndexes>(
+        [this, before = std::move(before)](ProgressView& view) {
+          ++runs;
+          if (before) before();
+          RunRepair(ConnectionSettings{GetParam().data_source, "", ""}, view);
+        },
+        RecordingReporter(reports));
+    window->show();
+    return window;
+  }
+
+  odbc::Connection db_;
+  int runs = 0;
+  std::vector<Report> reports;
+};
+
+TEST_P(WindowDatabaseTest, AClickRepairsTheTablesAndEndsOnTheFinishText) {
+  auto window = MakeWindow();
+  Controls controls(*window);
+  std::vector<std::pair<Property, float>> writes;
+  controls.prgBar->SetWriteObserver([&](Property property, float value) { writes.emplace_back(property, value); });
+
+  Execute(db_, "INSERT INTO tblDocument (Id, DocId) VALUES (4, NULL)");
+  controls.cmdStart->click();
+
+  EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+  EXPECT_EQ(Documents(),
+            (std::vector<Row>{{S("1"), S("1")}, {S("2"), S("2")}, {S("3"), S("7")}, {S("4"), std::nullopt}}));
+  EXPECT_EQ(TreeItems(), (std::vector<Row>{{S("5"), S("5")}}));
+  // The two rows of tblDocument walked on the bar, right after its range.
+  EXPECT_THAT(writes, testing::IsSupersetOf({std::pair{Property::kMax, 2.0f},
+                                             std::pair{Property::kValue, 1.0f},
+                                             std::pair{Property::kValue, 2.0f}}));
+  EXPECT_EQ(controls.lblIndexName->text(), "Alles afgehandeld");
+  EXPECT_EQ(controls.prgBar->Min(), 0.0f);
+  EXPECT_EQ(controls.prgBar->Max(), 1.0f);
+  EXPECT_EQ(controls.prgBar->Value(), 0.0f);
+  EXPECT_TRUE(controls.cmdStart->isEnabled());
+
+  // A second click is a complete new run: with no zero key left, it takes
+  // the null key that the first run had to leave.
+  controls.lblIndexName->clear();
+  controls.cmdStart->click();
+  EXPECT_EQ(runs, 2);
+  EXPECT_TRUE(reports.empty());
+  EXPECT_EQ(Documents(),
+            (std::vector<Row>{{S("1"), S("1")}, {S("2"), S("2")}, {S("3"), S("7")}, {S("4"), S("4")}}));
+  EXPECT_EQ(controls.lblIndexName->text(), "Alles afgehandeld");
+}
+
+TEST_P(WindowDatabaseTest, AClickWaitingAtTheFirstTableRunsANestedRunAndBothFinish) {
+  std::unique_ptr<FrmRepairIndexes> window;
+  window = MakeWindow([&] {
+    if (runs == 1) {
+      QMetaObject::invokeMethod(Controls(*window).cmdStart, &QAbstractButton::click,
+                                Qt::QueuedConnection);
+    }
+  });
+  Controls(*window).cmdStart->click();
+
+  EXPECT_EQ(runs, 2);
+  EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+  EXPECT_EQ(Documents(), (std::vector<Row>{{S("1"), S("1")}, {S("2"), S("2")}, {S("3"), S("7")}}));
+  EXPECT_EQ(Controls(*window).lblIndexName->text(), "Alles afgehandeld");
+}
+
+TEST_P(WindowDatabaseTest, AFailingTableIsReportedAndEndsTheProgramWithEarlierRowsSaved) {
+  kri_test::DropTable(db_, "tblDossierTabs");  // the sixth table
+  auto window = MakeWindow();
+  QTimer::singleShot(0, Controls(*window).cmdStart, &QAbstractButton::click);
+  testing::internal::CaptureStderr();
+  const int status = ExecMainLoop(60000);
+  testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].title, "KelvarinRepairIndexes");
+  EXPECT_THAT(reports[0].text.toStdString(), HasSubstr("tblDossierTabs"));
+  EXPECT_EQ(Controls(*window).lblIndexName->text(), "tblDossierTabs");
+  EXPECT_EQ(Documents(), (std::vector<Row>{{S("1"), S("1")}, {S("2"), S("2")}, {S("3"), S("7")}}));
+  EXPECT_EQ(TreeItems(), (std::vector<Row>{{S("5"), std::nullopt}})) << "later tables untouched";
+}
+
+TEST_P(WindowDatabaseTest, ClosingAtTheFirstTableStopsTheRunBeforeAnyRowIsWritten) {
+  std::unique_ptr<FrmRepairIndexes> window;
+  window = MakeWindow([&] {
+    QMetaObject::invokeMethod(window.get(), &QWidget::close, Qt::QueuedConnection);
+  });
+  QTimer::singleShot(0, Controls(*window).cmdStart, &QAbstractButton::click);
+  testing::internal::CaptureStderr();
+  const int status = ExecMainLoop(60000);
+  const std::string err = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(reports.empty());
+  EXPECT_THAT(err, HasSubstr("gestopt"));
+  EXPECT_EQ(Documents(), (std::vector<Row>{{S("1"), S("0")}, {S("2"), S("0")}, {S("3"), S("7")}}));
+  // The stopped run let go of its connection: the tables can be dropped.
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WindowDatabaseTest, testing::ValuesIn(kri_test::TestEngines()),
+                         [](const auto& info) { return kri_test::EngineTestName(info.param); });
+
+TEST(WindowDataSourceTest, AnUnknownDataSourceIsReportedBeforeAnyTableIsShown) {
+  kri_test::RequiredEnvironment("ODBCINI");
+  std::vector<Report> reports;
+  FrmRepairIndexes window([](ProgressView& view) { RunRepair(ConnectionSettings{"KriNoSuchDataSource", "", ""}, view); },
+                          RecordingReporter(reports));
+  Controls controls(window);
+  window.show();
+  QTimer::singleShot(0, controls.cmdStart, &QAbstractButton::click);
+  testing::internal::CaptureStderr();
+  const int status = ExecMainLoop(60000);
+  testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(status, 1);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_THAT(reports[0].text.toStdString(), HasSubstr("KriNoSuchDataSource"));
+  EXPECT_EQ(controls.lblIndexName->text(), "");
+  EXPECT_EQ(controls.prgBar->Max(), 100.0f) << "the bar is as it was";
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#ifndef KRI_UI_REPAIR_WINDOW_H_
+#define KRI_UI_REPAIR_WINDOW_H_
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "repair/progress_view.h"
+#include "ui/float_progress_bar.h"
+
+namespace ui {
+
+// What the program's window "Repair indexes" does, the same on every
+// toolkit; each toolkit's window derives from it and maps it onto its own
+// controls and event loop.
+//
+// It is the ProgressView of every run: ShowIndexName sets the text of
+// lblIndexName, the bar operations write and read Min, Max and Value of
+// prgBar (each assignment a separate write, in order, Value read back from
+// the bar), and PumpEvents has the toolkit process the pending events.
+//
+// A click on cmdStart (OnStartClicked) runs the repair to its end inside the
+// click, on the window's thread; a click that waits at a PumpEvents point
+// runs a complete nested run there.
+//
+// Ending: an error that leaves a run is reported once (to standard error and
+// in a message box titled with the program's title, with where the run got
+// to and what to do), then the program ends with status 1. Closing the
+// window while a run waits at PumpEvents (OnClosed) stops the run there,
+// unless that is the run's last PumpEvents, after its finish text. In both
+// cases every run still on the stack unwinds from its PumpEvents point,
+// releasing what it holds, and no click runs anything afterwards.
+class RepairWindow : public ProgressView {
+ public:
+  // A complete repair run as the button starts it, with its settings bound:
+  // RunRepair, or a stand-in in tests. Whatever it throws is its failure.
+  using Run = std::function<void(ProgressView& view)>;
+
+  explicit RepairWindow(Run run);
+  ~RepairWindow() override;
+
+  void ShowIndexName(const std::string& text) final;
+  void ResetProgress() final;
+  void SetProgressRange(std::int32_t n) final;
+  // Throws std::range_error when the addition signals an invalid operation,
+  // a division by zero or an overflow; the position is then not written.
+  void AdvanceProgress() final;
+  void PumpEvents() final;
+
+ protected:
+  // For the toolkit window: the operator clicked cmdStart, or closed the window.
+  void OnStartClicked();
+  void OnClosed();
+
+  // The toolkit's part. Texts are UTF-8.
+  virtual void SetIndexNameText(const std::string& text) = 0;
+  virtual std::string IndexNameText() const = 0;
+  virtual FloatProgressBar& Bar() = 0;
+  // Processes every event already waiting; never waits for new ones.
+  virtual void ProcessPendingEvents() = 0;
+  // A modal message box; returns once the operator has dismissed it.
+  virtual void ShowErrorBox(const std::string& title, const std::string& text) = 0;
+  // Ends the program with status once control is back in its main loop.
+  virtual void EndProgram(int status) = 0;
+
+ private:
+  void ReportFailure(std::exception_ptr error);
+
+  Run run_;
+  bool failed_ = false;      // a run failed: the program is ending
+  bool closed_ = false;      // the operator closed the window
+  bool stop_noted_ = false;  // the stop by closing is on standard error
+};
+
+}  // namespace ui
+
+#endif  // KRI_UI_REPAIR_WINDOW_H_

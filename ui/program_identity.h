@@ -1,8 +1,0 @@
-#ifndef KRI_UI_PROGRAM_IDENTITY_H_
-#define KRI_UI_PROGRAM_IDENTITY_H_
-
-// What the program calls itself: its application name and the title of its
-// error report.
-inline constexpr char kProgramTitle[] = "KelvarinRepairIndexes";
-
-#endif  // KRI_UI_PROGRAM_IDENTITY_H_

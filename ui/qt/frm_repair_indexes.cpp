@@ -1,0 +1,66 @@
+#include "frm_repair_indexes.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+
+#include <utility>
+
+#include "ui_frm_repair_indexes.h"
+
+namespace {
+
+// A fixed dialog frame: title bar with a close box, no minimize or maximize
+// box. The system menu hint is what gives the close box on Windows.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+// The labels' widths suit the small default font the window was drawn with;
+// many desktops default to a wider one. Rather than cut a fixed caption off,
+// shrink its font just enough for the whole text to show.
+void FitCaptionToWidth(QLabel* label) {
+  QFont font = label->font();
+  const int room = label->contentsRect().width();
+  while (QFontMetrics(font).horizontalAdvance(label->text()) > room && font.pointSizeF() > 6.0) {
+    font.setPointSizeF(font.pointSizeF() - 0.5);
+  }
+  if (font != label->font()) label->setFont(font);
+}
+
+}  // namespace
+
+FrmRepairIndexes::FrmRepairIndexes(Run run, FailureReporter reporter, QWidget* parent)
+    : QWidget(parent, kWindowFlags),
+      ui::RepairWindow(std::move(run)),
+      ui_(std::make_unique<Ui::frmRepairIndexes>()),
+      reporter_(std::move(reporter)) {
+  ui_->setupUi(this);
+  FitCaptionToWidth(ui_->lblText);
+  connect(ui_->cmdStart, &QPushButton::clicked, this, [this] { OnStartClicked(); });
+}
+
+FrmRepairIndexes::~FrmRepairIndexes() = default;
+
+void FrmRepairIndexes::SetIndexNameText(const std::string& text) {
+  ui_->lblIndexName->setText(QString::fromStdString(text));
+}
+
+std::string FrmRepairIndexes::IndexNameText() const { return ui_->lblIndexName->text().toStdString(); }
+
+ui::FloatProgressBar& FrmRepairIndexes::Bar() { return *ui_->prgBar; }
+
+void FrmRepairIndexes::ProcessPendingEvents() { QCoreApplication::processEvents(); }
+
+void FrmRepairIndexes::ShowErrorBox(const std::string& title, const std::string& text) {
+  if (reporter_) reporter_(this, QString::fromStdString(title), QString::fromStdString(text));
+}
+
+// Takes effect when control is back in the main event loop.
+void FrmRepairIndexes::EndProgram(int status) { QCoreApplication::exit(status); }
+
+void FrmRepairIndexes::closeEvent(QCloseEvent* event) {
+  OnClosed();
+  QWidget::closeEvent(event);
+}

@@ -1,0 +1,107 @@
+#include "ui/repair_window.h"
+
+#include <cfenv>
+#include <cstdio>
+#include <stdexcept>
+#include <utility>
+
+#include "repair/repair_run.h"
+#include "ui/failure_report.h"
+#include "ui/program_identity.h"
+
+namespace ui {
+namespace {
+
+// Thrown from PumpEvents once the program is ending (a run failed or the
+// window was closed), so that every run still on the stack unwinds from its
+// PumpEvents point. Deliberately no std::exception: only OnStartClicked
+// catches it.
+struct RunStopped {};
+
+constexpr int kSignalledExceptions = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+void WriteToStandardError(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", kProgramTitle, text.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+RepairWindow::RepairWindow(Run run) : run_(std::move(run)) {}
+
+RepairWindow::~RepairWindow() = default;
+
+void RepairWindow::ShowIndexName(const std::string& text) { SetIndexNameText(text); }
+
+void RepairWindow::ResetProgress() {
+  FloatProgressBar& bar = Bar();
+  bar.SetMin(0.0f);
+  bar.SetMax(1.0f);
+  bar.SetValue(0.0f);
+}
+
+void RepairWindow::SetProgressRange(std::int32_t n) {
+  FloatProgressBar& bar = Bar();
+  bar.SetMin(0.0f);
+  bar.SetValue(0.0f);
+  // Round to nearest, ties to even: exact up to 2^24.
+  bar.SetMax(static_cast<float>(n));
+}
+
+void RepairWindow::AdvanceProgress() {
+  FloatProgressBar& bar = Bar();
+  // Same as clearing the flags first, but feclearexcept rewrites the whole
+  // x87 environment and costs more than the rest of the row's progress, so
+  // clear only when a flag is already up.
+  if (std::fetestexcept(kSignalledExceptions) != 0) std::feclearexcept(kSignalledExceptions);
+  // volatile pins the read and the single-precision sum between the two flag
+  // tests; without FENV_ACCESS support the compiler could move them.
+  volatile float position = bar.Value();
+  volatile float sum = position + 1.0f;
+  if (std::fetestexcept(kSignalledExceptions) != 0) {
+    throw std::range_error("AdvanceProgress: adding 1 to the progress position " + std::to_string(position) +
+                           " signalled a floating-point error (invalid operation, division by zero or overflow)");
+  }
+  bar.SetValue(sum);
+}
+
+void RepairWindow::PumpEvents() {
+  ProcessPendingEvents();
+  if (failed_) throw RunStopped{};
+  // A close at a run's last PumpEvents, after its finish text, stops nothing:
+  // that run is done, and only a run it was nested in is cut short.
+  if (closed_ && IndexNameText() != kFinishText) throw RunStopped{};
+}
+
+void RepairWindow::OnClosed() { closed_ = true; }
+
+void RepairWindow::OnStartClicked() {
+  // Once the program is ending, a click still delivered runs nothing.
+  if (failed_ || closed_) return;
+  // Nothing may leave this handler: exceptions must not cross the event loop.
+  try {
+    run_(*this);
+  } catch (const RunStopped&) {
+    // The failure that stopped it has been reported already; a stop by
+    // closing is noted once, however many runs were nested.
+    if (!failed_ && !stop_noted_) {
+      stop_noted_ = true;
+      WriteToStandardError(StoppedByCloseText());
+    }
+  } catch (...) {
+    ReportFailure(std::current_exception());
+  }
+}
+
+void RepairWindow::ReportFailure(std::exception_ptr error) {
+  // Set before the report: its event loop may deliver clicks, and any run
+  // this one was nested in must unwind rather than carry on.
+  failed_ = true;
+  const FloatProgressBar& bar = Bar();
+  const std::string text = FailureReport(error, RunPosition{IndexNameText(), bar.Value(), bar.Max()});
+  WriteToStandardError(text);
+  ShowErrorBox(kProgramTitle, text);
+  EndProgram(1);
+}
+
+}  // namespace ui
