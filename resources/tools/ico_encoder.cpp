@@ -2,8 +2,6 @@
 
 #include "vga_palette.h"
 
-#include <QString>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,45 +18,48 @@ constexpr int kInfoHeaderBytes = 40;
 constexpr int kPaletteBytes = int(kVgaPalette.size()) * 4;
 constexpr int kImageBytes = kInfoHeaderBytes + kPaletteBytes + kXorBytes + kAndBytes;
 
-void put8(QByteArray& out, int value) { out.append(char(value & 0xFF)); }
+void put8(std::vector<std::uint8_t>& out, int value) { out.push_back(std::uint8_t(value & 0xFF)); }
 
-void put16(QByteArray& out, int value) {
+void put16(std::vector<std::uint8_t>& out, int value) {
   put8(out, value);
   put8(out, value >> 8);
 }
 
-void put32(QByteArray& out, std::uint32_t value) {
+void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
   put16(out, int(value & 0xFFFFu));
   put16(out, int(value >> 16));
 }
 
-std::string hexColour(QRgb rgb) {
-  return QStringLiteral("#%1").arg(rgb & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper().toStdString();
+std::string hexColour(std::uint32_t rgb) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text = "#";
+  for (int shift = 20; shift >= 0; shift -= 4) text += digits[(rgb >> shift) & 0xF];
+  return text;
 }
 
 // Palette index per pixel, top row first; -1 marks a transparent pixel.
-std::vector<int> indexPixels(const QImage& image) {
-  if (image.width() != kIconSize || image.height() != kIconSize) {
-    throw EncodeError("image is " + std::to_string(image.width()) + " x " +
-                      std::to_string(image.height()) + ", the icon must be 32 x 32");
+std::vector<int> indexPixels(const Image& image) {
+  if (image.width != kIconSize || image.height != kIconSize) {
+    throw EncodeError("image is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                      ", the icon must be 32 x 32");
   }
-  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
   std::vector<int> indices;
   indices.reserve(std::size_t(kIconSize * kIconSize));
   for (int y = 0; y < kIconSize; ++y) {
     for (int x = 0; x < kIconSize; ++x) {
-      const QRgb pixel = argb.pixel(x, y);
+      const std::uint32_t pixel = image.at(x, y);
       const std::string where = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
-      if (qAlpha(pixel) == 0) {
+      const std::uint32_t alpha = pixel >> 24;
+      if (alpha == 0) {
         indices.push_back(-1);
         continue;
       }
-      if (qAlpha(pixel) != 255) {
+      if (alpha != 255) {
         throw EncodeError(where + " is partly transparent; use an opaque colour or None");
       }
       const auto index = vgaIndex(pixel);
       if (!index) {
-        throw EncodeError(where + " has colour " + hexColour(pixel) +
+        throw EncodeError(where + " has colour " + hexColour(pixel & 0xFFFFFFu) +
                           ", which is not one of the 16 VGA palette colours");
       }
       indices.push_back(*index);
@@ -69,11 +70,11 @@ std::vector<int> indexPixels(const QImage& image) {
 
 }  // namespace
 
-QByteArray encodeIco(const QImage& image) {
+std::vector<std::uint8_t> encodeIco(const Image& image) {
   const std::vector<int> indices = indexPixels(image);
   auto at = [&](int x, int y) { return indices[std::size_t(y * kIconSize + x)]; };
 
-  QByteArray out;
+  std::vector<std::uint8_t> out;
   out.reserve(kIconDirBytes + kImageBytes);
 
   // ICONDIR and its single ICONDIRENTRY.
@@ -102,10 +103,10 @@ QByteArray encodeIco(const QImage& image) {
   put32(out, std::uint32_t(kVgaPalette.size()));
   put32(out, 0);  // all colours important
 
-  for (QRgb colour : kVgaPalette) {  // RGBQUAD is blue, green, red, reserved
-    put8(out, qBlue(colour));
-    put8(out, qGreen(colour));
-    put8(out, qRed(colour));
+  for (std::uint32_t colour : kVgaPalette) {  // RGBQUAD is blue, green, red, reserved
+    put8(out, int(colour & 0xFF));
+    put8(out, int((colour >> 8) & 0xFF));
+    put8(out, int((colour >> 16) & 0xFF));
     put8(out, 0);
   }
 

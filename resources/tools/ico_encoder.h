@@ -12,10 +12,11 @@
 // background untouched.
 #pragma once
 
-#include <QByteArray>
-#include <QImage>
-
+#include <cstdint>
 #include <stdexcept>
+#include <vector>
+
+#include "image.h"
 
 namespace kri::icon {
 
@@ -26,6 +27,6 @@ class EncodeError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-QByteArray encodeIco(const QImage& image);
+std::vector<std::uint8_t> encodeIco(const Image& image);
 
 }  // namespace kri::icon

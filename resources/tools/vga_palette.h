@@ -3,14 +3,13 @@
 // of the file format, not a matter of taste.
 #pragma once
 
-#include <QRgb>
-
 #include <array>
+#include <cstdint>
 #include <optional>
 
 namespace kri::icon {
 
-inline constexpr std::array<QRgb, 16> kVgaPalette = {
+inline constexpr std::array<std::uint32_t, 16> kVgaPalette = {
     0x000000,  // black
     0x800000,  // maroon
     0x008000,  // green
@@ -30,8 +29,8 @@ inline constexpr std::array<QRgb, 16> kVgaPalette = {
 };
 
 // Index of `rgb` (alpha ignored) in the palette, or nothing if it is not one of the 16.
-constexpr std::optional<int> vgaIndex(QRgb rgb) {
-  const QRgb colour = rgb & 0xFFFFFFu;
+constexpr std::optional<int> vgaIndex(std::uint32_t rgb) {
+  const std::uint32_t colour = rgb & 0xFFFFFFu;
   for (int i = 0; i < int(kVgaPalette.size()); ++i) {
     if (kVgaPalette[std::size_t(i)] == colour) return i;
   }

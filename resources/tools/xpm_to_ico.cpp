@@ -4,70 +4,61 @@
 // for the Linux icon theme. Exits non-zero with a message on stderr, writing
 // neither file, if the XPM cannot be read, is not 32 x 32 or uses a colour
 // outside the VGA palette: a build must not ship a quietly altered icon.
-#include "ico_encoder.h"
-
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
-#include <QImageReader>
-#include <QSaveFile>
-#include <QString>
-
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ico_encoder.h"
+#include "image.h"
+#include "png_encoder.h"
 
 namespace {
 
-int fail(const QString& message) {
-  std::fprintf(stderr, "kri_xpm_to_ico: error: %s\n", qPrintable(message));
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "kri_xpm_to_ico: error: %s\n", message.c_str());
   return 1;
 }
 
-// QSaveFile replaces the target only once everything is written, so a failed
-// run never leaves a half-written file that the build would take as current.
-bool writeFile(const QString& path, const QByteArray& bytes, QString* error) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    *error = path + ": " + file.errorString();
-    return false;
+// Written beside the target and renamed over it once complete, so that a
+// failed run never leaves a half-written file that the build would take as
+// current.
+bool WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes, std::string* error) {
+  const std::filesystem::path partial = path.string() + ".partial";
+  {
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    if (!out.flush()) {
+      *error = partial.string() + ": cannot write";
+      return false;
+    }
   }
-  return true;
+  std::error_code code;
+  std::filesystem::rename(partial, path, code);
+  if (code) *error = path.string() + ": " + code.message();
+  return !code;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    return fail(QStringLiteral("usage: kri_xpm_to_ico <icon.xpm> <out.ico> <out.png>"));
-  }
-  const QString xpmPath = QString::fromLocal8Bit(argv[1]);
-  const QString icoPath = QString::fromLocal8Bit(argv[2]);
-  const QString pngPath = QString::fromLocal8Bit(argv[3]);
+  if (argc != 4) return Fail("usage: kri_xpm_to_ico <icon.xpm> <out.ico> <out.png>");
+  const std::string xpm_path = argv[1];
+  std::ifstream in(xpm_path, std::ios::binary);
+  if (!in) return Fail(xpm_path + ": cannot open");
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 
-  QImageReader reader(xpmPath, "xpm");
-  const QImage image = reader.read();
-  if (image.isNull()) {
-    return fail(xpmPath + ": cannot read as XPM: " + reader.errorString());
-  }
-
-  QByteArray ico;
+  std::vector<std::uint8_t> ico, png;
   try {
+    const kri::icon::Image image = kri::icon::ReadXpm(text);
     ico = kri::icon::encodeIco(image);
-  } catch (const kri::icon::EncodeError& e) {
-    return fail(xpmPath + ": " + QString::fromStdString(e.what()));
+    png = kri::icon::EncodePng(image);
+  } catch (const std::exception& e) {
+    return Fail(xpm_path + ": " + e.what());
   }
-
-  QByteArray png;
-  {
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.convertToFormat(QImage::Format_ARGB32).save(&buffer, "PNG")) {
-      return fail(QStringLiteral("cannot encode the PNG"));
-    }
-  }
-
-  QString error;
-  if (!writeFile(icoPath, ico, &error) || !writeFile(pngPath, png, &error)) {
-    return fail(error);
-  }
+  std::string error;
+  if (!WriteFile(argv[2], ico, &error) || !WriteFile(argv[3], png, &error)) return Fail(error);
   return 0;
 }

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                  makeXpm(32, 32, {". c None", "k c #000000", "x c #123456"}, 'k', 'x', 5, 7),
                  "pixel (5, 7) has colour #123456, which is not one of the 16 VGA palette colours"},
         // X11's "maroon" is #B03060, not VGA maroon: names are not trusted.
-        BadInput{"ColourNameThatIsNotVga", makeXpm(32, 32, {"m c maroon"}, 'm'), "#B03060"},
+        BadInput{"ColourName", makeXpm(32, 32, {"m c maroon"}, 'm'), "write colours as #RRGGBB or None"},
         BadInput{"SixteenPixelsSquare", makeXpm(16, 16, {"k c #000000"}, 'k'), "image is 16 x 16"},
         BadInput{"WiderThanTall", makeXpm(33, 32, {"k c #000000"}, 'k'), "image is 33 x 32"},
         BadInput{"NotAnXpm", "this is not an image\n", "cannot read as XPM"}),
