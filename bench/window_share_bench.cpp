@@ -8,7 +8,6 @@
 // Needs the test data sources (scripts/servers.sh: KriSqliteWal) and a Qt
 // platform (QT_QPA_PLATFORM=offscreen or xcb).
 
-#include "detail/connection_state.h"
 
 #include <QApplication>
 #include <QTest>
@@ -20,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "database.h"
 #include "odbc/connection.h"
 #include "repair/index_list.h"
 #include "repair/repair_run.h"
@@ -61,25 +61,11 @@ class TimingView : public ProgressView {
   ProgressView& inner_;
 };
 
-void Execute(odbc::Connection& connection, const std::string& sql) {
-  SQLHSTMT statement;
-  SQLAllocHandle(SQL_HANDLE_STMT, odbc::detail::StateOf(connection).dbc.get(), &statement);
-  SQLRETURN rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
-  SQLFreeHandle(SQL_HANDLE_STMT, statement);
-  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
-    std::fprintf(stderr, "window_share_bench: failed: %s\n", sql.c_str());
-    std::exit(1);
-  }
-}
+using kri_test::Execute;
 
 // The eleven tables, empty but for tblDocument's N zero keys.
 void Prepare(odbc::Connection& connection, long rows) {
-  for (const IndexDefinition& index : IndexList) {
-    const std::string table(index.TableName), source(index.SourceColumn), key(index.KeyColumn);
-    Execute(connection, "DROP TABLE IF EXISTS " + table);
-    Execute(connection, "CREATE TABLE " + table + " (" + source + " INTEGER" +
-                            (source == "Id" ? " PRIMARY KEY" : "") + ", " + key + " INTEGER)");
-  }
+  kri_test::CreateIndexTables(connection);
   Execute(connection, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
                           std::to_string(rows) + ") INSERT INTO tblDocument SELECT x, 0 FROM n");
 }

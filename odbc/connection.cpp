@@ -17,7 +17,7 @@ const ConnectionState& StateOf(const Connection& connection) {
 Handle NewStatement(const ConnectionState& connection, const Context& context) {
   Handle statement = Allocate(SQL_HANDLE_STMT, connection.dbc.get(), context);
   Check(SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
-                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(Connection::kStatementTimeoutSeconds)), 0),
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connection.statement_timeout_seconds)), 0),
         statement, context);
   return statement;
 }
@@ -69,7 +69,7 @@ ConnectionState::Engine EngineOf(std::string name) {
 // LOCK TABLES and backup tools take them).
 void BoundWaits(const ConnectionState& connection, const detail::Context& context) {
   if (connection.engine != ConnectionState::Engine::kMySql) return;
-  const std::string seconds = std::to_string(Connection::kStatementTimeoutSeconds);
+  const std::string seconds = std::to_string(connection.statement_timeout_seconds);
   const std::string sql =
       "SET SESSION innodb_lock_wait_timeout = " + seconds + ", SESSION lock_wait_timeout = " + seconds;
   detail::Context c = context;
@@ -98,9 +98,10 @@ void Connection::Open(std::string_view connection_string, std::string_view user_
   }
 
   auto state = std::make_unique<ConnectionState>();
+  state->statement_timeout_seconds = timeouts_.statement_seconds;
   state->dbc = detail::Allocate(SQL_HANDLE_DBC, detail::Environment(), context);
   SQLSetConnectAttr(state->dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
-                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(kLoginTimeoutSeconds)), 0);
+                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeouts_.login_seconds)), 0);
   // Explicit lengths, and an empty text as a null text of length 0: that is
   // how the driver manager hands an empty narrow text to a Unicode driver,
   // and MariaDB's SQLConnectW takes a non-null empty text as an explicit

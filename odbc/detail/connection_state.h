@@ -18,6 +18,7 @@ struct ConnectionState {
   Engine engine = Engine::kOther;
   std::string dbms_name;         // as the driver reports it
   std::string identifier_quote;  // empty when the database has none
+  long statement_timeout_seconds = Connection::kStatementTimeoutSeconds;
 };
 
 // A new statement handle with the statement timeout set. Every statement the

@@ -18,6 +18,8 @@ struct FailedConnect {
   const char* data_source;
   bool wrong_password;
   const char* sqlstates;  // any of these
+  odbc::Error::Kind kind;
+  friend void PrintTo(const FailedConnect& c, std::ostream* out) { *out << c.what; }
 };
 
 class ConnectionFailureTest : public testing::TestWithParam<FailedConnect> {};
@@ -37,6 +39,7 @@ TEST_P(ConnectionFailureTest, ReportsSqlstateAndDriverMessageWithoutThePassword)
     EXPECT_NE(text.find("[" + e.sqlstate() + "]"), std::string::npos) << text;
     EXPECT_NE(text.find(c.data_source), std::string::npos) << text;
     EXPECT_FALSE(e.driver_message().empty());
+    EXPECT_EQ(e.kind(), c.kind) << odbc::Error::KindName(e.kind()) << ": " << text;
     EXPECT_EQ(text.find(password), std::string::npos) << "the password reached the error text";
   }
   EXPECT_FALSE(connection.IsOpen());
@@ -44,11 +47,13 @@ TEST_P(ConnectionFailureTest, ReportsSqlstateAndDriverMessageWithoutThePassword)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, ConnectionFailureTest,
-    testing::Values(FailedConnect{"MissingDataSource", "KriNoSuchSource", false, "IM002"},
-                    FailedConnect{"PostgresqlWrongPassword", "KriPg", true, "08001 28P01"},
-                    FailedConnect{"MariadbWrongPassword", "KriMaria", true, "28000 HY000"},
-                    FailedConnect{"PostgresqlServerDown", "KriPgDown", false, "08001"},
-                    FailedConnect{"MariadbServerDown", "KriMariaDown", false, "HY000 08S01 08001"}),
+    testing::Values(
+        FailedConnect{"MissingDataSource", "KriNoSuchSource", false, "IM002", odbc::Error::Kind::kDataSourceNotFound},
+        FailedConnect{"PostgresqlWrongPassword", "KriPg", true, "08001 28P01", odbc::Error::Kind::kLoginRejected},
+        FailedConnect{"MariadbWrongPassword", "KriMaria", true, "28000 HY000", odbc::Error::Kind::kLoginRejected},
+        FailedConnect{"PostgresqlServerDown", "KriPgDown", false, "08001", odbc::Error::Kind::kServerUnreachable},
+        FailedConnect{"MariadbServerDown", "KriMariaDown", false, "HY000 08S01 08001",
+                      odbc::Error::Kind::kServerUnreachable}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(ConnectionTest, EmptyUserAndPasswordTakeTheCredentialsStoredWithTheDataSource) {

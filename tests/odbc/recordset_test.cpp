@@ -22,7 +22,7 @@ using kri_test::Query;
 using kri_test::QueryValue;
 using kri_test::Row;
 
-std::optional<std::string> S(const char* text) { return std::string(text); }
+using kri_test::S;
 
 class RecordsetTest : public testing::TestWithParam<kri_test::Engine> {
  protected:
@@ -154,7 +154,7 @@ TEST_P(RecordsetTest, ChangeByAnotherUserAfterOpenIsNeverOverwritten) {
       records.Update();
       ADD_FAILURE() << "Update overwrote another user's change";
     } catch (const odbc::Error& e) {
-      EXPECT_NE(std::string(e.what()).find("changed or deleted by another user"), std::string::npos) << e.what();
+      EXPECT_EQ(e.kind(), odbc::Error::Kind::kConflict) << e.what();
       EXPECT_NE(std::string(e.what()).find("tblDocument"), std::string::npos) << e.what();
     }
     EXPECT_EQ(Documents(), c.after);
@@ -264,6 +264,7 @@ TEST_P(RecordsetTest, MissingTableFailsAtOpenWithItsSqlstate) {
     EXPECT_NE(std::string(e.what()).find("[" + e.sqlstate() + "]"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("tblDossierRelations"), std::string::npos) << e.what();
     EXPECT_FALSE(e.driver_message().empty());
+    EXPECT_EQ(e.kind(), odbc::Error::Kind::kNotFound) << e.what();
   }
 }
 

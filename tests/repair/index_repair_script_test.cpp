@@ -8,20 +8,12 @@
 
 #include "repair/index_repair.h"
 #include "repair/repair_run.h"
+#include "recording_view.h"
 #include "scripted_data.h"
 
 namespace {
 
 using Log = std::vector<std::string>;
-
-class ScriptedView : public ProgressView {
- public:
-  void ShowIndexName(const std::string& text) override { scripted::script->Log("Show " + text); }
-  void ResetProgress() override { scripted::script->Log("Reset"); }
-  void SetProgressRange(std::int32_t n) override { scripted::script->Log("Range " + std::to_string(n)); }
-  void AdvanceProgress() override { scripted::script->Log("Advance"); }
-  void PumpEvents() override { scripted::script->Log("Pump"); }
-};
 
 class ScriptedRepairTest : public testing::Test {
  protected:
@@ -37,7 +29,7 @@ class ScriptedRepairTest : public testing::Test {
   static std::string Open(const std::string& text) { return "Recordset.Open " + text + " 1 3 -1"; }
 
   scripted::Script script_;
-  ScriptedView view_;
+  RecordingView view_{[](const std::string& call) { scripted::script->Log(call); }};
 };
 
 const std::string kZero = "select Id,DocId from tblDocument Where DocId = 0  ";
@@ -55,14 +47,9 @@ TEST(SelectionTextTest, JoinsThePiecesExactly) {
 TEST_F(ScriptedRepairTest, WalksEachRowAdvancingTheBarBeforeItsWrite) {
   script_.selections[kZero] = {2, {{"7", "0"}, {"8", "0"}}};
   RepairDocuments();
-  Log row = {"EOF", "Advance", "Fields.Item DocId", "Fields.Item Id"};
-  Log expected = {"Show tblDocument", "Reset", "Pump", "Recordset created", Open(kZero), "RecordCount", "RecordCount",
-                  "RecordCount", "Range 2"};
-  for (const char* set : {"Set 0 := 7", "Set 0 := 8"}) {
-    expected.insert(expected.end(), row.begin(), row.end());
-    expected.insert(expected.end(), {set, "Update", "MoveNext"});
-  }
-  expected.insert(expected.end(), {"EOF", "Recordset.Close", "Recordset released"});
+  Log expected = {"Show tblDocument", "Reset", "Pump", "Recordset created", Open(kZero), "Range 2"};
+  for (const char* set : {"Set 0 := 7", "Set 0 := 8"}) expected.insert(expected.end(), {"Advance", set, "Update", "MoveNext"});
+  expected.insert(expected.end(), {"Recordset.Close", "Recordset released"});
   EXPECT_EQ(script_.log, expected);
 }
 
@@ -73,9 +60,9 @@ TEST_F(ScriptedRepairTest, CountThatIsNotPositiveWritesNothing) {
   };
   const Case cases[] = {
       // -1 (a layer that cannot count) keeps the zero selection and writes nothing.
-      {-1, 5, {Open(kZero), "RecordCount", "RecordCount", "Recordset.Close"}},
-      {0, -1, {Open(kZero), "RecordCount", "Recordset.Close", Open(kNull), "RecordCount", "Recordset.Close"}},
-      {0, 0, {Open(kZero), "RecordCount", "Recordset.Close", Open(kNull), "RecordCount", "Recordset.Close"}},
+      {-1, 5, {Open(kZero), "Recordset.Close"}},
+      {0, -1, {Open(kZero), "Recordset.Close", Open(kNull), "Recordset.Close"}},
+      {0, 0, {Open(kZero), "Recordset.Close", Open(kNull), "Recordset.Close"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.zero_count);
@@ -97,7 +84,7 @@ TEST_F(ScriptedRepairTest, FailureReleasesWithoutCloseAndEndsTheRun) {
   EXPECT_THROW((RunRepairWith<scripted::Connection, scripted::Recordset>(ConnectionSettings{}, view_)),
                std::runtime_error);
   const Log tail(script_.log.end() - 5, script_.log.end());
-  EXPECT_EQ(tail, (Log{"Fields.Item Id", "Set 0 := 8", "Update", "Recordset released", "Connection released"}));
+  EXPECT_EQ(tail, (Log{"Advance", "Set 0 := 8", "Update", "Recordset released", "Connection released"}));
   EXPECT_EQ(script_.log.front(), "Connection.Open Rodorivero user '' options -1");
 }
 

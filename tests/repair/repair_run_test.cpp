@@ -21,8 +21,8 @@ namespace {
 
 using kri_test::Row;
 
-std::optional<std::string> S(const char* text) { return std::string(text); }
-const std::optional<std::string> kNull;
+using kri_test::S;
+using kri_test::kNull;
 
 // A row of a Kelvarin table as (source, key); for the tables keyed by Id the
 // source is the primary key.
@@ -54,14 +54,10 @@ class RepairRunTest : public testing::TestWithParam<kri_test::Engine> {
   }
 
   // Creates the eleven tables with rows; tables not in rows are left empty.
-  // tblDossierDbRelation has no primary key, as DossierId repeats in it.
   void CreateSchema(const std::map<std::string, Table>& rows) {
+    kri_test::CreateIndexTables(other_, "INTEGER", ", Seq INTEGER NOT NULL");
     for (const IndexDefinition& index : IndexList) {
       const std::string table(index.TableName), source(index.SourceColumn), key(index.KeyColumn);
-      kri_test::DropTable(other_, table);
-      kri_test::Execute(other_, "CREATE TABLE " + table + " (" + source +
-                                    (source == "Id" ? " INTEGER NOT NULL PRIMARY KEY, " : " INTEGER, ") + key +
-                                    " INTEGER, Seq INTEGER NOT NULL)");
       auto found = rows.find(table);
       if (found == rows.end()) continue;
       int seq = 0;
@@ -198,6 +194,7 @@ TEST_P(RepairRunTest, ErrorInTheFifthTableKeepsWhatWasSavedAndTouchesNothingAfte
   } catch (const odbc::Error& e) {
     EXPECT_NE(std::string(e.what()).find("tblDossierRelations"), std::string::npos) << e.what();
     EXPECT_EQ(e.sqlstate().size(), 5u) << e.what();
+    EXPECT_EQ(e.kind(), odbc::Error::Kind::kConstraint) << e.what();
   }
   for (std::size_t i = 0; i < IndexList.size(); ++i) {
     const IndexDefinition& index = IndexList[i];

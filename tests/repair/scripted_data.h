@@ -3,8 +3,10 @@
 
 // A scripted stand-in for the data layer, for what no real driver can be
 // made to do: a record count of -1, or a failure at an exact call. It
-// answers each Open from a script of selections and writes every call into
-// one log shared with a RecordingView, so the order of all calls shows.
+// answers each Open from a script of selections and writes every call that
+// acts (not the getters RecordCount, EOF and Fields.Item, whose number of
+// reads is no part of the repair's contract) into one log shared with a
+// RecordingView, so the order of all calls shows.
 
 #include <map>
 #include <optional>
@@ -56,10 +58,7 @@ class Field {
 class Fields {
  public:
   explicit Fields(Recordset* owner) : source_(owner, 0), key_(owner, 1) {}
-  Field& Item(std::string_view name) {
-    script->Log("Fields.Item " + std::string(name));
-    return name == source_name ? source_ : key_;
-  }
+  Field& Item(std::string_view name) { return name == source_name ? source_ : key_; }
   std::string source_name;  // the first column of the statement's select list
 
  private:
@@ -78,14 +77,8 @@ class Recordset {
     row_ = 0;
     fields_.source_name = source.substr(7, source.find(',') - 7);  // after "select "
   }
-  std::int32_t RecordCount() {
-    script->Log("RecordCount");
-    return selection_.record_count;
-  }
-  bool Eof() {
-    script->Log("EOF");
-    return row_ >= selection_.rows.size();
-  }
+  std::int32_t RecordCount() const { return selection_.record_count; }
+  bool Eof() const { return row_ >= selection_.rows.size(); }
   scripted::Fields& Fields() { return fields_; }
   void Update() { script->Log("Update"); }
   void MoveNext() {

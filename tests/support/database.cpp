@@ -9,6 +9,7 @@
 #include "detail/connection_state.h"
 #include "detail/utf16.h"
 #include "odbc/error.h"
+#include "repair/index_list.h"
 
 namespace kri_test {
 namespace {
@@ -142,6 +143,15 @@ std::optional<std::string> QueryValue(odbc::Connection& connection, const std::s
 
 void DropTable(odbc::Connection& connection, const std::string& table) {
   Execute(connection, "DROP TABLE IF EXISTS " + table);
+}
+
+void CreateIndexTables(odbc::Connection& connection, const std::string& type, const std::string& extra_columns) {
+  for (const IndexDefinition& index : IndexList) {
+    const std::string table(index.TableName), source(index.SourceColumn), key(index.KeyColumn);
+    DropTable(connection, table);
+    Execute(connection, "CREATE TABLE " + table + " (" + source + " " + type +
+                            (source == "Id" ? " NOT NULL PRIMARY KEY, " : ", ") + key + " " + type + extra_columns + ")");
+  }
 }
 
 }  // namespace kri_test

@@ -36,12 +36,22 @@ void ExecuteAll(odbc::Connection& connection, const std::vector<std::string>& st
 
 // Every row of a query, each value as the driver spells it (null as nullopt).
 using Row = std::vector<std::optional<std::string>>;
+// A value of a Row: S("1") is the text 1, kNull is null.
+inline std::optional<std::string> S(const char* text) { return std::string(text); }
+inline const std::optional<std::string> kNull;
 std::vector<Row> Query(odbc::Connection& connection, const std::string& sql);
 // The single value of a one-row, one-column query.
 std::optional<std::string> QueryValue(odbc::Connection& connection, const std::string& sql);
 
 // Drops the table if it is there.
 void DropTable(odbc::Connection& connection, const std::string& table);
+
+// Creates the eleven tables of the repair afresh, each with its source
+// column (the primary key where it is Id; tblDossierDbRelation has none, as
+// DossierId repeats there), its key column, both of type, and then
+// extra_columns (e.g. ", Seq INTEGER NOT NULL").
+void CreateIndexTables(odbc::Connection& connection, const std::string& type = "INTEGER",
+                       const std::string& extra_columns = "");
 
 // The environment variable, or fails the calling test when it is unset.
 std::string RequiredEnvironment(const char* name);

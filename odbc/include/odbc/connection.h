@@ -22,7 +22,7 @@ inline constexpr int kConnectUnspecified = -1;
 //
 // Every wait is bounded by the layer itself, whatever the data source says:
 // the login by kLoginTimeoutSeconds, each statement (lock and metadata waits
-// included) by kStatementTimeoutSeconds.
+// included) by kStatementTimeoutSeconds, unless SetTimeouts says otherwise.
 //
 // Destroying a Connection without Close still disconnects and frees
 // everything (a release without Close). Not copyable; not thread-safe.
@@ -49,8 +49,17 @@ class Connection {
   static constexpr long kLoginTimeoutSeconds = 15;
   static constexpr long kStatementTimeoutSeconds = 30;
 
+  struct Timeouts {
+    long login_seconds = kLoginTimeoutSeconds;
+    long statement_seconds = kStatementTimeoutSeconds;
+  };
+  // Replaces the bounds from the next Open on. The program keeps the
+  // defaults; tests that wait on purpose make them short.
+  void SetTimeouts(Timeouts timeouts) { timeouts_ = timeouts; }
+
  private:
   friend const detail::ConnectionState& detail::StateOf(const Connection& connection);
+  Timeouts timeouts_;
   std::unique_ptr<detail::ConnectionState> state_;
 };
 

@@ -25,20 +25,13 @@ using kri_test::Row;
 using testing::HasSubstr;
 using Property = ui::FloatProgressBar::Property;
 
-std::optional<std::string> S(const char* text) { return std::string(text); }
+using kri_test::S;
 
 class WindowDatabaseTest : public testing::TestWithParam<kri_test::Engine> {
  protected:
   void SetUp() override {
     kri_test::OpenTestDatabase(db_, GetParam());
-    for (const IndexDefinition& index : IndexList) {
-      const std::string table(index.TableName);
-      kri_test::DropTable(db_, table);
-      std::string columns = "Id BIGINT NOT NULL PRIMARY KEY";
-      if (index.SourceColumn != "Id") columns += ", " + std::string(index.SourceColumn) + " BIGINT";
-      columns += ", " + std::string(index.KeyColumn) + " BIGINT";
-      Execute(db_, "CREATE TABLE " + table + " (" + columns + ")");
-    }
+    kri_test::CreateIndexTables(db_, "BIGINT");
     Execute(db_, "INSERT INTO tblDocument (Id, DocId) VALUES (1, 0), (2, 0), (3, 7)");
     Execute(db_, "INSERT INTO tblTreeItem (Id, TreeItemId) VALUES (5, NULL)");
   }
