@@ -22,6 +22,51 @@ Handle NewStatement(const ConnectionState& connection, const Context& context) {
   return statement;
 }
 
+namespace {
+
+// A connection-string value as it stands where it needs no quoting, else in
+// braces with a closing brace inside doubled. (Drivers differ in where they
+// take braces: psqlODBC keeps them in a user name. The program passes no
+// credentials, so this matters only for callers that do.)
+std::string ConnectionStringValue(std::string_view value) {
+  const bool plain = value.find_first_of(";{}=") == std::string_view::npos && value.front() != ' ' &&
+                     value.back() != ' ';
+  if (plain) return std::string(value);
+  std::string braced = "{";
+  for (char c : value) {
+    braced += c;
+    if (c == '}') braced += '}';
+  }
+  return braced + "}";
+}
+
+}  // namespace
+
+bool IsDataSourceName(std::string_view name) {
+  // The characters ODBC reserves in data source names; they would also end or
+  // change a connection string.
+  return !name.empty() && name.find_first_of("[]{}(),;?*=!@\\") == std::string_view::npos;
+}
+
+std::string BoundedConnectionString(std::string_view data_source, std::string_view user_id, std::string_view password,
+                                    const Connection::Timeouts& timeouts) {
+  std::string text = "DSN=" + std::string(data_source) + ";";
+  // Left out when empty, so that the driver takes those stored with the data source.
+  if (!user_id.empty()) text += "UID=" + ConnectionStringValue(user_id) + ";";
+  if (!password.empty()) text += "PWD=" + ConnectionStringValue(password) + ";";
+  const long login = timeouts.login_seconds, statement = timeouts.statement_seconds;
+  // MariaDB: the login bound (its driver ignores the login timeout), and a
+  // bound on a server that stops answering, a little past the statement
+  // timeout that the server itself applies first.
+  text += "CONN_TIMEOUT=" + std::to_string(login) + ";READ_TIMEOUT=" + std::to_string(statement + 5) +
+          ";WRITE_TIMEOUT=" + std::to_string(statement + 5) + ";";
+  // SQLite: the busy timeout, in milliseconds; its driver tries a write a
+  // second time after one timeout, and waits for ever when it is 0. And no
+  // empty database made for a mistyped file name.
+  text += "Timeout=" + std::to_string(statement * 1000 / 2) + ";NoCreat=1";
+  return text;
+}
+
 SQLRETURN ExecuteDirect(const Handle& statement, const std::string& text) {
   WideString wide = Utf16FromUtf8(text);
   return SQLExecDirectW(statement.get(), Chars(wide), Length(wide));
@@ -63,19 +108,65 @@ ConnectionState::Engine EngineOf(std::string name) {
   return ConnectionState::Engine::kOther;
 }
 
-// Session settings that bound what the statement timeout does not reach on
-// MariaDB: its driver does not apply it to lock waits, which InnoDB bounds at
-// 50 s by default (row locks) and the server at a day (metadata locks, as
-// LOCK TABLES and backup tools take them).
-void BoundWaits(const ConnectionState& connection, const detail::Context& context) {
-  if (connection.engine != ConnectionState::Engine::kMySql) return;
-  const std::string seconds = std::to_string(connection.statement_timeout_seconds);
-  const std::string sql =
-      "SET SESSION innodb_lock_wait_timeout = " + seconds + ", SESSION lock_wait_timeout = " + seconds;
+// One statement of the session's setup, checked like any other.
+void RunSetup(const ConnectionState& connection, const std::string& sql, const detail::Context& context) {
   detail::Context c = context;
   c.statement = sql;
   detail::Handle statement = detail::NewStatement(connection, c);
   detail::Check(detail::ExecuteDirect(statement, sql), statement, c);
+}
+
+// A single value the server reports for a query, as text.
+std::string QueryText(const ConnectionState& connection, const std::string& sql, const detail::Context& context) {
+  detail::Context c = context;
+  c.statement = sql;
+  detail::Handle statement = detail::NewStatement(connection, c);
+  detail::Check(detail::ExecuteDirect(statement, sql), statement, c);
+  SQLRETURN rc = SQLFetch(statement.get());
+  if (rc == SQL_NO_DATA) return {};
+  detail::Check(rc, statement, c);
+  SQLWCHAR text[64] = {};
+  SQLLEN bytes = 0;
+  detail::Check(SQLGetData(statement.get(), 1, SQL_C_WCHAR, text, sizeof text, &bytes), statement, c);
+  if (bytes == SQL_NULL_DATA) return {};
+  return detail::Utf8FromUtf16(text, std::min<std::size_t>(static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR), 63));
+}
+
+// What each engine needs so that no statement waits longer than the
+// statement timeout and no value is stored other than as written.
+//
+// MariaDB's driver ignores the statement timeout altogether, and InnoDB and
+// the server bound lock waits at 50 s (row locks) and a day (metadata locks,
+// as LOCK TABLES and backup tools take them): max_statement_time bounds every
+// statement, the lock waits are bounded with it. Without a strict sql_mode
+// the server stores a value out of a column's range as the nearest one it
+// can hold, with nothing but a server warning, which its driver never
+// reports: strict mode, added to whatever modes the server or the data
+// source set, makes that an error. Whether table names are compared by case
+// depends on lower_case_table_names.
+//
+// psqlODBC applies the statement timeout to each statement's execution, but
+// not to the description it fetches before that, which waits on the table's
+// lock like the statement would: lock_timeout bounds that wait.
+void SetUpSession(ConnectionState& connection, const detail::Context& context) {
+  const long seconds = connection.statement_timeout_seconds;
+  switch (connection.engine) {
+    case ConnectionState::Engine::kMySql: {
+      const std::string s = std::to_string(seconds);
+      RunSetup(connection,
+               "SET SESSION sql_mode = CONCAT(@@sql_mode, ',STRICT_ALL_TABLES'), SESSION max_statement_time = " + s +
+                   ", SESSION lock_wait_timeout = " + s + ", SESSION innodb_lock_wait_timeout = " + s,
+               context);
+      connection.table_names_fold_case = QueryText(connection, "SELECT @@lower_case_table_names", context) != "0";
+      break;
+    }
+    case ConnectionState::Engine::kPostgreSql:
+      RunSetup(connection, "SET lock_timeout = " + std::to_string(seconds * 1000), context);
+      break;
+    case ConnectionState::Engine::kSqlite:
+    case ConnectionState::Engine::kOther:
+      break;
+  }
 }
 
 }  // namespace
@@ -91,6 +182,9 @@ void Connection::Open(std::string_view connection_string, std::string_view user_
                           std::string(password), detail::Context::Phase::kConnect};
   if (!user_id.empty()) context.operation += std::string(" as user \"") + std::string(user_id) + "\"";
   if (IsOpen()) detail::ThrowOwn(context, "the connection is already open", Error::Kind::kConnect);
+  if (!detail::IsDataSourceName(connection_string)) {
+    detail::ThrowOwn(context, "that is not the name of an ODBC data source", Error::Kind::kDataSourceNotFound);
+  }
   if (options != kConnectUnspecified) {
     detail::ThrowOwn(context,
                      "only a synchronous open (options -1) is supported, not options " + std::to_string(options),
@@ -102,17 +196,12 @@ void Connection::Open(std::string_view connection_string, std::string_view user_
   state->dbc = detail::Allocate(SQL_HANDLE_DBC, detail::Environment(), context);
   SQLSetConnectAttr(state->dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeouts_.login_seconds)), 0);
-  // Explicit lengths, and an empty text as a null text of length 0: that is
-  // how the driver manager hands an empty narrow text to a Unicode driver,
-  // and MariaDB's SQLConnectW takes a non-null empty text as an explicit
-  // empty user instead of the one stored with the data source.
-  detail::WideString dsn = detail::Utf16FromUtf8(connection_string);
-  detail::WideString user = detail::Utf16FromUtf8(user_id);
-  detail::WideString secret = detail::Utf16FromUtf8(password);
-  auto text = [](detail::WideString& t) { return t.empty() ? nullptr : detail::Chars(t); };
-  SQLRETURN rc = SQLConnectW(state->dbc.get(), detail::Chars(dsn), detail::ShortLength(dsn), text(user),
-                             detail::ShortLength(user), text(secret), detail::ShortLength(secret));
-  std::fill(secret.begin(), secret.end(), SQLWCHAR{0});
+  detail::WideString text =
+      detail::Utf16FromUtf8(detail::BoundedConnectionString(connection_string, user_id, password, timeouts_));
+  SQLSMALLINT ignored = 0;
+  SQLRETURN rc = SQLDriverConnectW(state->dbc.get(), nullptr, detail::Chars(text), detail::ShortLength(text), nullptr,
+                                   0, &ignored, SQL_DRIVER_NOPROMPT);
+  std::fill(text.begin(), text.end(), SQLWCHAR{0});  // it may hold the password
   // The diagnostics live on the handle: read them before it goes.
   if (!detail::Succeeded(rc)) detail::ThrowFromHandle(SQL_HANDLE_DBC, state->dbc.get(), context);
   detail::Check(SQLSetConnectAttr(state->dbc.get(), SQL_ATTR_AUTOCOMMIT,
@@ -123,7 +212,7 @@ void Connection::Open(std::string_view connection_string, std::string_view user_
   state->engine = EngineOf(state->dbms_name);
   state->identifier_quote = InfoText(state->dbc, SQL_IDENTIFIER_QUOTE_CHAR);
   if (state->identifier_quote == " ") state->identifier_quote.clear();
-  BoundWaits(*state, context);
+  SetUpSession(*state, context);
   state_ = std::move(state);
 }
 

@@ -40,9 +40,9 @@ detail::Context Own(const char* operation, const std::string& table) { return {o
 
 odbc::Value Field::Value() const { return owner_->CurrentValue(index_); }
 
-void Field::SetValue(const Field& source) { owner_->SetPending(index_, source.Value()); }
+void Field::SetValue(const Field& source) { owner_->SetPending(index_, source.Value(), &source.Name()); }
 
-void Field::SetValue(const odbc::Value& value) { owner_->SetPending(index_, value); }
+void Field::SetValue(const odbc::Value& value) { owner_->SetPending(index_, value, nullptr); }
 
 Field& FieldList::Item(std::string_view name) {
   for (Field& field : fields_) {
@@ -93,15 +93,21 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   context.table = state->statement.table;
 
   state->identity = detail::FindRowIdentity(connection, state->statement, context);
-  std::string text = state->identity.added_columns.empty()
-                         ? state->source
-                         : detail::SelectStatement::WithExtraColumns(source, state->statement.select_list_end,
-                                                             state->identity.added_columns);
+  std::vector<std::string> extra = state->identity.added_columns;
+  // SQLite: every value is read from its quote(), which spells it as what it is.
+  const bool dynamic = connection.engine == detail::ConnectionState::Engine::kSqlite;
+  if (dynamic) {
+    for (const std::string& column : state->statement.columns) extra.push_back("quote(" + column + ")");
+    for (const std::string& column : state->identity.added_columns) extra.push_back("quote(" + column + ")");
+  }
+  std::string text = extra.empty() ? state->source
+                                   : detail::SelectStatement::WithExtraColumns(source, state->statement.select_list_end,
+                                                                               extra);
   context.statement = text;
 
   detail::Handle select = detail::NewStatement(connection, context);
   detail::Check(detail::ExecuteDirect(select, text), select, context);
-  state->store.Describe(select, context, connection.engine == detail::ConnectionState::Engine::kSqlite);
+  state->store.Describe(select, context, dynamic);
   const std::size_t visible = state->statement.columns.size();
   if (state->store.column_count() != visible + state->identity.added_columns.size()) {
     detail::ThrowOwn(context, std::string("the driver reported ") + std::to_string(state->store.column_count()) +
@@ -152,18 +158,41 @@ odbc::Value Recordset::CurrentValue(std::size_t index) const {
   return state.store.Get(state.row, index);
 }
 
-void Recordset::SetPending(std::size_t index, const odbc::Value& value) {
+void Recordset::SetPending(std::size_t index, const odbc::Value& value, const std::string* source_name) {
   State& state = OpenState("Write of a field");
   // The error texts are made only on the way out: this runs for every row.
-  auto fail = [&](std::string why) {
-    detail::ThrowOwn(state.ContextFor("Write of field " + fields_.fields_[index].Name()), std::move(why));
+  auto fail = [&](std::string why, Error::Kind kind) {
+    detail::ThrowOwn(state.ContextFor("Write of field " + fields_.fields_[index].Name()), std::move(why), kind);
   };
-  if (state.row >= state.store.row_count()) fail("there is no current row: the walk is at its end");
+  if (state.row >= state.store.row_count()) fail("there is no current row: the walk is at its end", Error::Kind::kOther);
   const detail::ColumnDescription& column = state.store.description(index);
   std::optional<odbc::Value> converted = detail::ConvertForColumn(value, column);
-  if (!converted) fail("the value " + value.ToString() + " cannot be stored exactly in column " + column.name);
+  if (!converted) {
+    fail("the row " + DescribeCurrentRow() + " cannot take the value " + value.ToString() +
+             (source_name ? " of " + *source_name : std::string()) + " in column " + column.name + ": " +
+             detail::WhyNotExact(value, column) + "; nothing was written to the row",
+         Error::Kind::kInexactValue);
+  }
   state.pending[index] = std::move(converted);
   state.has_pending = true;
+}
+
+// "Id = 5", or the row's selected values where it has no identity.
+std::string Recordset::DescribeCurrentRow() const {
+  const State& state = *state_;
+  std::string text;
+  auto add = [&](const std::string& name, std::size_t column) {
+    if (!text.empty()) text += ", ";
+    text += name + " = " + state.store.Get(state.row, column).ToString();
+  };
+  if (state.identity.kind == detail::RowIdentity::Kind::kAllValues) {
+    for (std::size_t i = 0; i < state.statement.columns.size(); ++i) add(state.statement.columns[i], i);
+  } else {
+    for (std::size_t k = 0; k < state.identity.result_columns.size(); ++k) {
+      add(state.identity.where_names[k], state.identity.result_columns[k]);
+    }
+  }
+  return text;
 }
 
 void Recordset::Update() {

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <string_view>
 
 #include "detail/utf16.h"
@@ -40,6 +46,7 @@ Representation RepresentationOf(SQLSMALLINT sql_type, bool is_unsigned) {
 }
 
 // Reads a variable-length value in pieces until the driver has no more.
+// Returns false for null.
 template <typename Unit>
 bool FetchPieces(const Handle& statement, SQLUSMALLINT number, SQLSMALLINT c_type, std::basic_string<Unit>* out,
                  const Context& context) {
@@ -64,14 +71,69 @@ bool FetchPieces(const Handle& statement, SQLUSMALLINT number, SQLSMALLINT c_typ
   }
 }
 
+int HexDigit(SQLWCHAR c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The inclusive range of an exact integer column, if it has a narrower one
+// than 64 bits.
+std::optional<std::pair<std::int64_t, std::int64_t>> IntegerRange(const ColumnDescription& column) {
+  if (column.representation != Representation::kInteger) return std::nullopt;
+  switch (column.sql_type) {
+    case SQL_BIT:
+      return std::pair<std::int64_t, std::int64_t>{0, 1};
+    case SQL_TINYINT:
+      return column.is_unsigned ? std::pair<std::int64_t, std::int64_t>{0, 255}
+                                : std::pair<std::int64_t, std::int64_t>{-128, 127};
+    case SQL_SMALLINT:
+      return column.is_unsigned ? std::pair<std::int64_t, std::int64_t>{0, 65535}
+                                : std::pair<std::int64_t, std::int64_t>{-32768, 32767};
+    case SQL_INTEGER:
+      return column.is_unsigned ? std::pair<std::int64_t, std::int64_t>{0, 4294967295}
+                                : std::pair<std::int64_t, std::int64_t>{-2147483648LL, 2147483647};
+    default:
+      return std::nullopt;
+  }
+}
+
+// Single precision: REAL on PostgreSQL (float4), FLOAT on MariaDB.
+bool IsSinglePrecision(const ColumnDescription& column) { return column.sql_type == SQL_REAL; }
+
+std::optional<std::int64_t> ExactInteger(const std::string& text) {
+  std::size_t used = 0;
+  try {
+    long long parsed = std::stoll(text, &used);
+    if (used == text.size() && std::to_string(parsed) == text) return static_cast<std::int64_t>(parsed);
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+// The digits of a decimal column's integer part that an integer needs.
+std::size_t IntegerDigits(std::int64_t value) {
+  std::string digits = std::to_string(value);
+  return digits.size() - (value < 0 ? 1 : 0);
+}
+
+std::string RealText(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
 }  // namespace
 
-void ColumnStore::Describe(const Handle& statement, const Context& context, bool decimals_are_doubles) {
+void ColumnStore::Describe(const Handle& statement, const Context& context, bool dynamic_values) {
   Clear();
+  dynamic_ = dynamic_values;
   SQLSMALLINT count = 0;
   Check(SQLNumResultCols(statement.get(), &count), statement, context);
-  columns_.resize(static_cast<std::size_t>(count));
-  for (SQLUSMALLINT number = 1; number <= static_cast<SQLUSMALLINT>(count); ++number) {
+  const std::size_t columns = dynamic_values ? static_cast<std::size_t>(count) / 2 : static_cast<std::size_t>(count);
+  columns_.resize(columns);
+  for (SQLUSMALLINT number = 1; number <= static_cast<SQLUSMALLINT>(columns); ++number) {
     ColumnDescription& d = columns_[number - 1].description;
     SQLWCHAR name[256] = {};
     SQLSMALLINT name_length = 0, nullable = 0;
@@ -81,19 +143,63 @@ void ColumnStore::Describe(const Handle& statement, const Context& context, bool
     d.name = Utf8FromUtf16(name, std::min<std::size_t>(static_cast<std::size_t>(name_length), 255));
     SQLLEN is_unsigned = SQL_FALSE;
     SQLColAttributeW(statement.get(), number, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &is_unsigned);
-    d.representation = RepresentationOf(d.sql_type, is_unsigned == SQL_TRUE);
-    if (decimals_are_doubles) {
-      // The SQLite driver reports DECIMAL columns as VARCHAR: go by the name.
-      SQLWCHAR type_name[64] = {};
-      SQLSMALLINT type_name_bytes = 0;
-      SQLColAttributeW(statement.get(), number, SQL_DESC_TYPE_NAME, type_name, sizeof type_name, &type_name_bytes,
-                       nullptr);
-      const std::string type = Utf8FromUtf16(type_name, std::min<std::size_t>(type_name_bytes / sizeof(SQLWCHAR), 63));
-      if (type.substr(0, 3) == "DEC" || type.substr(0, 3) == "dec" || type.substr(0, 3) == "NUM" ||
-          type.substr(0, 3) == "num") {
-        d.representation = Representation::kReal;
-      }
+    d.is_unsigned = is_unsigned == SQL_TRUE;
+    d.representation = dynamic_values ? Representation::kDynamic : RepresentationOf(d.sql_type, d.is_unsigned);
+  }
+}
+
+// A value as SQLite's quote() spells it: NULL, an integer, a real (with a
+// point or an exponent, as many digits as it takes to read back the same
+// double), 'text' with inner quotes doubled, or X'hex' for a blob.
+void ColumnStore::FetchDynamic(const Handle& statement, SQLUSMALLINT number, Column& column, const Context& context) {
+  WideString spelled;
+  const std::size_t row = column.kinds.size();
+  const bool present = FetchPieces(statement, number, SQL_C_WCHAR, &spelled, context);
+  const bool null_spelled = spelled.size() == 4 && spelled[0] == 'N' && spelled[1] == 'U' && spelled[2] == 'L' &&
+                            spelled[3] == 'L';
+  if (!present || null_spelled || spelled.empty()) {
+    column.kinds.push_back(Kind::kNull);
+    column.integers.push_back(0);
+    return;
+  }
+  if (spelled.front() == '\'' && spelled.size() >= 2) {
+    WideString text;
+    text.reserve(spelled.size() - 2);
+    for (std::size_t i = 1; i + 1 < spelled.size(); ++i) {
+      text += spelled[i];
+      if (spelled[i] == '\'') ++i;  // a doubled quote
     }
+    column.kinds.push_back(Kind::kText);
+    column.integers.push_back(0);
+    column.rare.emplace_back(row, Utf8FromUtf16(text));
+    return;
+  }
+  if ((spelled.front() == 'X' || spelled.front() == 'x') && spelled.size() >= 3 && spelled[1] == '\'') {
+    std::string bytes;
+    for (std::size_t i = 2; i + 2 < spelled.size(); i += 2) {
+      bytes += static_cast<char>(HexDigit(spelled[i]) * 16 + HexDigit(spelled[i + 1]));
+    }
+    column.kinds.push_back(Kind::kBinary);
+    column.integers.push_back(0);
+    column.rare.emplace_back(row, std::move(bytes));
+    return;
+  }
+  const std::string number_text = Utf8FromUtf16(spelled);
+  const bool real = number_text.find_first_of(".eEnN") != std::string::npos;
+  errno = 0;
+  char* end = nullptr;
+  if (real) {
+    const double value = std::strtod(number_text.c_str(), &end);
+    column.kinds.push_back(Kind::kReal);
+    column.integers.push_back(std::bit_cast<std::int64_t>(value));
+  } else {
+    const long long value = std::strtoll(number_text.c_str(), &end, 10);
+    column.kinds.push_back(Kind::kInteger);
+    column.integers.push_back(static_cast<std::int64_t>(value));
+  }
+  if (end == nullptr || *end != '\0' || (!real && errno == ERANGE)) {
+    ThrowOwn(context, "the driver spelled a value of column " + column.description.name + " as " + number_text +
+                          ", which is no number");
   }
 }
 
@@ -119,7 +225,7 @@ void ColumnStore::FetchValue(const Handle& statement, SQLUSMALLINT number, Colum
     case Representation::kWideText: {
       WideString wide;
       present = FetchPieces(statement, number, SQL_C_WCHAR, &wide, context);
-      column.texts.push_back(present ? Utf8FromUtf16(wide.data(), wide.size()) : std::string());
+      column.texts.push_back(present ? Utf8FromUtf16(wide) : std::string());
       break;
     }
     case Representation::kNarrowText:
@@ -131,18 +237,23 @@ void ColumnStore::FetchValue(const Handle& statement, SQLUSMALLINT number, Colum
       column.texts.push_back(present ? std::move(bytes) : std::string());
       break;
     }
+    case Representation::kDynamic:
+      FetchDynamic(statement, number, column, context);
+      return;  // kinds says what is null
   }
   column.nulls.push_back(!present);
 }
 
 std::size_t ColumnStore::FetchAll(const Handle& statement, const Context& context) {
   std::size_t fetched = 0;
+  // The values of a dynamic result are in the companions after the columns.
+  const std::size_t first = dynamic_ ? columns_.size() + 1 : 1;
   for (;;) {
     SQLRETURN rc = SQLFetch(statement.get());
     if (rc == SQL_NO_DATA) break;
     Check(rc, statement, context);
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-      FetchValue(statement, static_cast<SQLUSMALLINT>(i + 1), columns_[i], context);
+      FetchValue(statement, static_cast<SQLUSMALLINT>(first + i), columns_[i], context);
     }
     ++fetched;
   }
@@ -156,6 +267,8 @@ void ColumnStore::Shrink() {
     column.integers.shrink_to_fit();
     column.reals.shrink_to_fit();
     column.texts.shrink_to_fit();
+    column.kinds.shrink_to_fit();
+    column.rare.shrink_to_fit();
   }
 }
 
@@ -164,9 +277,20 @@ void ColumnStore::Clear() {
   row_count_ = 0;
 }
 
+const std::string* ColumnStore::RareAt(const Column& column, std::size_t row) {
+  auto found = std::lower_bound(column.rare.begin(), column.rare.end(), row,
+                                [](const auto& entry, std::size_t r) { return entry.first < r; });
+  return found != column.rare.end() && found->first == row ? &found->second : nullptr;
+}
+
+bool ColumnStore::IsNull(std::size_t row, std::size_t column) const {
+  const Column& c = columns_[column];
+  return c.description.representation == Representation::kDynamic ? c.kinds[row] == Kind::kNull : c.nulls[row];
+}
+
 Value ColumnStore::Get(std::size_t row, std::size_t column) const {
   const Column& c = columns_[column];
-  if (c.nulls[row]) return Value();
+  if (IsNull(row, column)) return Value();
   switch (c.description.representation) {
     case Representation::kInteger:
       return Value(c.integers[row]);
@@ -176,13 +300,49 @@ Value ColumnStore::Get(std::size_t row, std::size_t column) const {
       return Value(Value::Binary{c.texts[row]});
     case Representation::kWideText:
     case Representation::kNarrowText:
+      return Value::FromText(c.texts[row]);
+    case Representation::kDynamic:
+      switch (c.kinds[row]) {
+        case Kind::kInteger:
+          return Value(c.integers[row]);
+        case Kind::kReal:
+          return Value(std::bit_cast<double>(c.integers[row]));
+        case Kind::kText:
+          return Value::FromText(*RareAt(c, row));
+        case Kind::kBinary:
+          return Value(Value::Binary{*RareAt(c, row)});
+        case Kind::kNull:
+          break;
+      }
       break;
   }
-  return Value::FromText(c.texts[row]);
+  return Value();
 }
 
 void ColumnStore::Set(std::size_t row, std::size_t column, const Value& value) {
   Column& c = columns_[column];
+  if (c.description.representation == Representation::kDynamic) {
+    auto rare = std::lower_bound(c.rare.begin(), c.rare.end(), row,
+                                 [](const auto& entry, std::size_t r) { return entry.first < r; });
+    const bool had_rare = rare != c.rare.end() && rare->first == row;
+    if (value.IsText() || value.IsBinary()) {
+      const std::string& bytes = value.IsText() ? value.AsText() : value.AsBytes();
+      if (had_rare) {
+        rare->second = bytes;
+      } else {
+        c.rare.emplace(rare, row, bytes);
+      }
+    } else if (had_rare) {
+      c.rare.erase(rare);
+    }
+    c.kinds[row] = value.IsNull()      ? Kind::kNull
+                   : value.IsInteger() ? Kind::kInteger
+                   : value.IsReal()    ? Kind::kReal
+                   : value.IsText()    ? Kind::kText
+                                       : Kind::kBinary;
+    c.integers[row] = value.IsInteger() ? value.AsInteger() : value.IsReal() ? std::bit_cast<std::int64_t>(value.AsReal()) : 0;
+    return;
+  }
   c.nulls[row] = value.IsNull();
   if (value.IsNull()) return;
   switch (c.description.representation) {
@@ -199,6 +359,8 @@ void ColumnStore::Set(std::size_t row, std::size_t column, const Value& value) {
     case Representation::kNarrowText:
       c.texts[row] = value.AsText();
       break;
+    case Representation::kDynamic:
+      break;
   }
 }
 
@@ -206,35 +368,77 @@ std::optional<Value> ConvertForColumn(const Value& value, const ColumnDescriptio
   if (value.IsNull()) return value;
   auto refuse = []() -> std::optional<Value> { return std::nullopt; };
   switch (column.representation) {
-    case Representation::kInteger:
-      if (value.IsInteger()) return value;
-      if (value.IsText()) {
-        // Digits of an integer are taken only when they round-trip exactly.
-        const std::string& text = value.AsText();
-        std::size_t used = 0;
-        try {
-          long long parsed = std::stoll(text, &used);
-          if (used == text.size() && std::to_string(parsed) == text) return Value(static_cast<std::int64_t>(parsed));
-        } catch (const std::exception&) {
-        }
+    case Representation::kDynamic:
+      return value;  // SQLite keeps whatever is written, as it is
+    case Representation::kInteger: {
+      std::optional<std::int64_t> integer;
+      if (value.IsInteger()) integer = value.AsInteger();
+      // Digits of an integer are taken only when they round-trip exactly.
+      if (value.IsText()) integer = ExactInteger(value.AsText());
+      if (!integer) return refuse();
+      if (auto range = IntegerRange(column); range && (*integer < range->first || *integer > range->second)) {
+        return refuse();
       }
-      return refuse();
-    case Representation::kReal:
-      if (value.IsReal()) return value;
-      if (value.IsInteger() && static_cast<std::int64_t>(static_cast<double>(value.AsInteger())) == value.AsInteger()) {
-        return Value(static_cast<double>(value.AsInteger()));
+      return Value(*integer);
+    }
+    case Representation::kReal: {
+      double real = 0;
+      if (value.IsReal()) {
+        real = value.AsReal();
+      } else if (value.IsInteger() &&
+                 static_cast<std::int64_t>(static_cast<double>(value.AsInteger())) == value.AsInteger()) {
+        real = static_cast<double>(value.AsInteger());
+      } else {
+        return refuse();
       }
-      return refuse();
+      if (IsSinglePrecision(column) && std::isfinite(real) &&
+          static_cast<double>(static_cast<float>(real)) != real) {
+        return refuse();
+      }
+      return Value(real);
+    }
     case Representation::kWideText:
-    case Representation::kNarrowText:
       if (value.IsText()) return value;
       if (value.IsInteger()) return Value::FromText(std::to_string(value.AsInteger()));
+      return refuse();
+    case Representation::kNarrowText:
+      if (value.IsText()) return value;
+      if (value.IsInteger()) {
+        const bool exact_decimal = column.sql_type == SQL_DECIMAL || column.sql_type == SQL_NUMERIC;
+        if (exact_decimal && column.size > 0 &&
+            IntegerDigits(value.AsInteger()) + static_cast<std::size_t>(std::max<SQLSMALLINT>(column.digits, 0)) >
+                column.size) {
+          return refuse();
+        }
+        if (column.is_unsigned && value.AsInteger() < 0) return refuse();
+        return Value::FromText(std::to_string(value.AsInteger()));
+      }
       return refuse();
     case Representation::kBinary:
       if (value.IsBinary()) return value;
       return refuse();
   }
   return refuse();
+}
+
+std::string WhyNotExact(const Value& value, const ColumnDescription& column) {
+  const std::string shown = value.ToString();
+  if (auto range = IntegerRange(column); range && value.IsInteger()) {
+    const std::int64_t held = std::clamp(value.AsInteger(), range->first, range->second);
+    return "its integer type holds " + std::to_string(range->first) + " to " + std::to_string(range->second) +
+           ", so it would have held " + std::to_string(held) + " or refused the row, not " + shown;
+  }
+  if (column.representation == Representation::kReal && (value.IsInteger() || value.IsReal())) {
+    const double real = value.IsReal() ? value.AsReal() : static_cast<double>(value.AsInteger());
+    const double held = IsSinglePrecision(column) ? static_cast<double>(static_cast<float>(real)) : real;
+    return std::string("its type is ") + (IsSinglePrecision(column) ? "single" : "double") +
+           "-precision floating point, so it would have held " + RealText(held) + ", not " + shown;
+  }
+  if ((column.sql_type == SQL_DECIMAL || column.sql_type == SQL_NUMERIC) && value.IsInteger()) {
+    return "its type is a decimal of " + std::to_string(column.size) + " digits, " + std::to_string(column.digits) +
+           " of them after the point, too few for " + shown;
+  }
+  return "a value of that kind (" + shown + ") does not fit its type";
 }
 
 }  // namespace odbc::detail

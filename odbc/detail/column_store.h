@@ -1,13 +1,14 @@
 #ifndef KRI_ODBC_DETAIL_COLUMN_STORE_H_
 #define KRI_ODBC_DETAIL_COLUMN_STORE_H_
 
-// The rows of a selection held in memory, column
-// by column, each column in the one representation its type needs, so that
-// a million rows of integer columns cost a few bytes per value.
+// The rows of a selection held in memory, column by column, each column in
+// the one representation its type needs, so that a million rows of integer
+// columns cost a few bytes per value.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "detail/handle.h"
@@ -22,6 +23,12 @@ enum class Representation {
   kWideText,    // SQL_C_WCHAR: character types
   kNarrowText,  // SQL_C_CHAR: decimals, dates, anything else the driver spells out
   kBinary,      // SQL_C_BINARY
+  // SQLite: a column holds whatever was stored in it, whatever its declared
+  // type, and its driver reads a value of another kind than the declared one
+  // wrongly and without a word ('abc' and blobs as null, '12x' as 12, 1.5 as
+  // 1, reals through 15 digits). Each value is therefore read from its
+  // quote() companion, which spells it exactly, and kept as what it is.
+  kDynamic,
 };
 
 struct ColumnDescription {
@@ -29,16 +36,16 @@ struct ColumnDescription {
   SQLSMALLINT sql_type = SQL_UNKNOWN_TYPE;
   SQLULEN size = 0;
   SQLSMALLINT digits = 0;
+  bool is_unsigned = false;
   Representation representation = Representation::kNarrowText;
 };
 
 class ColumnStore {
  public:
   // Reads the result set's column descriptions from an executed statement.
-  // SQLite has no exact decimal type: what a DECIMAL column holds there is a
-  // double (or an integer), and its driver spells doubles with 15 digits, so
-  // there decimals are kept as doubles (decimals_are_doubles).
-  void Describe(const Handle& statement, const Context& context, bool decimals_are_doubles = false);
+  // With dynamic_values (SQLite), the result holds after its columns one
+  // quote() companion for each of them, and every column is kDynamic.
+  void Describe(const Handle& statement, const Context& context, bool dynamic_values);
   // Fetches every remaining row of the result set; returns how many.
   std::size_t FetchAll(const Handle& statement, const Context& context);
   // Gives back the spare capacity left by growing while fetching.
@@ -50,26 +57,41 @@ class ColumnStore {
   const ColumnDescription& description(std::size_t column) const { return columns_[column].description; }
 
   Value Get(std::size_t row, std::size_t column) const;
+  bool IsNull(std::size_t row, std::size_t column) const;
   // Replaces a stored value; value must be of the column's representation or null.
   void Set(std::size_t row, std::size_t column, const Value& value);
 
  private:
+  // The kinds of value a kDynamic column holds.
+  enum class Kind : std::uint8_t { kNull, kInteger, kReal, kText, kBinary };
+
   struct Column {
     ColumnDescription description;
     std::vector<bool> nulls;
-    std::vector<std::int64_t> integers;
+    std::vector<std::int64_t> integers;  // kDynamic: an integer, or the bits of a real
     std::vector<double> reals;
     std::vector<std::string> texts;  // text in UTF-8, or raw bytes
+    // kDynamic only: the kind of each value, and the rare texts and blobs by
+    // row, in row order.
+    std::vector<Kind> kinds;
+    std::vector<std::pair<std::size_t, std::string>> rare;
   };
   void FetchValue(const Handle& statement, SQLUSMALLINT number, Column& column, const Context& context);
+  void FetchDynamic(const Handle& statement, SQLUSMALLINT number, Column& column, const Context& context);
+  static const std::string* RareAt(const Column& column, std::size_t row);
 
   std::vector<Column> columns_;
   std::size_t row_count_ = 0;
+  bool dynamic_ = false;
 };
 
 // The value as the column holds it, or nothing when the column cannot hold
-// it exactly.
+// it exactly (out of its type's range, or not exactly representable in it).
 std::optional<Value> ConvertForColumn(const Value& value, const ColumnDescription& column);
+
+// Why ConvertForColumn refused value: the column's type and what the column
+// would have held, for the error that names the row.
+std::string WhyNotExact(const Value& value, const ColumnDescription& column);
 
 }  // namespace odbc::detail
 

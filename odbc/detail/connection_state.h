@@ -5,6 +5,7 @@
 // statement handle on it.
 
 #include <string>
+#include <string_view>
 
 #include "detail/handle.h"
 #include "odbc/connection.h"
@@ -19,7 +20,21 @@ struct ConnectionState {
   std::string dbms_name;         // as the driver reports it
   std::string identifier_quote;  // empty when the database has none
   long statement_timeout_seconds = Connection::kStatementTimeoutSeconds;
+  // MariaDB with lower_case_table_names other than 0: the server compares
+  // table names without regard to case.
+  bool table_names_fold_case = false;
 };
+
+// Whether name can be an ODBC data source name: not empty, none of the
+// characters ODBC reserves.
+bool IsDataSourceName(std::string_view name);
+
+// The connection string the layer connects with: the data source by name,
+// the credentials where given, and the bounds each driver takes only from a
+// connection string or data source (keys a driver does not know, it
+// ignores), so that they hold whatever the data source says.
+std::string BoundedConnectionString(std::string_view data_source, std::string_view user_id, std::string_view password,
+                                    const Connection::Timeouts& timeouts);
 
 // A new statement handle with the statement timeout set. Every statement the
 // layer runs, catalog look-ups included, is made here, so none waits longer.

@@ -71,8 +71,8 @@ std::vector<std::string> PrimaryKeyColumns(const ConnectionState& connection, co
     SQLSMALLINT sequence = 0;
     SQLLEN sequence_length = 0;
     Check(SQLGetData(statement.get(), 5, SQL_C_SSHORT, &sequence, 0, &sequence_length), statement, context);
-    const bool same_table = connection.engine == Engine::kMySql ? key_table == name.table
-                                                                : Lowered(key_table) == Lowered(name.table);
+    const bool exact_case = connection.engine == Engine::kMySql && !connection.table_names_fold_case;
+    const bool same_table = exact_case ? key_table == name.table : Lowered(key_table) == Lowered(name.table);
     if (same_table) keys.emplace_back(sequence, column);
   }
   std::sort(keys.begin(), keys.end());

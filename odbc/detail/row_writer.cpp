@@ -7,7 +7,42 @@
 namespace odbc::detail {
 namespace {
 
+// SQLite: a value bound as what it is, so that it is stored as it was read
+// and compares equal to itself.
+Parameter MakeDynamicParameter(const Value& value) {
+  Parameter p;
+  if (value.IsNull()) {
+    p.indicator = SQL_NULL_DATA;
+    p.size = 1;
+  } else if (value.IsInteger()) {
+    p.c_type = SQL_C_SBIGINT;
+    p.sql_type = SQL_BIGINT;
+    p.size = 19;
+    p.integer = value.AsInteger();
+  } else if (value.IsReal()) {
+    // The driver binds a double as a double, exactly.
+    p.c_type = SQL_C_DOUBLE;
+    p.sql_type = SQL_DOUBLE;
+    p.size = 15;
+    p.real = value.AsReal();
+  } else if (value.IsText()) {
+    p.c_type = SQL_C_WCHAR;
+    p.sql_type = SQL_WVARCHAR;
+    p.wide = Utf16FromUtf8(value.AsText());
+    p.indicator = static_cast<SQLLEN>(p.wide.size() * sizeof(SQLWCHAR));
+    p.size = std::max<SQLULEN>(p.wide.size(), 1);
+  } else {
+    p.c_type = SQL_C_BINARY;
+    p.sql_type = SQL_VARBINARY;
+    p.bytes = value.AsBytes();
+    p.indicator = static_cast<SQLLEN>(p.bytes.size());
+    p.size = std::max<SQLULEN>(p.bytes.size(), 1);
+  }
+  return p;
+}
+
 Parameter MakeParameter(const Value& value, const ColumnDescription& column) {
+  if (column.representation == Representation::kDynamic) return MakeDynamicParameter(value);
   Parameter p;
   p.sql_type = column.sql_type;
   p.size = column.size;
@@ -36,6 +71,8 @@ Parameter MakeParameter(const Value& value, const ColumnDescription& column) {
     case Representation::kBinary:
       p.c_type = SQL_C_BINARY;
       break;
+    case Representation::kDynamic:
+      break;
   }
   if (value.IsNull()) {
     p.indicator = SQL_NULL_DATA;
@@ -58,6 +95,8 @@ Parameter MakeParameter(const Value& value, const ColumnDescription& column) {
       p.bytes = value.IsText() ? value.AsText() : value.AsBytes();
       p.indicator = static_cast<SQLLEN>(p.bytes.size());
       p.size = std::max<SQLULEN>({p.size, p.bytes.size(), 1});
+      break;
+    case Representation::kDynamic:
       break;
   }
   return p;
@@ -156,7 +195,7 @@ RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<s
   std::string shape;
   for (std::size_t i = 0; i < visible; ++i) {
     shape += pending[i] ? 'S' : '-';
-    shape += store.Get(row, i).IsNull() ? 'N' : '=';
+    shape += store.IsNull(row, i) ? 'N' : '=';
   }
   auto found = prepared_.find(shape);
   if (found != prepared_.end()) return found->second;
@@ -173,10 +212,15 @@ RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<s
   for (std::size_t i = 0; i < visible; ++i) {
     if (IsIdentityColumn(i)) continue;
     if (!where.empty()) where += " AND ";
-    where += statement_.columns[i] + (store.Get(row, i).IsNull() ? " IS NULL" : " = ?");
+    where += statement_.columns[i] + (store.IsNull(row, i) ? " IS NULL" : " = ?");
   }
   text += " WHERE " + where;
-  if (identity_.kind == RowIdentity::Kind::kAllValues) text += " LIMIT 1";
+  // The identity and the values read make the row unique; where the engine
+  // takes it, LIMIT 1 makes sure that no write changes a second row even if
+  // they did not.
+  if (connection_.engine == ConnectionState::Engine::kMySql || connection_.engine == ConnectionState::Engine::kSqlite) {
+    text += " LIMIT 1";
+  }
 
   Context c = WithStatement(context, text);
   Prepared prepared{NewStatement(connection_, c), text, {}, c};
@@ -223,8 +267,12 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
 bool RowWriter::RowHoldsValues(std::size_t row, const std::vector<Value>& values, const ColumnStore& store,
                                const Context& context) {
   const std::size_t visible = statement_.columns.size();
+  const bool dynamic = connection_.engine == ConnectionState::Engine::kSqlite;
   std::string text = "SELECT ";
   for (std::size_t i = 0; i < visible; ++i) text += (i ? "," : "") + statement_.columns[i];
+  if (dynamic) {
+    for (std::size_t i = 0; i < visible; ++i) text += ",quote(" + statement_.columns[i] + ")";
+  }
   text += " FROM " + statement_.table + " WHERE ";
   std::vector<Parameter> parameters;
   if (identity_.kind == RowIdentity::Kind::kAllValues) {
@@ -245,7 +293,7 @@ bool RowWriter::RowHoldsValues(std::size_t row, const std::vector<Value>& values
   BindAll(statement, parameters, c);
   Check(SQLExecute(statement.get()), statement, c);
   ColumnStore current;
-  current.Describe(statement, c, connection_.engine == ConnectionState::Engine::kSqlite);
+  current.Describe(statement, c, dynamic);
   if (current.FetchAll(statement, c) == 0) return false;
   for (std::size_t i = 0; i < visible; ++i) {
     if (!(current.Get(0, i) == values[i])) return false;

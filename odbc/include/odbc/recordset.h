@@ -29,7 +29,9 @@ class Field {
   // The current row's value: the pending one if the row has been changed.
   odbc::Value Value() const;
   // Takes source's current value (null included) as this field's new value,
-  // pending until Recordset::Update.
+  // pending until Recordset::Update. Throws Error (kind kInexactValue) when
+  // the column cannot hold exactly that value, naming the row, the value and
+  // what the column would have held; nothing is then pending.
   void SetValue(const Field& source);
   void SetValue(const odbc::Value& value);
 
@@ -110,7 +112,8 @@ class Recordset {
   struct State;
   State& OpenState(const char* operation) const;
   odbc::Value CurrentValue(std::size_t index) const;
-  void SetPending(std::size_t index, const odbc::Value& value);
+  void SetPending(std::size_t index, const odbc::Value& value, const std::string* source_name);
+  std::string DescribeCurrentRow() const;
 
   std::unique_ptr<State> state_;
   FieldList fields_;
