@@ -94,8 +94,8 @@ std::string InfoText(const detail::Handle& dbc, SQLUSMALLINT item) {
   SQLWCHAR buffer[256] = {};
   SQLSMALLINT bytes = 0;
   if (!detail::Succeeded(SQLGetInfoW(dbc.get(), item, buffer, sizeof buffer, &bytes))) return {};
-  const std::size_t length = std::min<std::size_t>(static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR), 255);
-  return detail::Utf8FromUtf16(buffer, length);
+  // Up to the terminator, whatever length the driver reports.
+  return detail::Utf8FromUtf16(buffer, std::find(std::begin(buffer), std::end(buffer) - 1, SQLWCHAR{0}) - buffer);
 }
 
 ConnectionState::Engine EngineOf(std::string name) {

@@ -27,6 +27,7 @@ const char* Error::KindName(Kind kind) {
     case Kind::kDriverNotFound: return "driver not found";
     case Kind::kLoginRejected: return "login rejected";
     case Kind::kServerUnreachable: return "server unreachable";
+    case Kind::kDatabaseNotFound: return "database not found";
     case Kind::kConnect: return "connect";
     case Kind::kNotFound: return "not found";
     case Kind::kConflict: return "conflict";

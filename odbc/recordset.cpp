@@ -183,7 +183,7 @@ std::string Recordset::DescribeCurrentRow() const {
   std::string text;
   auto add = [&](const std::string& name, std::size_t column) {
     if (!text.empty()) text += ", ";
-    text += name + " = " + state.store.Get(state.row, column).ToString();
+    text += std::string(detail::WithoutEnclosingQuotes(name)) + " = " + state.store.Get(state.row, column).ToString();
   };
   if (state.identity.kind == detail::RowIdentity::Kind::kAllValues) {
     for (std::size_t i = 0; i < state.statement.columns.size(); ++i) add(state.statement.columns[i], i);

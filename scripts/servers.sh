@@ -11,7 +11,10 @@
 # sets:
 #   ODBCSYSINI ODBCINI KRI_TEST_DB_USER KRI_TEST_DB_PASSWORD KRI_TEST_SQLITE_DB KRI_TEST_SQLITE_WAL_DB
 #   KRI_TEST_ENGINES KRI_TEST_TMP KRI_TEST_PG_PORT KRI_TEST_MARIADB_PORT
-# and these data sources exist: KriSqlite KriSqliteWal KriPg KriMaria KriPgDown KriMariaDown.
+#   KRI_TEST_SILENT_PORT (a free port for a test's listener that never answers) KRI_TEST_MARIADB_PID_FILE
+# and these data sources exist: KriSqlite KriSqliteWal KriPg KriMaria (the test databases), KriSqliteNoTimeout (no
+# busy timeout), KriSqliteMissing (a file that does not exist), KriMariaLoose (sql_mode ''), KriPgDown KriMariaDown
+# (nothing listens), KriPgSilent KriMariaSilent (at KRI_TEST_SILENT_PORT).
 #
 # KRI_SERVER_TIMEOUT (seconds, default 60) bounds the wait for each server to accept connections.
 set -euo pipefail
@@ -313,6 +316,8 @@ CREATE USER '$DB_USER'@'127.0.0.1' IDENTIFIED BY '$password';
 CREATE USER '$DB_USER'@'localhost' IDENTIFIED BY '$password';
 GRANT ALL PRIVILEGES ON $DB_NAME.* TO '$DB_USER'@'127.0.0.1';
 GRANT ALL PRIVILEGES ON $DB_NAME.* TO '$DB_USER'@'localhost';
+-- For FLUSH TABLES WITH READ LOCK, the backup tools' lock, in the tests of bounded waits.
+GRANT RELOAD ON *.* TO '$DB_USER'@'127.0.0.1';
 EOF
   # The client reads the password from a private file rather than the command line.
   local cnf=$DIR/mariadb-client.cnf got
@@ -325,7 +330,7 @@ EOF
 # --- ODBC ----------------------------------------------------------------------------------------------------------
 
 write_odbc_files() {
-  local password=$1 pg_port=$2 maria_port=$3 pg_down=$4 maria_down=$5 libdir
+  local password=$1 pg_port=$2 maria_port=$3 pg_down=$4 maria_down=$5 silent=$6 libdir
   libdir=/usr/lib/$(multiarch)/odbc
   local sqlite_so=$libdir/libsqlite3odbc.so pg_so=$libdir/psqlodbcw.so maria_so=$libdir/libmaodbc.so so
   for so in "$sqlite_so" "$pg_so" "$maria_so"; do
@@ -355,17 +360,34 @@ DontDLClose=1
 EOF
   (
     umask 077
+    # The bounds every data source should carry (README explains them): SQLite's busy timeout and no database
+    # made for a mistyped file; psqlODBC's TCP timeouts for a network that stops answering; MariaDB's login and
+    # read/write timeouts. The program sets them itself as well; the *Loose/*NoTimeout ones test that.
+    local sqlite_opts="Timeout=2000
+NoCreat=1" pg_opts="pqopt=tcp_user_timeout=10000 keepalives=1 keepalives_idle=10 keepalives_interval=5 keepalives_count=2"
+    local maria_opts="CONN_TIMEOUT=15
+READ_TIMEOUT=35
+WRITE_TIMEOUT=35"
     cat >"$DIR/odbc/odbc.ini" <<EOF
 [KriSqlite]
 Driver=SQLite3
 Database=$DIR/sqlite/kelvarin.db
-Timeout=2000
+$sqlite_opts
 
 [KriSqliteWal]
 Driver=SQLite3
 Database=$DIR/sqlite/kelvarin-wal.db
-Timeout=2000
 JournalMode=WAL
+$sqlite_opts
+
+[KriSqliteNoTimeout]
+Driver=SQLite3
+Database=$DIR/sqlite/kelvarin.db
+Timeout=0
+
+[KriSqliteMissing]
+Driver=SQLite3
+Database=$DIR/sqlite/no-such-file.db
 
 [KriPg]
 Driver=PostgreSQL Unicode
@@ -374,6 +396,7 @@ Port=$pg_port
 Database=$DB_NAME
 Username=$DB_USER
 Password=$password
+$pg_opts
 
 [KriMaria]
 Driver=MariaDB Unicode
@@ -382,6 +405,16 @@ PORT=$maria_port
 DATABASE=$DB_NAME
 UID=$DB_USER
 PWD=$password
+$maria_opts
+
+[KriMariaLoose]
+Driver=MariaDB Unicode
+SERVER=127.0.0.1
+PORT=$maria_port
+DATABASE=$DB_NAME
+UID=$DB_USER
+PWD=$password
+INITSTMT=SET SESSION sql_mode=''
 
 [KriPgDown]
 Driver=PostgreSQL Unicode
@@ -398,13 +431,29 @@ PORT=$maria_down
 DATABASE=$DB_NAME
 UID=$DB_USER
 PWD=$password
+
+[KriPgSilent]
+Driver=PostgreSQL Unicode
+Servername=127.0.0.1
+Port=$silent
+Database=$DB_NAME
+Username=$DB_USER
+Password=$password
+
+[KriMariaSilent]
+Driver=MariaDB Unicode
+SERVER=127.0.0.1
+PORT=$silent
+DATABASE=$DB_NAME
+UID=$DB_USER
+PWD=$password
 EOF
   )
   chmod 600 "$DIR/odbc/odbc.ini"
 }
 
 write_env() {
-  local password=$1 pg_port=$2 maria_port=$3
+  local password=$1 pg_port=$2 maria_port=$3 silent=$4
   (
     umask 077
     {
@@ -419,6 +468,8 @@ write_env() {
       printf 'export KRI_TEST_TMP=%q\n' "$DIR"
       printf 'export KRI_TEST_PG_PORT=%q\n' "$pg_port"
       printf 'export KRI_TEST_MARIADB_PORT=%q\n' "$maria_port"
+      printf 'export KRI_TEST_SILENT_PORT=%q\n' "$silent"
+      printf 'export KRI_TEST_MARIADB_PID_FILE=%q\n' "$DIR/mariadb.pid"
     } >"$DIR/env"
   )
   chmod 600 "$DIR/env"
@@ -428,7 +479,8 @@ check_odbc_sees_dsns() {
   local listed dsn
   listed=$(ODBCSYSINI=$DIR/odbc ODBCINI=$DIR/odbc/odbc.ini odbcinst -q -s 2>&1) ||
     die "odbcinst -q -s failed: $listed"
-  for dsn in KriSqlite KriSqliteWal KriPg KriMaria KriPgDown KriMariaDown; do
+  for dsn in KriSqlite KriSqliteWal KriSqliteNoTimeout KriSqliteMissing KriPg KriMaria KriMariaLoose KriPgDown \
+    KriMariaDown KriPgSilent KriMariaSilent; do
     grep -qx "\[$dsn\]" <<<"$listed" || die "unixODBC does not list data source $dsn"
   done
 }
@@ -464,7 +516,7 @@ cmd_start() {
   # Whatever fails from here on, leave no server running behind.
   trap 'rc=$?; if [[ $rc -ne 0 ]]; then cmd_stop; fi' EXIT
 
-  local password pg_down maria_down
+  local password pg_down maria_down silent
   password=$(random_password)
 
   mkdir -p "$DIR/sqlite"
@@ -477,8 +529,11 @@ cmd_start() {
   pg_down=$(free_port)
   TAKEN_PORTS[$pg_down]=1
   maria_down=$(free_port)
-  write_odbc_files "$password" "$PG_PORT" "$MARIA_PORT" "$pg_down" "$maria_down"
-  write_env "$password" "$PG_PORT" "$MARIA_PORT"
+  TAKEN_PORTS[$maria_down]=1
+  # Where a test listens and never answers, for the "silent server" data sources.
+  silent=$(free_port)
+  write_odbc_files "$password" "$PG_PORT" "$MARIA_PORT" "$pg_down" "$maria_down" "$silent"
+  write_env "$password" "$PG_PORT" "$MARIA_PORT" "$silent"
   check_odbc_sees_dsns
   echo "servers.sh: PostgreSQL on 127.0.0.1:$PG_PORT, MariaDB on 127.0.0.1:$MARIA_PORT; source $DIR/env"
 }

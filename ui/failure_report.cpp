@@ -57,6 +57,10 @@ std::string AdviceFor(Kind kind) {
     case Kind::kInexactValue:
       return "De sleutelkolom kan de waarde van de bronkolom niet precies bevatten (een ander type of bereik); het "
              "programma heeft die rij niet gewijzigd. Controleer de kolomtypen van deze tabel.";
+    case Kind::kDatabaseNotFound:
+      return "De database die de gegevensbron \"" + source +
+             "\" noemt, bestaat niet of kan niet worden geopend. Controleer de database (bij SQLite het bestand) "
+             "in de definitie van de gegevensbron.";
     case Kind::kConnect:
     case Kind::kConstraint:
     case Kind::kOther:

@@ -140,7 +140,8 @@ void ColumnStore::Describe(const Handle& statement, const Context& context, bool
     Check(SQLDescribeColW(statement.get(), number, name, 256, &name_length, &d.sql_type, &d.size, &d.digits,
                           &nullable),
           statement, context);
-    d.name = Utf8FromUtf16(name, std::min<std::size_t>(static_cast<std::size_t>(name_length), 255));
+    // Up to the terminator: SQLite's driver reports the length in UTF-8 bytes.
+    d.name = Utf8FromUtf16(name, std::find(std::begin(name), std::end(name), SQLWCHAR{0}) - std::begin(name));
     SQLLEN is_unsigned = SQL_FALSE;
     SQLColAttributeW(statement.get(), number, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &is_unsigned);
     d.is_unsigned = is_unsigned == SQL_TRUE;

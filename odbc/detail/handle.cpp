@@ -1,5 +1,6 @@
 #include "detail/handle.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string_view>
 #include <utility>
@@ -101,6 +102,7 @@ constexpr long kMariaConnectionLost = 2013;
 constexpr long kSqliteBusy = 5;
 constexpr long kSqliteLocked = 6;
 constexpr long kSqliteConstraint = 19;
+constexpr long kSqliteCannotOpen = 14;
 
 }  // namespace
 
@@ -126,15 +128,20 @@ Diagnostics ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     SQLWCHAR state[SQL_SQLSTATE_SIZE + 1] = {};
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
-    // Ask for the length first: a driver's message may be longer than any
-    // fixed buffer, and a cut one may lose what names the fault.
-    SQLRETURN rc = SQLGetDiagRecW(type, handle, record, state, &native, nullptr, 0, &length);
+    // A message may be longer than the buffer, and a cut one may lose what
+    // names the fault: ask again with room for the length reported. Drivers
+    // disagree on that length (MariaDB counts UTF-8 bytes), so the text ends
+    // at its terminator, not at the length.
+    WideString text(1024, SQLWCHAR{0});
+    SQLRETURN rc = SQLGetDiagRecW(type, handle, record, state, &native, text.data(),
+                                  static_cast<SQLSMALLINT>(text.size()), &length);
+    if (Succeeded(rc) && static_cast<std::size_t>(length) >= text.size()) {
+      text.assign(static_cast<std::size_t>(length) + 1, SQLWCHAR{0});
+      rc = SQLGetDiagRecW(type, handle, record, state, &native, text.data(), static_cast<SQLSMALLINT>(text.size()),
+                          &length);
+    }
     if (!Succeeded(rc)) break;
-    WideString text(static_cast<std::size_t>(length) + 1, SQLWCHAR{0});
-    rc = SQLGetDiagRecW(type, handle, record, state, &native, text.data(), static_cast<SQLSMALLINT>(text.size()),
-                        &length);
-    if (!Succeeded(rc)) break;
-    text.resize(std::min<std::size_t>(static_cast<std::size_t>(length), text.size() - 1));
+    text.resize(std::find(text.begin(), text.end(), SQLWCHAR{0}) - text.begin());
     if (record == 1) {
       diagnostics.sqlstate = Utf8FromUtf16(state, SQL_SQLSTATE_SIZE);
       diagnostics.native_code = native;
@@ -161,6 +168,10 @@ Error::Kind KindOf(Context::Phase phase, const Diagnostics& d) {
         Contains(message, "authentication failed") || Contains(message, "password authentication") ||
         Contains(message, "no pg_hba.conf entry")) {
       return Kind::kLoginRejected;
+    }
+    if ((state == "HY000" && native == kSqliteCannotOpen) ||
+        (Contains(message, "database \"") && Contains(message, "does not exist"))) {
+      return Kind::kDatabaseNotFound;
     }
     if (AnyOf(state, {"08001", "08S01", "HYT00", "HYT01"}) ||
         AnyOf(native, {kMariaCannotConnectLocal, kMariaCannotConnect, kMariaUnknownHost, kMariaServerGone,
@@ -194,16 +205,28 @@ void Scrub(std::string& text, const std::string& secret) {
   }
 }
 
+namespace {
+
+// The error, with the secret scrubbed from every text it holds: the driver
+// may quote it back, and a user name that holds it would show it too.
+[[noreturn]] void Throw(const Context& context, Error::Details details) {
+  for (std::string* text : {&details.operation, &details.table, &details.statement, &details.driver_message}) {
+    Scrub(*text, context.secret);
+  }
+  throw Error(std::move(details));
+}
+
+}  // namespace
+
 void ThrowFromHandle(SQLSMALLINT type, SQLHANDLE handle, const Context& context) {
   Diagnostics diagnostics = ReadDiagnostics(type, handle);
-  Scrub(diagnostics.message, context.secret);
   const Error::Kind kind = KindOf(context.phase, diagnostics);
-  throw Error({context.operation, context.table, context.statement, diagnostics.sqlstate, diagnostics.native_code,
-               std::move(diagnostics.message), kind});
+  Throw(context, {context.operation, context.table, context.statement, diagnostics.sqlstate, diagnostics.native_code,
+                  std::move(diagnostics.message), kind});
 }
 
 void ThrowOwn(const Context& context, std::string message, Error::Kind kind) {
-  throw Error({context.operation, context.table, context.statement, "", 0, std::move(message), kind});
+  Throw(context, {context.operation, context.table, context.statement, "", 0, std::move(message), kind});
 }
 
 }  // namespace odbc::detail

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <fstream>
 #include <string>
 
 #include "detail/connection_state.h"
@@ -76,6 +79,40 @@ TEST(ConnectionTest, ExplicitCredentialsAndSynchronousOpenOnly) {
                   kri_test::RequiredEnvironment("KRI_TEST_DB_PASSWORD"));
   EXPECT_TRUE(connection.IsOpen());
   EXPECT_EQ(odbc::detail::StateOf(connection).engine, odbc::detail::ConnectionState::Engine::kPostgreSql);
+}
+
+// A data source whose SQLite file does not exist (a mistyped path) fails to
+// open, and no empty database is left behind in its place.
+TEST(ConnectionTest, AMissingSqliteFileIsNotCreated) {
+  const std::string file = kri_test::RequiredEnvironment("KRI_TEST_TMP") + "/sqlite/no-such-file.db";
+  odbc::Connection connection;
+  try {
+    connection.Open("KriSqliteMissing", "", "");
+    FAIL() << "connected";
+  } catch (const odbc::Error& e) {
+    EXPECT_EQ(e.kind(), odbc::Error::Kind::kDatabaseNotFound) << e.what();
+  }
+  EXPECT_FALSE(std::ifstream(file).good()) << file << " was created";
+}
+
+// A driver that quotes the password back in its message (both drivers
+// repeat the user name, which here is the password too) never gets it
+// through to the error.
+TEST(ConnectionTest, APasswordTheDriverQuotesBackIsScrubbed) {
+  const std::string secret = "Kri5ecretEcho" + std::to_string(::getpid());
+  for (const char* data_source : {"KriPg", "KriMaria"}) {
+    SCOPED_TRACE(data_source);
+    kri_test::RequiredEnvironment("ODBCINI");
+    odbc::Connection connection;
+    try {
+      connection.Open(data_source, secret, secret);
+      FAIL() << "connected";
+    } catch (const odbc::Error& e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.find(secret), std::string::npos) << "the password reached the error text";
+      EXPECT_NE(e.driver_message().find("***"), std::string::npos) << "the driver did not echo it: " << text;
+    }
+  }
 }
 
 TEST(ConnectionTest, ConnectionStringIsNeverShown) {

@@ -46,26 +46,13 @@ class RecordsetTest : public testing::TestWithParam<kri_test::Engine> {
   odbc::Connection other_;
 };
 
-void OpenRepair(odbc::Recordset& records, const std::string& sql, odbc::Connection& connection) {
-  records.Open(sql, connection, odbc::kOpenKeyset, odbc::kLockOptimistic, odbc::kCmdUnspecified);
-}
-
-// The walk the key repair makes: key := source, saved at once.
-int RepairAll(odbc::Recordset& records, const char* key, const char* source) {
-  int walked = 0;
-  while (!records.Eof()) {
-    records.Fields().Item(key).SetValue(records.Fields().Item(source));
-    records.Update();
-    records.MoveNext();
-    ++walked;
-  }
-  return walked;
-}
+using kri_test::OpenSelection;
+using kri_test::RepairAll;
 
 TEST_P(RecordsetTest, ZeroSelectionWalksFixedRowsAndSavesEachAtOnce) {
   CreateDocuments({"(0, 0, 'zero source')", "(1, 0, 'a')", "(2, 5, 'b')", "(3, NULL, 'c')", "(4, 0, 'd')"});
   odbc::Recordset records;
-  OpenRepair(records, "select Id,DocId from tblDocument Where DocId = 0  ", db_);
+  OpenSelection(records, "select Id,DocId from tblDocument Where DocId = 0  ", db_);
   ASSERT_EQ(records.RecordCount(), 3);
 
   // Rows that another user adds after the open are not part of the walk.
@@ -99,12 +86,12 @@ TEST_P(RecordsetTest, ZeroSelectionWalksFixedRowsAndSavesEachAtOnce) {
 TEST_P(RecordsetTest, NullSelectionAndEmptySelection) {
   CreateDocuments({"(1, NULL, 'a')", "(2, 7, 'b')", "(3, NULL, 'c')"});
   odbc::Recordset records;
-  OpenRepair(records, "select Id,DocId from tblDocument Where DocId = 0  ", db_);
+  OpenSelection(records, "select Id,DocId from tblDocument Where DocId = 0  ", db_);
   EXPECT_EQ(records.RecordCount(), 0);
   EXPECT_TRUE(records.Eof());
   records.Close();
   // The same object opens again.
-  OpenRepair(records, "select Id,DocId from tblDocument Where DocId is null", db_);
+  OpenSelection(records, "select Id,DocId from tblDocument Where DocId is null", db_);
   EXPECT_EQ(records.RecordCount(), 2);
   EXPECT_TRUE(records.Fields().Item("DocId").Value().IsNull());
   EXPECT_EQ(RepairAll(records, "DocId", "Id"), 2);
@@ -118,7 +105,7 @@ TEST_P(RecordsetTest, TableWithoutKeyRepairsRepeatedRowsAndNothingElse) {
                       "INSERT INTO tblDossierDbRelation VALUES (5, 0, 'a'), (5, 0, 'b'), (0, 0, 'z'), "
                       "(6, 1, 'c'), (7, NULL, 'd'), (8, 8, 'e')"});
   odbc::Recordset records;
-  OpenRepair(records, "select DossierId,DbRelId from tblDossierDbRelation Where DbRelId = 0  ", db_);
+  OpenSelection(records, "select DossierId,DbRelId from tblDossierDbRelation Where DbRelId = 0  ", db_);
   ASSERT_EQ(records.RecordCount(), 3);
   EXPECT_EQ(RepairAll(records, "DbRelId", "DossierId"), 3);
   records.Close();
@@ -146,7 +133,7 @@ TEST_P(RecordsetTest, ChangeByAnotherUserAfterOpenIsNeverOverwritten) {
     SCOPED_TRACE(c.what);
     CreateDocuments({"(1, 0, 'a')", "(2, 0, 'b')"});
     odbc::Recordset records;
-    OpenRepair(records, "select Id,DocId from tblDocument Where DocId = 0  ", db_);
+    OpenSelection(records, "select Id,DocId from tblDocument Where DocId = 0  ", db_);
     Execute(other_, c.meanwhile);
     ASSERT_EQ(records.Fields().Item("Id").Value(), odbc::Value(1));
     records.Fields().Item("DocId").SetValue(records.Fields().Item("Id"));
@@ -174,7 +161,7 @@ TEST_P(RecordsetTest, ValuesAreCopiedWithoutLoss) {
               "INSERT INTO tblValues VALUES (3, 2147483648, 0, NULL, 'x', NULL, 0)",
               "INSERT INTO tblValues VALUES (4, NULL, 0, 'plain', NULL, 1, NULL)"});
   odbc::Recordset records;
-  OpenRepair(records, "select SrcBig,DstBig,SrcText,DstText,SrcDec,DstDec from tblValues Where DstBig = 0", db_);
+  OpenSelection(records, "select SrcBig,DstBig,SrcText,DstText,SrcDec,DstDec from tblValues Where DstBig = 0", db_);
   ASSERT_EQ(records.RecordCount(), 4);
   EXPECT_EQ(records.Fields().Item("SrcBig").Value(), odbc::Value(std::int64_t{9007199254740993}));
   EXPECT_EQ(records.Fields().Item("SrcText").Value(), odbc::Value::FromText("Dossier \xC3\xA9\xE2\x82\xAC"));
@@ -203,7 +190,7 @@ TEST_P(RecordsetTest, ReleaseWithoutCloseMidWalkSavesNothingPending) {
     auto connection = std::make_unique<odbc::Connection>();
     kri_test::OpenTestDatabase(*connection, GetParam());
     auto records = std::make_unique<odbc::Recordset>();
-    OpenRepair(*records, "select Id,DocId from tblDocument Where DocId = 0  ", *connection);
+    OpenSelection(*records, "select Id,DocId from tblDocument Where DocId = 0  ", *connection);
     records->Fields().Item("DocId").SetValue(records->Fields().Item("Id"));
     records->Update();
     records->MoveNext();
@@ -245,8 +232,9 @@ TEST_P(RecordsetTest, RefusesWhatItCannotDoFaithfully) {
   EXPECT_EQ(Documents(), (std::vector<Row>{{S("1"), S("0")}}));
 
   odbc::Recordset records;
-  OpenRepair(records, "select Id,DocId from tblDocument Where DocId = 0  ", db_);
+  OpenSelection(records, "select Id,DocId from tblDocument Where DocId = 0  ", db_);
   EXPECT_THROW(records.Fields().Item("NoSuchColumn"), odbc::Error);
+  EXPECT_THROW(records.Fields().Item(records.Fields().Count()), odbc::Error) << "a field past the last one";
   records.MoveNext();
   EXPECT_TRUE(records.Eof());
   EXPECT_THROW(records.MoveNext(), odbc::Error);
@@ -257,7 +245,7 @@ TEST_P(RecordsetTest, MissingTableFailsAtOpenWithItsSqlstate) {
   kri_test::DropTable(other_, "tblDossierRelations");
   odbc::Recordset records;
   try {
-    OpenRepair(records, "select Id,RelId from tblDossierRelations Where RelId = 0  ", db_);
+    OpenSelection(records, "select Id,RelId from tblDossierRelations Where RelId = 0  ", db_);
     FAIL() << "opened a missing table";
   } catch (const odbc::Error& e) {
     EXPECT_EQ(e.sqlstate().size(), 5u) << e.what();
@@ -266,6 +254,28 @@ TEST_P(RecordsetTest, MissingTableFailsAtOpenWithItsSqlstate) {
     EXPECT_FALSE(e.driver_message().empty());
     EXPECT_EQ(e.kind(), odbc::Error::Kind::kNotFound) << e.what();
   }
+}
+
+// MariaDB on Linux tells tables apart by letter case: a table without a key
+// never takes the key of another table whose name differs only in case, and
+// each write changes exactly one row.
+TEST(RecordsetIdentityTest, ATableWithoutKeyNeverTakesTheKeyOfATableNamedAlike) {
+  odbc::Connection db, other;
+  kri_test::OpenTestDatabase(db, {"mariadb", "KriMaria"});
+  kri_test::OpenTestDatabase(other, {"mariadb", "KriMaria"});
+  for (const char* table : {"tblCase", "tblcase"}) kri_test::DropTable(other, table);
+  ExecuteAll(other, {"CREATE TABLE tblcase (Id BIGINT NOT NULL PRIMARY KEY, CaseId BIGINT)",
+                     "INSERT INTO tblcase VALUES (5, 0)",
+                     "CREATE TABLE tblCase (Id BIGINT, CaseId BIGINT, Note VARCHAR(5))",
+                     "INSERT INTO tblCase VALUES (5, 0, 'a'), (5, 0, 'b'), (6, 0, 'c')"});
+  odbc::Recordset records;
+  OpenSelection(records, "select Id,CaseId from tblCase Where CaseId = 0  ", db);
+  EXPECT_EQ(RepairAll(records, "CaseId", "Id"), 3);
+  records.Close();
+  EXPECT_EQ(Query(other, "SELECT Note, CaseId FROM tblCase ORDER BY Note"),
+            (std::vector<Row>{{S("a"), S("5")}, {S("b"), S("5")}, {S("c"), S("6")}}));
+  EXPECT_EQ(Query(other, "SELECT Id, CaseId FROM tblcase"), (std::vector<Row>{{S("5"), S("0")}}));
+  for (const char* table : {"tblCase", "tblcase"}) kri_test::DropTable(other, table);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordsetTest, testing::ValuesIn(kri_test::TestEngines()),

@@ -120,6 +120,50 @@ void ExecuteAll(odbc::Connection& connection, const std::vector<std::string>& st
   for (const std::string& sql : statements) Execute(connection, sql);
 }
 
+void ExecuteWith(odbc::Connection& connection, const std::string& sql, const std::vector<odbc::Value>& values) {
+  const odbc::detail::Context context{"Test statement", "", sql, ""};
+  Handle statement = odbc::detail::NewStatement(odbc::detail::StateOf(connection), context);
+  odbc::detail::Prepare(statement, sql, context);
+  struct Bound {
+    SQLBIGINT integer = 0;
+    double real = 0;
+    odbc::detail::WideString wide;
+    std::string bytes;
+    SQLLEN indicator = 0;
+  };
+  std::vector<Bound> bound(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const odbc::Value& v = values[i];
+    Bound& b = bound[i];
+    SQLSMALLINT c_type = SQL_C_CHAR, sql_type = SQL_VARCHAR;
+    SQLULEN size = 1;
+    SQLPOINTER data = nullptr;
+    if (v.IsNull()) {
+      b.indicator = SQL_NULL_DATA;
+    } else if (v.IsInteger()) {
+      b.integer = v.AsInteger();
+      c_type = SQL_C_SBIGINT, sql_type = SQL_BIGINT, size = 19, data = &b.integer;
+    } else if (v.IsReal()) {
+      b.real = v.AsReal();
+      c_type = SQL_C_DOUBLE, sql_type = SQL_DOUBLE, size = 15, data = &b.real;
+    } else if (v.IsText()) {
+      b.wide = odbc::detail::Utf16FromUtf8(v.AsText());
+      b.indicator = static_cast<SQLLEN>(b.wide.size() * sizeof(SQLWCHAR));
+      c_type = SQL_C_WCHAR, sql_type = SQL_WVARCHAR, size = std::max<SQLULEN>(b.wide.size(), 1), data = b.wide.data();
+    } else {
+      b.bytes = v.AsBytes();
+      b.indicator = static_cast<SQLLEN>(b.bytes.size());
+      c_type = SQL_C_BINARY, sql_type = SQL_VARBINARY, size = std::max<SQLULEN>(b.bytes.size(), 1),
+      data = b.bytes.data();
+    }
+    odbc::detail::Check(SQLBindParameter(statement.get(), static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, c_type,
+                                         sql_type, size, 0, data, std::max<SQLLEN>(b.indicator, 0), &b.indicator),
+                        statement, context);
+  }
+  SQLRETURN rc = SQLExecute(statement.get());
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) odbc::detail::ThrowFromHandle(SQL_HANDLE_STMT, statement.get(), context);
+}
+
 std::vector<Row> Query(odbc::Connection& connection, const std::string& sql) {
   Handle statement = RunStatement(connection, sql);
   SQLSMALLINT columns = 0;
@@ -139,6 +183,21 @@ std::optional<std::string> QueryValue(odbc::Connection& connection, const std::s
     throw std::runtime_error("expected one value from: " + sql + ", got " + std::to_string(rows.size()) + " rows");
   }
   return rows[0][0];
+}
+
+void OpenSelection(odbc::Recordset& records, const std::string& sql, odbc::Connection& connection) {
+  records.Open(sql, connection, odbc::kOpenKeyset, odbc::kLockOptimistic, odbc::kCmdUnspecified);
+}
+
+int RepairAll(odbc::Recordset& records, const char* key, const char* source) {
+  int walked = 0;
+  while (!records.Eof()) {
+    records.Fields().Item(key).SetValue(records.Fields().Item(source));
+    records.Update();
+    records.MoveNext();
+    ++walked;
+  }
+  return walked;
 }
 
 void DropTable(odbc::Connection& connection, const std::string& table) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "odbc/connection.h"
+#include "odbc/recordset.h"
+#include "odbc/value.h"
 
 namespace kri_test {
 
@@ -33,6 +35,11 @@ void OpenTestDatabase(odbc::Connection& connection, const Engine& engine);
 void Execute(odbc::Connection& connection, const std::string& sql);
 // Runs several statements in order.
 void ExecuteAll(odbc::Connection& connection, const std::vector<std::string>& statements);
+// Runs one statement with its ? parameters bound to values, each as what it
+// is (integer, real, text in UTF-16, binary, null): for values that a
+// statement's text cannot carry through every driver (characters above
+// U+FFFF, long texts, binary data).
+void ExecuteWith(odbc::Connection& connection, const std::string& sql, const std::vector<odbc::Value>& values);
 
 // Every row of a query, each value as the driver spells it (null as nullopt).
 using Row = std::vector<std::optional<std::string>>;
@@ -42,6 +49,12 @@ inline const std::optional<std::string> kNull;
 std::vector<Row> Query(odbc::Connection& connection, const std::string& sql);
 // The single value of a one-row, one-column query.
 std::optional<std::string> QueryValue(odbc::Connection& connection, const std::string& sql);
+
+// Opens records on sql as the key repair does: keyset, optimistic.
+void OpenSelection(odbc::Recordset& records, const std::string& sql, odbc::Connection& connection);
+// The walk the key repair makes: key := source, saved at once. Returns the
+// number of rows walked.
+int RepairAll(odbc::Recordset& records, const char* key, const char* source);
 
 // Drops the table if it is there.
 void DropTable(odbc::Connection& connection, const std::string& table);

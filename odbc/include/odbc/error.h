@@ -22,6 +22,7 @@ class Error : public std::runtime_error {
     kDriverNotFound,      // the data source's driver cannot be loaded (IM003, IM004 ...)
     kLoginRejected,       // the server refused the user name or password
     kServerUnreachable,   // no answer from the server: not running, wrong host or port, or gone silent
+    kDatabaseNotFound,    // the database the data source names does not exist or cannot be opened
     kConnect,             // any other failure to connect
     kNotFound,            // a table or column the statement names does not exist
     kConflict,            // the row was changed or deleted by another user since it was read
