@@ -2,159 +2,123 @@
 
 #include <algorithm>
 
-#include "detail/utf16.h"
-
 namespace odbc::detail {
 namespace {
 
-// SQLite: a value bound as what it is, so that it is stored as it was read
-// and compares equal to itself.
-Parameter MakeDynamicParameter(const Value& value) {
-  Parameter p;
-  if (value.IsNull()) {
-    p.indicator = SQL_NULL_DATA;
-    p.size = 1;
-  } else if (value.IsInteger()) {
-    p.c_type = SQL_C_SBIGINT;
-    p.sql_type = SQL_BIGINT;
-    p.size = 19;
-    p.integer = value.AsInteger();
-  } else if (value.IsReal()) {
-    // The driver binds a double as a double, exactly.
-    p.c_type = SQL_C_DOUBLE;
-    p.sql_type = SQL_DOUBLE;
-    p.size = 15;
-    p.real = value.AsReal();
-  } else if (value.IsText()) {
-    p.c_type = SQL_C_WCHAR;
-    p.sql_type = SQL_WVARCHAR;
-    p.wide = Utf16FromUtf8(value.AsText());
-    p.indicator = static_cast<SQLLEN>(p.wide.size() * sizeof(SQLWCHAR));
-    p.size = std::max<SQLULEN>(p.wide.size(), 1);
+// Puts value into p's buffer as column binds it, reusing the buffer's storage.
+void Assign(Parameter& p, const Value& value, const ColumnDescription& column) {
+  p.indicator = 0;
+  if (column.representation == Representation::kDynamic) {
+    // SQLite: a value bound as what it is, so that it is stored as it was
+    // read and compares equal to itself. The driver binds a double as a
+    // double, exactly.
+    if (value.IsNull()) {
+      p.c_type = SQL_C_CHAR, p.sql_type = SQL_VARCHAR, p.size = 1, p.digits = 0;
+    } else if (value.IsInteger()) {
+      p.c_type = SQL_C_SBIGINT, p.sql_type = SQL_BIGINT, p.size = 19, p.digits = 0;
+    } else if (value.IsReal()) {
+      p.c_type = SQL_C_DOUBLE, p.sql_type = SQL_DOUBLE, p.size = 15, p.digits = 0;
+    } else if (value.IsText()) {
+      p.c_type = SQL_C_WCHAR, p.sql_type = SQL_WVARCHAR, p.size = 0, p.digits = 0;
+    } else {
+      p.c_type = SQL_C_BINARY, p.sql_type = SQL_VARBINARY, p.size = 0, p.digits = 0;
+    }
   } else {
-    p.c_type = SQL_C_BINARY;
-    p.sql_type = SQL_VARBINARY;
-    p.bytes = value.AsBytes();
-    p.indicator = static_cast<SQLLEN>(p.bytes.size());
-    p.size = std::max<SQLULEN>(p.bytes.size(), 1);
-  }
-  return p;
-}
-
-Parameter MakeParameter(const Value& value, const ColumnDescription& column) {
-  if (column.representation == Representation::kDynamic) return MakeDynamicParameter(value);
-  Parameter p;
-  p.sql_type = column.sql_type;
-  p.size = column.size;
-  p.digits = column.digits;
-  switch (column.representation) {
-    case Representation::kInteger:
-      // Always as BIGINT: the database, not the driver, then refuses a value
-      // its column cannot hold.
-      p.c_type = SQL_C_SBIGINT;
-      p.sql_type = SQL_BIGINT;
-      p.size = 19;
-      p.digits = 0;
-      break;
-    case Representation::kReal:
-      p.c_type = SQL_C_DOUBLE;
-      p.sql_type = SQL_DOUBLE;
-      p.size = 15;
-      p.digits = 0;
-      break;
-    case Representation::kWideText:
-      p.c_type = SQL_C_WCHAR;
-      break;
-    case Representation::kNarrowText:
-      p.c_type = SQL_C_CHAR;
-      break;
-    case Representation::kBinary:
-      p.c_type = SQL_C_BINARY;
-      break;
-    case Representation::kDynamic:
-      break;
+    p.sql_type = column.sql_type;
+    p.size = column.size;
+    p.digits = column.digits;
+    switch (column.representation) {
+      case Representation::kInteger:
+        // Always as BIGINT: the database, not the driver, then refuses a
+        // value its column cannot hold.
+        p.c_type = SQL_C_SBIGINT, p.sql_type = SQL_BIGINT, p.size = 19, p.digits = 0;
+        break;
+      case Representation::kReal:
+        p.c_type = SQL_C_DOUBLE, p.sql_type = SQL_DOUBLE, p.size = 15, p.digits = 0;
+        break;
+      case Representation::kWideText:
+        p.c_type = SQL_C_WCHAR;
+        break;
+      case Representation::kNarrowText:
+        p.c_type = SQL_C_CHAR;
+        break;
+      case Representation::kBinary:
+        p.c_type = SQL_C_BINARY;
+        break;
+      case Representation::kDynamic:
+        break;
+    }
   }
   if (value.IsNull()) {
     p.indicator = SQL_NULL_DATA;
-    return p;
+    return;
   }
-  switch (column.representation) {
-    case Representation::kInteger:
+  switch (p.c_type) {
+    case SQL_C_SBIGINT:
       p.integer = value.AsInteger();
       break;
-    case Representation::kReal:
+    case SQL_C_DOUBLE:
       p.real = value.AsReal();
       break;
-    case Representation::kWideText:
-      p.wide = Utf16FromUtf8(value.AsText());
+    case SQL_C_WCHAR:
+      AssignUtf16(p.wide, value.AsText());
       p.indicator = static_cast<SQLLEN>(p.wide.size() * sizeof(SQLWCHAR));
       p.size = std::max<SQLULEN>({p.size, p.wide.size(), 1});
       break;
-    case Representation::kNarrowText:
-    case Representation::kBinary:
+    default:
       p.bytes = value.IsText() ? value.AsText() : value.AsBytes();
       p.indicator = static_cast<SQLLEN>(p.bytes.size());
       p.size = std::max<SQLULEN>({p.size, p.bytes.size(), 1});
       break;
-    case Representation::kDynamic:
-      break;
   }
-  return p;
 }
 
-void BindOne(const Handle& statement, std::size_t index, Parameter& p, const Context& context) {
-  SQLPOINTER data = nullptr;
-  SQLLEN length = 0;
+// Binds p at index, unless it is bound just so already: rebinding every
+// parameter for every row costs some drivers (MariaDB's) a good part of the
+// write.
+void Bind(const Handle& statement, std::size_t index, Parameter& p, const Context& context) {
+  Parameter::Binding binding{p.c_type, p.sql_type, p.digits, p.size, nullptr, 0};
   switch (p.c_type) {
     case SQL_C_SBIGINT:
-      data = &p.integer;
+      binding.data = &p.integer;
       break;
     case SQL_C_DOUBLE:
-      data = &p.real;
+      binding.data = &p.real;
       break;
     case SQL_C_WCHAR:
-      data = p.wide.data();
-      length = static_cast<SQLLEN>(p.wide.size() * sizeof(SQLWCHAR));
+      binding.data = p.wide.data();
+      binding.length = static_cast<SQLLEN>(p.wide.size() * sizeof(SQLWCHAR));
       break;
     default:
-      data = p.bytes.data();
-      length = static_cast<SQLLEN>(p.bytes.size());
+      binding.data = p.bytes.data();
+      binding.length = static_cast<SQLLEN>(p.bytes.size());
       break;
   }
-  Check(SQLBindParameter(statement.get(), static_cast<SQLUSMALLINT>(index + 1), SQL_PARAM_INPUT, p.c_type, p.sql_type,
-                         p.size, p.digits, data, length, &p.indicator),
+  if (binding == p.binding) return;
+  Check(SQLBindParameter(statement.get(), static_cast<SQLUSMALLINT>(index + 1), SQL_PARAM_INPUT, binding.c_type,
+                         binding.sql_type, binding.size, binding.digits, binding.data, binding.length, &p.indicator),
         statement, context);
+  p.binding = binding;
 }
 
-void BindAll(const Handle& statement, std::vector<Parameter>& parameters, const Context& context) {
-  for (std::size_t i = 0; i < parameters.size(); ++i) BindOne(statement, i, parameters[i], context);
-}
+// Fills the parameters of a statement in order, each with its value.
+class ParameterFiller {
+ public:
+  ParameterFiller(const Handle& statement, std::vector<Parameter>& parameters, const Context& context)
+      : statement_(statement), parameters_(parameters), context_(context) {}
+  void Add(const Value& value, const ColumnDescription& column) {
+    Parameter& p = parameters_[next_];
+    Assign(p, value, column);
+    Bind(statement_, next_, p, context_);
+    ++next_;
+  }
 
-// Hands a row's values to a statement whose parameters stay bound from one
-// row to the next: a number only replaces the number in the bound buffer;
-// anything else is bound anew. Rebinding every parameter for every row costs
-// some drivers (MariaDB's) a good part of the write.
-void Rebind(const Handle& statement, std::vector<Parameter>& bound, std::vector<Parameter>& fresh,
-            const Context& context) {
-  if (bound.size() != fresh.size()) {
-    bound = std::move(fresh);
-    BindAll(statement, bound, context);
-    return;
-  }
-  for (std::size_t i = 0; i < bound.size(); ++i) {
-    Parameter& b = bound[i];
-    Parameter& f = fresh[i];
-    const bool fixed = f.c_type == SQL_C_SBIGINT || f.c_type == SQL_C_DOUBLE;
-    if (fixed && b.c_type == f.c_type && b.sql_type == f.sql_type && b.size == f.size && b.digits == f.digits) {
-      b.integer = f.integer;
-      b.real = f.real;
-      b.indicator = f.indicator;
-    } else {
-      b = std::move(f);
-      BindOne(statement, i, b, context);
-    }
-  }
-}
+ private:
+  const Handle& statement_;
+  std::vector<Parameter>& parameters_;
+  const Context& context_;
+  std::size_t next_ = 0;
+};
 
 // Runs a prepared statement; returns the number of rows it changed.
 SQLLEN ExecuteCounting(const Handle& statement, const Context& context) {
@@ -192,27 +156,30 @@ std::string RowWriter::WhereIdentity() const {
 RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<std::optional<Value>>& pending,
                                             const ColumnStore& store, const Context& context) {
   const std::size_t visible = statement_.columns.size();
-  std::string shape;
+  shape_.clear();
   for (std::size_t i = 0; i < visible; ++i) {
-    shape += pending[i] ? 'S' : '-';
-    shape += store.IsNull(row, i) ? 'N' : '=';
+    shape_ += pending[i] ? 'S' : '-';
+    shape_ += store.IsNull(row, i) ? 'N' : '=';
   }
-  auto found = prepared_.find(shape);
+  auto found = prepared_.find(shape_);
   if (found != prepared_.end()) return found->second;
 
   std::string text = "UPDATE " + statement_.table + " SET ";
-  bool first = true;
+  std::size_t parameters = 0;
   for (std::size_t i = 0; i < visible; ++i) {
     if (!pending[i]) continue;
-    if (!first) text += ",";
+    if (parameters != 0) text += ",";
     text += statement_.columns[i] + "=?";
-    first = false;
+    ++parameters;
   }
   std::string where = WhereIdentity();
+  parameters += identity_.result_columns.size();
   for (std::size_t i = 0; i < visible; ++i) {
     if (IsIdentityColumn(i)) continue;
     if (!where.empty()) where += " AND ";
-    where += statement_.columns[i] + (store.IsNull(row, i) ? " IS NULL" : " = ?");
+    const bool null = store.IsNull(row, i);
+    where += statement_.columns[i] + (null ? " IS NULL" : " = ?");
+    if (!null) ++parameters;
   }
   text += " WHERE " + where;
   // The identity and the values read make the row unique; where the engine
@@ -223,9 +190,9 @@ RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<s
   }
 
   Context c = WithStatement(context, text);
-  Prepared prepared{NewStatement(connection_, c), text, {}, c};
+  Prepared prepared{NewStatement(connection_, c), text, std::vector<Parameter>(parameters), c};
   Prepare(prepared.statement, text, prepared.context);
-  return prepared_.emplace(shape, std::move(prepared)).first->second;
+  return prepared_.emplace(shape_, std::move(prepared)).first->second;
 }
 
 void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& pending, ColumnStore& store,
@@ -234,20 +201,16 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
   Prepared& prepared = PreparedFor(row, pending, store, context);
   const Context& c = prepared.context;
 
-  std::vector<Parameter> parameters;
-  std::vector<Value> written(visible);
+  // In the order of the statement's parameters: the values set, the row's
+  // identity, then every other value it was read with.
+  ParameterFiller fill(prepared.statement, prepared.parameters, c);
   for (std::size_t i = 0; i < visible; ++i) {
-    written[i] = pending[i] ? *pending[i] : store.Get(row, i);
-    if (pending[i]) parameters.push_back(MakeParameter(*pending[i], store.description(i)));
+    if (pending[i]) fill.Add(*pending[i], store.description(i));
   }
-  for (std::size_t column : identity_.result_columns) {
-    parameters.push_back(MakeParameter(store.Get(row, column), store.description(column)));
-  }
+  for (std::size_t column : identity_.result_columns) fill.Add(store.Get(row, column), store.description(column));
   for (std::size_t i = 0; i < visible; ++i) {
-    Value original = store.Get(row, i);
-    if (!IsIdentityColumn(i) && !original.IsNull()) parameters.push_back(MakeParameter(original, store.description(i)));
+    if (!IsIdentityColumn(i) && !store.IsNull(row, i)) fill.Add(store.Get(row, i), store.description(i));
   }
-  Rebind(prepared.statement, prepared.parameters, parameters, c);
   SQLLEN rows = ExecuteCounting(prepared.statement, c);
 
   if (rows > 1) {
@@ -255,7 +218,7 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
   }
   // No row matched. MariaDB also says so when the row already held the
   // values written; only a row that now holds exactly them counts as written.
-  if (rows == 0 && !RowHoldsValues(row, written, store, context)) {
+  if (rows == 0 && !RowHoldsValues(row, pending, store, context)) {
     ThrowOwn(c, "the row was changed or deleted by another user since it was read; nothing was written to it",
              Error::Kind::kConflict);
   }
@@ -264,9 +227,14 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
   }
 }
 
-bool RowWriter::RowHoldsValues(std::size_t row, const std::vector<Value>& values, const ColumnStore& store,
-                               const Context& context) {
+// Reads the row again by its identity (or, without one, by the values it
+// would hold now) and says whether it holds exactly the values as written.
+bool RowWriter::RowHoldsValues(std::size_t row, const std::vector<std::optional<Value>>& pending,
+                               const ColumnStore& store, const Context& context) {
   const std::size_t visible = statement_.columns.size();
+  std::vector<Value> values(visible);
+  for (std::size_t i = 0; i < visible; ++i) values[i] = pending[i] ? *pending[i] : store.Get(row, i);
+
   const bool dynamic = connection_.engine == ConnectionState::Engine::kSqlite;
   std::string text = "SELECT ";
   for (std::size_t i = 0; i < visible; ++i) text += (i ? "," : "") + statement_.columns[i];
@@ -274,23 +242,25 @@ bool RowWriter::RowHoldsValues(std::size_t row, const std::vector<Value>& values
     for (std::size_t i = 0; i < visible; ++i) text += ",quote(" + statement_.columns[i] + ")";
   }
   text += " FROM " + statement_.table + " WHERE ";
-  std::vector<Parameter> parameters;
+  std::vector<std::pair<Value, const ColumnDescription*>> arguments;
   if (identity_.kind == RowIdentity::Kind::kAllValues) {
     for (std::size_t i = 0; i < visible; ++i) {
       text += (i ? " AND " : "") + statement_.columns[i] + (values[i].IsNull() ? " IS NULL" : " = ?");
-      if (!values[i].IsNull()) parameters.push_back(MakeParameter(values[i], store.description(i)));
+      if (!values[i].IsNull()) arguments.emplace_back(values[i], &store.description(i));
     }
     text += " LIMIT 1";
   } else {
     text += WhereIdentity();
     for (std::size_t column : identity_.result_columns) {
-      parameters.push_back(MakeParameter(store.Get(row, column), store.description(column)));
+      arguments.emplace_back(store.Get(row, column), &store.description(column));
     }
   }
   Context c = WithStatement(context, text);
   Handle statement = NewStatement(connection_, c);
   Prepare(statement, text, c);
-  BindAll(statement, parameters, c);
+  std::vector<Parameter> parameters(arguments.size());
+  ParameterFiller fill(statement, parameters, c);
+  for (const auto& [value, column] : arguments) fill.Add(value, *column);
   Check(SQLExecute(statement.get()), statement, c);
   ColumnStore current;
   current.Describe(statement, c, dynamic);

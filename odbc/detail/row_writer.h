@@ -1,8 +1,8 @@
 #ifndef KRI_ODBC_DETAIL_ROW_WRITER_H_
 #define KRI_ODBC_DETAIL_ROW_WRITER_H_
 
-// Writes one changed row of a selection back to
-// its table with optimistic locking.
+// Writes one changed row of a selection back to its table with optimistic
+// locking.
 
 #include <map>
 #include <optional>
@@ -17,8 +17,9 @@
 
 namespace odbc::detail {
 
-// One bound parameter of a write and the buffer it points at. The vector
-// holding a statement's parameters is never resized once they are bound.
+// One parameter of a prepared write: the buffer the statement reads, and
+// how it was last bound, so that a row whose value keeps the same binding
+// only refills the buffer.
 struct Parameter {
   SQLSMALLINT c_type = SQL_C_CHAR;
   SQLSMALLINT sql_type = SQL_VARCHAR;
@@ -29,6 +30,14 @@ struct Parameter {
   std::string bytes;
   WideString wide;
   SQLLEN indicator = 0;
+  // As passed to SQLBindParameter last; c_type 0 until first bound.
+  struct Binding {
+    SQLSMALLINT c_type = 0, sql_type = 0, digits = 0;
+    SQLULEN size = 0;
+    SQLPOINTER data = nullptr;
+    SQLLEN length = 0;
+    bool operator==(const Binding&) const = default;
+  } binding;
 };
 
 class RowWriter {
@@ -42,6 +51,10 @@ class RowWriter {
   // store holds the row's new values. Throws Error if the row was changed or
   // deleted by someone else since it was read, and on any failure of the
   // driver.
+  //
+  // In the steady state of a walk (the same shape of write, values of the
+  // same kinds) it allocates nothing: the statement, its parameters and
+  // their bindings are kept from row to row.
   void Write(std::size_t row, const std::vector<std::optional<Value>>& pending, ColumnStore& store,
              const Context& context);
 
@@ -49,14 +62,14 @@ class RowWriter {
   struct Prepared {
     Handle statement;
     std::string text;
-    std::vector<Parameter> parameters;  // bound to statement, kept from row to row
+    std::vector<Parameter> parameters;  // bound to statement; never resized once made
     Context context;                    // for its errors; made once, not for every row
   };
   Prepared& PreparedFor(std::size_t row, const std::vector<std::optional<Value>>& pending, const ColumnStore& store,
                         const Context& context);
   std::string WhereIdentity() const;
   bool IsIdentityColumn(std::size_t column) const;
-  bool RowHoldsValues(std::size_t row, const std::vector<Value>& values, const ColumnStore& store,
+  bool RowHoldsValues(std::size_t row, const std::vector<std::optional<Value>>& pending, const ColumnStore& store,
                       const Context& context);
 
   const ConnectionState& connection_;
@@ -64,7 +77,8 @@ class RowWriter {
   const RowIdentity& identity_;
   // One prepared UPDATE for each shape (which columns are set, which are
   // compared with IS NULL); a selection rarely needs more than one or two.
-  std::map<std::string, Prepared> prepared_;
+  std::map<std::string, Prepared, std::less<>> prepared_;
+  std::string shape_;  // kept, so that working out a row's shape allocates nothing
 };
 
 }  // namespace odbc::detail

@@ -37,6 +37,12 @@ std::string Utf8FromUtf16(const SQLWCHAR* text, std::size_t length) {
 
 WideString Utf16FromUtf8(std::string_view text) {
   WideString out;
+  AssignUtf16(out, text);
+  return out;
+}
+
+void AssignUtf16(WideString& out, std::string_view text) {
+  out.clear();
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
@@ -51,6 +57,7 @@ WideString Utf16FromUtf8(std::string_view text) {
         c = (c << 6) | (byte(i + k) & 0x3F);
       }
     }
+    if (valid && (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
     if (!valid) {
       out += static_cast<SQLWCHAR>(kReplacement);
       ++i;
@@ -65,7 +72,6 @@ WideString Utf16FromUtf8(std::string_view text) {
       out += static_cast<SQLWCHAR>(c);
     }
   }
-  return out;
 }
 
 }  // namespace odbc::detail

@@ -18,6 +18,8 @@ using WideString = std::basic_string<SQLWCHAR>;
 std::string Utf8FromUtf16(const SQLWCHAR* text, std::size_t length);
 inline std::string Utf8FromUtf16(const WideString& text) { return Utf8FromUtf16(text.data(), text.size()); }
 WideString Utf16FromUtf8(std::string_view text);
+// The same into out, reusing its storage.
+void AssignUtf16(WideString& out, std::string_view text);
 
 // For the W calls: a text and its length in characters, as they take them.
 inline SQLWCHAR* Chars(WideString& text) { return text.data(); }
