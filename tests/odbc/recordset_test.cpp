@@ -40,8 +40,6 @@ class RecordsetTest : public testing::TestWithParam<kri_test::Engine> {
   // The keys of tblDocument by Id, as another user sees them now.
   std::vector<Row> Documents() { return Query(other_, "SELECT Id, DocId FROM tblDocument ORDER BY Id"); }
 
-  bool IsSqlite() const { return GetParam().name == "sqlite"; }
-
   odbc::Connection db_;
   odbc::Connection other_;
 };
@@ -148,8 +146,8 @@ TEST_P(RecordsetTest, ChangeByAnotherUserAfterOpenIsNeverOverwritten) {
   }
 }
 
-// The SQLite driver reads a REAL with 15 significant digits, so decimals stay
-// within that; a longer one there makes Update refuse the row, never write it.
+// Integers beyond a double's 53 bits, texts outside ASCII, exact decimals
+// and nulls are copied as they are.
 TEST_P(RecordsetTest, ValuesAreCopiedWithoutLoss) {
   kri_test::DropTable(other_, "tblValues");
   ExecuteAll(other_,
