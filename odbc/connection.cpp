@@ -196,12 +196,13 @@ void Connection::Open(std::string_view connection_string, std::string_view user_
   state->dbc = detail::Allocate(SQL_HANDLE_DBC, detail::Environment(), context);
   SQLSetConnectAttr(state->dbc.get(), SQL_ATTR_LOGIN_TIMEOUT,
                     reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeouts_.login_seconds)), 0);
-  detail::WideString text =
-      detail::Utf16FromUtf8(detail::BoundedConnectionString(connection_string, user_id, password, timeouts_));
+  std::string narrow = detail::BoundedConnectionString(connection_string, user_id, password, timeouts_);
+  detail::WideString text = detail::Utf16FromUtf8(narrow);
+  std::fill(narrow.begin(), narrow.end(), '\0');
   SQLSMALLINT ignored = 0;
   SQLRETURN rc = SQLDriverConnectW(state->dbc.get(), nullptr, detail::Chars(text), detail::ShortLength(text), nullptr,
                                    0, &ignored, SQL_DRIVER_NOPROMPT);
-  std::fill(text.begin(), text.end(), SQLWCHAR{0});  // it may hold the password
+  std::fill(text.begin(), text.end(), SQLWCHAR{0});  // both may hold the password
   // The diagnostics live on the handle: read them before it goes.
   if (!detail::Succeeded(rc)) detail::ThrowFromHandle(SQL_HANDLE_DBC, state->dbc.get(), context);
   detail::Check(SQLSetConnectAttr(state->dbc.get(), SQL_ATTR_AUTOCOMMIT,
