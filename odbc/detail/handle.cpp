@@ -97,6 +97,9 @@ constexpr long kMariaCannotConnect = 2003;
 constexpr long kMariaUnknownHost = 2005;
 constexpr long kMariaServerGone = 2006;
 constexpr long kMariaConnectionLost = 2013;
+// psqlODBC's native code for a connect it refused before reaching the server
+// (a malformed connection string or libpq option).
+constexpr long kPsqlConnectionStringError = 202;
 // SQLite's result codes, which its driver reports as the native code.
 constexpr long kSqliteBusy = 5;
 constexpr long kSqliteLocked = 6;
@@ -161,6 +164,11 @@ Error::Kind KindOf(Context::Phase phase, const Diagnostics& d) {
         Contains(message, "authentication failed") || Contains(message, "password authentication") ||
         Contains(message, "no pg_hba.conf entry")) {
       return Kind::kLoginRejected;
+    }
+    // psqlODBC reports every failed connect as 08001, also those where the
+    // server answered (a database that does not exist) or was never asked.
+    if (Contains(message, "does not exist") || (state == "08001" && native == kPsqlConnectionStringError)) {
+      return Kind::kConnect;
     }
     if (AnyOf(state, {"08001", "08S01", "HYT00", "HYT01"}) ||
         AnyOf(native, {kMariaCannotConnectLocal, kMariaCannotConnect, kMariaUnknownHost, kMariaServerGone,
