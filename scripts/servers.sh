@@ -10,14 +10,18 @@
 # /tmp and DIR becomes a link to it; `stop` then removes that folder and the link. After `start`, `source DIR/env`
 # sets:
 #   ODBCSYSINI ODBCINI KRI_TEST_DB_USER KRI_TEST_DB_PASSWORD KRI_TEST_SQLITE_DB KRI_TEST_SQLITE_WAL_DB
-#   KRI_TEST_ENGINES KRI_TEST_TMP KRI_TEST_PG_PORT KRI_TEST_MARIADB_PORT
-# and these data sources exist: KriSqlite KriSqliteWal KriPg KriMaria KriPgDown KriMariaDown.
+#   KRI_TEST_ENGINES KRI_TEST_TMP KRI_TEST_PG_PORT KRI_TEST_MARIADB_PORT KRI_TEST_WRONG_PASSWORD
+# and these data sources exist: KriSqlite KriSqliteWal KriPg KriMaria, and for failures: KriPgDown KriMariaDown (no
+# server on their port), KriPgWrongPassword KriMariaWrongPassword, KriNoDriver (its Driver= names a library that is not
+# there) and KriSqliteNoFile (a database file that does not exist, and NoCreat=1).
 #
 # KRI_SERVER_TIMEOUT (seconds, default 60) bounds the wait for each server to accept connections.
 set -euo pipefail
 
 readonly DB_NAME=kelvarin
 readonly DB_USER=kelvarin
+# The password of the wrong-password data sources; the tests check that it never shows.
+readonly WRONG_PASSWORD=kri-wrong-password-4711
 readonly TIMEOUT=${KRI_SERVER_TIMEOUT:-60}
 readonly CLEAN_PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
@@ -398,6 +402,31 @@ PORT=$maria_down
 DATABASE=$DB_NAME
 UID=$DB_USER
 PWD=$password
+
+[KriPgWrongPassword]
+Driver=PostgreSQL Unicode
+Servername=127.0.0.1
+Port=$pg_port
+Database=$DB_NAME
+Username=$DB_USER
+Password=$WRONG_PASSWORD
+
+[KriMariaWrongPassword]
+Driver=MariaDB Unicode
+SERVER=127.0.0.1
+PORT=$maria_port
+DATABASE=$DB_NAME
+UID=$DB_USER
+PWD=$WRONG_PASSWORD
+
+[KriNoDriver]
+Driver=$libdir/libkri-no-such-driver.so
+Database=$DIR/sqlite/kelvarin.db
+
+[KriSqliteNoFile]
+Driver=SQLite3
+Database=$DIR/sqlite/no-such-folder/kelvarin.db
+NoCreat=1
 EOF
   )
   chmod 600 "$DIR/odbc/odbc.ini"
@@ -419,6 +448,7 @@ write_env() {
       printf 'export KRI_TEST_TMP=%q\n' "$DIR"
       printf 'export KRI_TEST_PG_PORT=%q\n' "$pg_port"
       printf 'export KRI_TEST_MARIADB_PORT=%q\n' "$maria_port"
+      printf 'export KRI_TEST_WRONG_PASSWORD=%q\n' "$WRONG_PASSWORD"
     } >"$DIR/env"
   )
   chmod 600 "$DIR/env"
@@ -428,7 +458,8 @@ check_odbc_sees_dsns() {
   local listed dsn
   listed=$(ODBCSYSINI=$DIR/odbc ODBCINI=$DIR/odbc/odbc.ini odbcinst -q -s 2>&1) ||
     die "odbcinst -q -s failed: $listed"
-  for dsn in KriSqlite KriSqliteWal KriPg KriMaria KriPgDown KriMariaDown; do
+  for dsn in KriSqlite KriSqliteWal KriPg KriMaria KriPgDown KriMariaDown KriPgWrongPassword KriMariaWrongPassword \
+    KriNoDriver KriSqliteNoFile; do
     grep -qx "\[$dsn\]" <<<"$listed" || die "unixODBC does not list data source $dsn"
   done
 }
