@@ -118,13 +118,34 @@ run_ctest() {
   return "$rc"
 }
 
+# print_folded INDENT TEXT: TEXT after INDENT, folded to 120 columns after a '/', '.' or blank where it is longer,
+# the rest indented two more: a test's name stays whole and readable in a 120-column terminal.
+print_folded() {
+  local indent=$1 text=$2 width cut
+  width=$((120 - ${#indent}))
+  while ((${#text} > width)); do
+    for ((cut = width; cut > 20; cut--)); do
+      [[ "${text:cut-1:1}" == [/.\ ] ]] && break
+    done
+    ((cut > 20)) || cut=$width
+    printf '%s%s\n' "$indent" "${text:0:cut}"
+    text=${text:cut}
+    indent="$1  "
+    width=$((120 - ${#indent}))
+  done
+  printf '%s%s\n' "$indent" "$text"
+}
+
 print_summary() {
+  local entry
   echo
   echo "==== summary"
   printf '  %s\n' "${SUMMARY[@]}"
   if [[ ${#FAILED_TESTS[@]} -gt 0 ]]; then
     echo "  failed tests:"
-    printf '    %s\n' "${FAILED_TESTS[@]}"
+    for entry in "${FAILED_TESTS[@]}"; do
+      print_folded "    " "$entry"
+    done
   fi
   echo "tests: $TESTS_PASSED passed, $TESTS_FAILED failed, $TESTS_SKIPPED skipped"
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "detail/connection_state.h"
@@ -19,6 +20,8 @@ struct FailedConnect {
   bool wrong_password;
   const char* sqlstates;  // any of these
 };
+
+void PrintTo(const FailedConnect& c, std::ostream* out) { *out << c.what; }
 
 class ConnectionFailureTest : public testing::TestWithParam<FailedConnect> {};
 

@@ -138,7 +138,7 @@ void PrintTo(const PositionCase& c, std::ostream* out) { *out << c.name; }
 
 class FailureReportPositionTest : public testing::TestWithParam<PositionCase> {};
 
-TEST_P(FailureReportPositionTest, SaysHowFarTheRunGotAndWhatStaysSaved) {
+TEST_P(FailureReportPositionTest, SaysWhereAndWhatStaysSaved) {
   const PositionCase& c = GetParam();
   const std::string report = ui::FailureReport(
       OdbcError(c.at_connect ? Kind::kLoginRejected : Kind::kNotFound,
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"ABarThatIsNoNumber", {"tblDocument", 2.0f, kNaN}, false,
                      "Dit gebeurde in tabel 1 van 11 (tblDocument), bij rij 2 van ?.",
                      "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen."},
-        PositionCase{"AnOuterRunAfterANestedOneFinished", {"Alles afgehandeld", 0.0f, 1.0f}, false,
+        PositionCase{"OuterRunAfterANestedOneFinished", {"Alles afgehandeld", 0.0f, 1.0f}, false,
                      "Dit gebeurde nadat een reparatie klaar was (\"Alles afgehandeld\").",
                      "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen."},
         PositionCase{"NothingShownYet", {"", 0.0f, 100.0f}, false,
@@ -214,7 +214,7 @@ void PrintTo(const TidyCase& c, std::ostream* out) { *out << c.name; }
 
 class TidyTextTest : public testing::TestWithParam<TidyCase> {};
 
-TEST_P(TidyTextTest, LeavesNoTabIndentsDoubledBlankLinesOrTrailingBlanks) {
+TEST_P(TidyTextTest, LeavesNoTabsBlankRunsOrTrailingBlanks) {
   EXPECT_EQ(ui::TidyText(GetParam().text), GetParam().tidy);
 }
 
