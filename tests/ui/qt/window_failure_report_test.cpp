@@ -30,7 +30,7 @@ enum class Setup {
 
 struct FailureCase {
   const char* name;
-  const char* engine;  // whose test database gets the tables, or nullptr
+  const char* engine;  // the test engine the case needs, or nullptr
   const char* data_source;
   Setup setup;
   const char* advice;  // a part of the "Wat te doen:" line, or nullptr for none
@@ -82,6 +82,7 @@ class WindowFailureReportTest : public testing::TestWithParam<FailureCase> {
       if (engine.name == c.engine) engine_ = engine;
     }
     if (!engine_) GTEST_SKIP() << c.engine << " is not among the test engines";
+    if (c.setup == Setup::kNone) return;
     kri_test::OpenTestDatabase(db_, *engine_);
     for (const IndexDefinition& index : IndexList) {
       const std::string table(index.TableName);
@@ -160,13 +161,13 @@ INSTANTIATE_TEST_SUITE_P(
                     kNothingChanged, "[IM002]"},
         FailureCase{"MissingDriverLibrary", nullptr, "KriNoDriver", Setup::kNone, kNoDriver, kAtConnect,
                     kNothingChanged, "Can't open lib"},
-        FailureCase{"PostgresqlWrongPassword", nullptr, "KriPgWrongPassword", Setup::kNone, kLogin, kAtConnect,
+        FailureCase{"PostgresqlWrongPassword", "postgresql", "KriPgWrongPassword", Setup::kNone, kLogin, kAtConnect,
                     kNothingChanged, "password authentication failed"},
-        FailureCase{"MariadbWrongPassword", nullptr, "KriMariaWrongPassword", Setup::kNone, kLogin, kAtConnect,
+        FailureCase{"MariadbWrongPassword", "mariadb", "KriMariaWrongPassword", Setup::kNone, kLogin, kAtConnect,
                     kNothingChanged, "[28000] (native 1045)"},
-        FailureCase{"PostgresqlServerDown", nullptr, "KriPgDown", Setup::kNone, kUnreachable, kAtConnect,
+        FailureCase{"PostgresqlServerDown", "postgresql", "KriPgDown", Setup::kNone, kUnreachable, kAtConnect,
                     kNothingChanged, "Connection refused"},
-        FailureCase{"MariadbServerDown", nullptr, "KriMariaDown", Setup::kNone, kUnreachable, kAtConnect,
+        FailureCase{"MariadbServerDown", "mariadb", "KriMariaDown", Setup::kNone, kUnreachable, kAtConnect,
                     kNothingChanged, "Can't connect to server"},
         // An error no advice fits: the driver's own text only.
         FailureCase{"SqliteFileMissing", nullptr, "KriSqliteNoFile", Setup::kNone, nullptr, kAtConnect,
