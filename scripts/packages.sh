@@ -21,7 +21,7 @@ usage() {
 # Building the program and running it on the SQLite demo database. Append here; keep one name per entry.
 DEMO_PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc sqlite3
 )
 POSTGRESQL_PACKAGES=(postgresql odbc-postgresql)
