@@ -14,8 +14,9 @@
 #   ODBCSYSINI ODBCINI KRI_TEST_DB_USER KRI_TEST_DB_PASSWORD KRI_TEST_SQLITE_DB KRI_TEST_SQLITE_WAL_DB
 #   KRI_TEST_ENGINES KRI_TEST_TMP KRI_TEST_PG_PORT KRI_TEST_MARIADB_PORT KRI_TEST_WRONG_PASSWORD
 # and these data sources exist: KriSqlite KriSqliteWal KriPg KriMaria, and for failures: KriPgDown KriMariaDown (no
-# server on their port), KriPgWrongPassword KriMariaWrongPassword, KriNoDriver (its Driver= names a library that is not
-# there) and KriSqliteNoFile (a database file that does not exist, and NoCreat=1). With ENGINE: the SQLite ones and that
+# server on their port), KriPgWrongPassword KriMariaWrongPassword, KriPgNoDatabase (a database the server does not
+# have), KriNoDriver (its Driver= names a library that is not there) and KriSqliteNoFile (a database file that does not
+# exist, and NoCreat=1). With ENGINE: the SQLite ones and that
 # engine's only, and only that engine's server and driver need to be installed.
 #
 # KRI_SERVER_TIMEOUT (seconds, default 60) bounds the wait for each server to accept connections.
@@ -423,6 +424,14 @@ Port=$pg_port
 Database=$DB_NAME
 Username=$DB_USER
 Password=$WRONG_PASSWORD
+
+[KriPgNoDatabase]
+Driver=PostgreSQL Unicode
+Servername=127.0.0.1
+Port=$pg_port
+Database=kri_no_such_database
+Username=$DB_USER
+Password=$password
 EOF
       fi
       if uses mariadb; then
@@ -485,7 +494,7 @@ check_odbc_sees_dsns() {
   listed=$(ODBCSYSINI=$DIR/odbc ODBCINI=$DIR/odbc/odbc.ini odbcinst -q -s 2>&1) ||
     die "odbcinst -q -s failed: $listed"
   local -a dsns=(KriSqlite KriSqliteWal KriNoDriver KriSqliteNoFile)
-  if uses postgresql; then dsns+=(KriPg KriPgDown KriPgWrongPassword); fi
+  if uses postgresql; then dsns+=(KriPg KriPgDown KriPgWrongPassword KriPgNoDatabase); fi
   if uses mariadb; then dsns+=(KriMaria KriMariaDown KriMariaWrongPassword); fi
   for dsn in "${dsns[@]}"; do
     grep -qx "\[$dsn\]" <<<"$listed" || die "unixODBC does not list data source $dsn"

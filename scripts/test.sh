@@ -108,12 +108,29 @@ count_junit() {
     END { flush() }' "$file")
 }
 
+# ctest pads every result line with dots to its longest test name; shorten the padding of a line longer than 120
+# columns as far as it goes (to three dots), line by line as they come.
+narrow_ctest_lines() {
+  awk '{
+    if (length($0) > 120 && match($0, / \.\.\.+ /)) {
+      keep = RLENGTH - 2 - (length($0) - 120)
+      if (keep < 3) keep = 3
+      dots = ""
+      for (i = 0; i < keep; i++) dots = dots "."
+      $0 = substr($0, 1, RSTART) dots substr($0, RSTART + RLENGTH - 1)
+    }
+    print
+    fflush()
+  }'
+}
+
 # run_ctest DIR: runs every test of DIR, then counts them from the JUnit file.
 run_ctest() {
   local dir=$1 junit rc
   junit=$SCRATCH/$(basename "$1").xml
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" --timeout 600 --output-junit "$junit"
-  rc=$?
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" --timeout 600 --output-junit "$junit" |
+    narrow_ctest_lines
+  rc=${PIPESTATUS[0]}
   count_junit "$junit" "$dir"
   return "$rc"
 }

@@ -169,7 +169,10 @@ INSTANTIATE_TEST_SUITE_P(
                     kNothingChanged, "Connection refused"},
         FailureCase{"MariadbServerDown", "mariadb", "KriMariaDown", Setup::kNone, kUnreachable, kAtConnect,
                     kNothingChanged, "Can't connect to server"},
-        // An error no advice fits: the driver's own text only.
+        // Errors no advice fits: the driver's own text only. psqlODBC reports
+        // a missing database as 08001, as it does a server that is down.
+        FailureCase{"PostgresqlDatabaseMissing", "postgresql", "KriPgNoDatabase", Setup::kNone, nullptr, kAtConnect,
+                    kNothingChanged, "database \"kri_no_such_database\" does not exist"},
         FailureCase{"SqliteFileMissing", nullptr, "KriSqliteNoFile", Setup::kNone, nullptr, kAtConnect,
                     kNothingChanged, "[HY000] (native 14)"},
         FailureCase{"SqliteTableMissing", "sqlite", "KriSqlite", Setup::kTable8Missing, kMissing, kInTable8,
