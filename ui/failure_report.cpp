@@ -86,8 +86,10 @@ std::string AdviceFor(const Cause& cause) {
         return "De databaseserver is niet bereikbaar. Controleer of de server draait en of de servernaam en de "
                "poort in de gegevensbron " + DataSource() + " kloppen.";
       }
-      return "De verbinding met de databaseserver is tijdens het repareren verbroken. Controleer of de server draait "
-             "en start de reparatie daarna opnieuw.";
+      // A write the server got before the line went dead may still be carried out.
+      return "De verbinding met de databaseserver is tijdens het repareren verbroken. Of de rij die op dat moment werd "
+             "opgeslagen de database heeft bereikt, is niet zeker; een nieuwe reparatie neemt hem opnieuw mee als zijn "
+             "sleutel nog 0 of leeg is. Controleer of de server draait en start de reparatie daarna opnieuw.";
     case Kind::kNotFound: {
       std::string advice = "Een tabel of kolom die het programma repareert, bestaat niet in deze database. "
                            "Controleer of de gegevensbron " + DataSource() + " naar de Kelvarin-database wijst.";
