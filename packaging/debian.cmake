@@ -12,7 +12,7 @@ set(CPACK_PACKAGE_VENDOR "Kelvarin")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Repair key columns of the Kelvarin database")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# Only the package's own files, not the build's other targets' install rules.
+# One package holding every install component: the program and the desktop integration.
 set(CPACK_DEB_COMPONENT_INSTALL OFF)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -12,7 +12,8 @@
 #                                             and removed again when the demo ends
 #   bash scripts/demo.sh --prepare-only DIR   only writes a fresh DIR/kelvarin-demo.db, DIR/odbcinst.ini and
 #                                             DIR/odbc.ini (data source "Rodorivero"); prints nothing on success.
-#                                             Needs sqlite3 and libsqliteodbc. Used by scripts/screenshot.sh and tests/e2e.
+#                                             Needs sqlite3 and libsqliteodbc. Used by scripts/screenshot.sh and
+#                                             tests/e2e.
 #
 # The data source "Rodorivero" is defined through unixODBC's ODBCSYSINI and ODBCINI, pointing into the demo folder:
 # ~/.odbc.ini and /etc/odbc.ini are neither read nor written. KRI_DEMO_BUILD_DIR puts the build elsewhere.

@@ -28,7 +28,8 @@ struct Cause {
 // The data layer names the step of a connect that failed "Connect to data
 // source ..." (or, before any connect, "Allocation of the ODBC environment").
 bool IsConnectStep(const std::string& operation) {
-  return operation.rfind("Connect to data source", 0) == 0 || operation.rfind("Allocation of the ODBC environment", 0) == 0;
+  return operation.rfind("Connect to data source", 0) == 0 ||
+         operation.rfind("Allocation of the ODBC environment", 0) == 0;
 }
 
 Cause CauseOf(std::exception_ptr error) {

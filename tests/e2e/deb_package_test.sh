@@ -25,7 +25,8 @@ fail() {
 }
 
 [[ $(id -u) -eq 0 ]] || fail "installing the package needs root: run the tests as root (scripts/test.sh)"
-for tool in cpack dpkg-deb apt-get file Xvfb openbox xdotool xprop sqlite3 timeout desktop-file-validate appstreamcli; do
+for tool in cpack dpkg-deb apt-get file Xvfb openbox xdotool xprop sqlite3 timeout desktop-file-validate \
+  appstreamcli; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (see scripts/packages.sh)"
 done
 if dpkg-query -W -f='${db:Status-Status}' "$PACKAGE" 2>/dev/null | grep -qx installed; then
@@ -95,7 +96,8 @@ expected="$PROGRAM
 /usr/share/metainfo/$PACKAGE.metainfo.xml"
 expect "the package's files" "$files" "$(sort <<<"$expected")"
 dpkg-deb -x "$DEB" "$TMP/contents"
-file "$TMP/contents$PROGRAM" | grep -q ', stripped' || fail "the program is not stripped: $(file "$TMP/contents$PROGRAM")"
+file "$TMP/contents$PROGRAM" | grep -q ', stripped' ||
+  fail "the program is not stripped: $(file "$TMP/contents$PROGRAM")"
 
 # --- installed -----------------------------------------------------------------------------------------------------
 # Folders the package would create: they must go again with it.
@@ -106,7 +108,8 @@ done < <(dpkg-deb -c "$DEB" | awk '$1 ~ /^d/ { sub(/^\./, "", $6); sub(/\/$/, ""
 packages_before=$(dpkg-query -W -f='${Package} ${Version} ${db:Status-Status}\n' | sort)
 
 INSTALLED=1
-(cd "$TMP" && "${APT[@]}" install "./$(basename "$DEB")") >"$TMP/apt.log" 2>&1 || fail "apt-get install ./$(basename "$DEB") failed"
+(cd "$TMP" && "${APT[@]}" install "./$(basename "$DEB")") >"$TMP/apt.log" 2>&1 ||
+  fail "apt-get install ./$(basename "$DEB") failed"
 expect "the package's state" "$(dpkg-query -W -f='${db:Status-Status}' "$PACKAGE")" installed
 [[ -x "$PROGRAM" ]] || fail "$PROGRAM is not installed"
 desktop-file-validate "/usr/share/applications/$PACKAGE.desktop" || fail "the installed desktop entry does not validate"
@@ -135,8 +138,8 @@ WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Repair indexes$' |
 [[ -n "$WID" ]] || fail "the installed program showed no window \"Repair indexes\" within 20 s"
 xdotool mousemove --sync --window "$WID" $((48 + 44)) $((80 + 12)) click 1
 repaired() {
-  [[ $(sqlite3 -cmd '.timeout 5000' "$DB" \
-    "SELECT (SELECT count(*) FROM tblDocument WHERE DocId = 0) + (SELECT count(*) FROM tblTreeItem WHERE TreeItemId IS NULL)") == 0 ]]
+  [[ $(sqlite3 -cmd '.timeout 5000' "$DB" "SELECT (SELECT count(*) FROM tblDocument WHERE DocId = 0) +
+                                                  (SELECT count(*) FROM tblTreeItem WHERE TreeItemId IS NULL)") == 0 ]]
 }
 wait_for 60 repaired || fail "the installed program did not repair the demo database within 60 s of the click"
 sleep 0.5
@@ -149,8 +152,8 @@ expect "the installed program's exit status" "$status" 0
 # --- removed, with nothing left behind -----------------------------------------------------------------------------
 "${APT[@]}" remove --purge "$PACKAGE" >>"$TMP/apt.log" 2>&1 || fail "apt-get remove --purge $PACKAGE failed"
 INSTALLED=0
-expect "the installed packages after the removal" "$(dpkg-query -W -f='${Package} ${Version} ${db:Status-Status}\n' | sort)" \
-  "$packages_before"
+packages_after=$(dpkg-query -W -f='${Package} ${Version} ${db:Status-Status}\n' | sort)
+expect "the installed packages after the removal" "$packages_after" "$packages_before"
 while read -r path; do
   [[ ! -e "$path" ]] || fail "$path is left behind"
 done <<<"$files"

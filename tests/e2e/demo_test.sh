@@ -8,7 +8,7 @@
 # builds it, the others reuse it), clicks "Repareer" once in its window, waits until the demo database is repaired,
 # closes the window with alt+F4 as an operator would, and checks the demo's before/after summary and its advice on the
 # keys that are left. For a server engine it then checks that the demo stopped and removed its throwaway server. After
-# the first demo, `cmake --install BUILD --prefix P` must install the program, the desktop entry, the icons and the
+# the first demo, `cmake --install BUILD --strip --prefix P` must install the program, the desktop entry, the icons and the
 # metainfo. Needs Xvfb, openbox, xdotool and isql; fails (never skips) when one is missing.
 set -euo pipefail
 
@@ -90,7 +90,8 @@ sql() {
 # The zero keys of tblDocument and the null keys of tblTreeItem: the first and the last table a run repairs.
 repaired() {
   # isql takes each line as a statement of its own.
-  [[ $(sql "$1" "SELECT (SELECT count(*) FROM tblDocument WHERE DocId = 0) + (SELECT count(*) FROM tblTreeItem WHERE TreeItemId IS NULL)") == 0 ]]
+  local left="(SELECT count(*) FROM tblDocument WHERE DocId = 0) + (SELECT count(*) FROM tblTreeItem WHERE TreeItemId IS NULL)"
+  [[ $(sql "$1" "SELECT $left") == 0 ]]
 }
 
 expect_line() {
@@ -133,7 +134,8 @@ run_demo() {
 
 check_install() {
   local prefix=$TMP/prefix f
-  cmake --install "$BUILD" --prefix "$prefix" >"$TMP/install.log" 2>&1 || fail "cmake --install right after the demo failed"
+  cmake --install "$BUILD" --strip --prefix "$prefix" >"$TMP/install.log" 2>&1 ||
+    fail "cmake --install right after the demo failed"
   for f in bin/KelvarinRepairIndexes share/applications/kelvarin-repair-indexes.desktop \
     share/metainfo/kelvarin-repair-indexes.metainfo.xml; do
     [[ -f "$prefix/$f" ]] || fail "cmake --install did not install $f"

@@ -93,7 +93,8 @@ check_hints() {
   local size
   expect "$1: _MOTIF_WM_HINTS (move and close; border, title and menu)" "$(prop _MOTIF_WM_HINTS)" \
     "0x3, 0x24, 0x1a, 0x0, 0x0"
-  size=$(xprop -id "$WID" WM_NORMAL_HINTS | sed -n 's/.*program specified \(m[a-z]*\) size: \(.*\)/\1 \2/p' | tr '\n' ';')
+  size=$(xprop -id "$WID" WM_NORMAL_HINTS | sed -n 's/.*program specified \(m[a-z]*\) size: \(.*\)/\1 \2/p' |
+    tr '\n' ';')
   expect "$1: WM_NORMAL_HINTS minimum and maximum" "$size" "minimum 185 by 146;maximum 185 by 146;"
 }
 
