@@ -5,10 +5,11 @@
 #
 #   bash scripts/screenshot.sh [PROGRAM]
 #
-# PROGRAM defaults to build-demo/ui/KelvarinRepairIndexes, which is then brought up to date first (the same build as
-# scripts/demo.sh). Runs under its own Xvfb with openbox as the window manager, on a fresh demo database made by
-# scripts/demo.sh --prepare-only in a temporary folder; needs no display of its own and touches no user settings.
-# Installs nothing: the tools come with scripts/packages.sh.
+# PROGRAM defaults to build-demo/ui/qt/KelvarinRepairIndexes, which is then brought up to date first (the same build as
+# scripts/demo.sh). Runs under its own Xvfb with openbox as the window manager, with Debian's default openbox settings
+# (the frame as a Debian desktop draws it), on a fresh demo database made by scripts/demo.sh --prepare-only in a
+# temporary folder; needs no display of its own and touches no user settings. Installs nothing: the tools come with
+# scripts/packages.sh.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -27,9 +28,9 @@ done
 if [[ $# -ge 1 ]]; then
   PROGRAM=$(realpath "$1")
 else
-  PROGRAM=$BUILD_DIR/ui/KelvarinRepairIndexes
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ||
-    die "configuring $BUILD_DIR failed"
+  PROGRAM=$BUILD_DIR/ui/qt/KelvarinRepairIndexes
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRI_BUILD_TESTS=OFF \
+    -DKRI_BUILD_BENCH=OFF >/dev/null || die "configuring $BUILD_DIR failed"
   cmake --build "$BUILD_DIR" --target KelvarinRepairIndexes -j "$(nproc)" >/dev/null || die "building the program failed"
 fi
 [[ -x "$PROGRAM" ]] || die "$PROGRAM is not built"
@@ -85,10 +86,8 @@ export XDG_RUNTIME_DIR=$TMP/runtime XDG_CONFIG_HOME=$TMP/config XDG_CACHE_HOME=$
 mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI
 
-# Debian's openbox settings with a title bar of icon, caption and close box only: the window asks for no minimize or
-# maximize box (openbox would draw them anyway), and the narrow window's caption then fits.
-sed 's|<titleLayout>[A-Z]*</titleLayout>|<titleLayout>NLC</titleLayout>|' /etc/xdg/openbox/rc.xml >"$TMP/rc.xml"
-openbox --sm-disable --config-file "$TMP/rc.xml" >"$TMP/openbox.log" 2>&1 &
+# Debian's own openbox settings (XDG_CONFIG_HOME is empty, so openbox reads /etc/xdg/openbox/rc.xml).
+openbox --sm-disable >"$TMP/openbox.log" 2>&1 &
 PIDS+=($!)
 wm_running() { xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 wait_for 10 wm_running || die "openbox did not start within 10 s"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Throwaway database servers for the tests.
 #
-#   scripts/servers.sh start DIR   start PostgreSQL and MariaDB with their data in DIR, write DIR/env and DIR/odbc/
-#   scripts/servers.sh stop DIR    stop the servers that `start DIR` started (by their recorded pids), remove their data
+#   scripts/servers.sh start DIR [ENGINE]   start PostgreSQL and MariaDB with their data in DIR, write DIR/env and
+#                                           DIR/odbc/; with ENGINE (postgresql or mariadb), only that server
+#   scripts/servers.sh stop DIR             stop the servers that `start DIR` started (by their recorded pids), remove
+#                                           their data
 #
 # As root, each server runs as its own system user (postgres / mysql); as any other user, as that user. Each listens
 # only on 127.0.0.1, on a free port, with its unix socket inside DIR. Everything the servers read lives inside DIR.
@@ -10,17 +12,22 @@
 # /tmp and DIR becomes a link to it; `stop` then removes that folder and the link. After `start`, `source DIR/env`
 # sets:
 #   ODBCSYSINI ODBCINI KRI_TEST_DB_USER KRI_TEST_DB_PASSWORD KRI_TEST_SQLITE_DB KRI_TEST_SQLITE_WAL_DB
-#   KRI_TEST_ENGINES KRI_TEST_TMP KRI_TEST_PG_PORT KRI_TEST_MARIADB_PORT
+#   KRI_TEST_ENGINES KRI_TEST_TMP KRI_TEST_PG_PORT KRI_TEST_MARIADB_PORT KRI_TEST_WRONG_PASSWORD
 #   KRI_TEST_SILENT_PORT (a free port for a test's listener that never answers) KRI_TEST_MARIADB_PID_FILE
-# and these data sources exist: KriSqlite KriSqliteWal KriPg KriMaria (the test databases), KriSqliteNoTimeout (no
-# busy timeout), KriSqliteMissing (a file that does not exist), KriMariaLoose (sql_mode ''), KriPgDown KriMariaDown
-# (nothing listens), KriPgSilent KriMariaSilent (at KRI_TEST_SILENT_PORT).
+# and these data sources exist: KriSqlite KriSqliteWal KriPg KriMaria, and for failures: KriPgDown KriMariaDown (no
+# server on their port), KriPgWrongPassword KriMariaWrongPassword, KriPgNoDatabase (a database the server does not
+# have), KriNoDriver (its Driver= names a library that is not there), KriSqliteNoFile (a database file that does not
+# exist, and NoCreat=1) and KriSqliteMissing (the same without NoCreat); and for bounded waits: KriSqliteNoTimeout (no
+# busy timeout), KriMariaLoose (sql_mode ''), KriPgSilent KriMariaSilent (at KRI_TEST_SILENT_PORT). With ENGINE: the
+# SQLite ones and that engine's only, and only that engine's server and driver need to be installed.
 #
 # KRI_SERVER_TIMEOUT (seconds, default 60) bounds the wait for each server to accept connections.
 set -euo pipefail
 
 readonly DB_NAME=kelvarin
 readonly DB_USER=kelvarin
+# The password of the wrong-password data sources; the tests check that it never shows.
+readonly WRONG_PASSWORD=kri-wrong-password-4711
 readonly TIMEOUT=${KRI_SERVER_TIMEOUT:-60}
 readonly CLEAN_PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
@@ -30,7 +37,7 @@ die() {
 }
 
 usage() {
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start DIR [postgresql|mariadb] | stop DIR" >&2
   exit 2
 }
 
@@ -333,24 +340,35 @@ write_odbc_files() {
   local password=$1 pg_port=$2 maria_port=$3 pg_down=$4 maria_down=$5 silent=$6 libdir
   libdir=/usr/lib/$(multiarch)/odbc
   local sqlite_so=$libdir/libsqlite3odbc.so pg_so=$libdir/psqlodbcw.so maria_so=$libdir/libmaodbc.so so
-  for so in "$sqlite_so" "$pg_so" "$maria_so"; do
+  local -a drivers=("$sqlite_so")
+  if uses postgresql; then drivers+=("$pg_so"); fi
+  if uses mariadb; then drivers+=("$maria_so"); fi
+  for so in "${drivers[@]}"; do
     [[ -f "$so" ]] || die "ODBC driver $so not found (run scripts/packages.sh)"
   done
   mkdir -p "$DIR/odbc"
   chmod 700 "$DIR/odbc"
   # DontDLClose keeps each driver mapped after disconnect, so leak reports can name the driver's frames.
-  cat >"$DIR/odbc/odbcinst.ini" <<EOF
+  {
+    cat <<EOF
 [SQLite3]
 Description=SQLite3 ODBC driver
 Driver=$sqlite_so
 Threading=0
 DontDLClose=1
+EOF
+    if uses postgresql; then
+      cat <<EOF
 
 [PostgreSQL Unicode]
 Description=PostgreSQL ODBC driver (Unicode)
 Driver=$pg_so
 Threading=0
 DontDLClose=1
+EOF
+    fi
+    if uses mariadb; then
+      cat <<EOF
 
 [MariaDB Unicode]
 Description=MariaDB Connector/ODBC (Unicode)
@@ -358,17 +376,20 @@ Driver=$maria_so
 Threading=0
 DontDLClose=1
 EOF
-  (
-    umask 077
-    # The bounds every data source should carry (README explains them): SQLite's busy timeout and no database
-    # made for a mistyped file; psqlODBC's TCP timeouts for a network that stops answering; MariaDB's login and
-    # read/write timeouts. The program sets them itself as well; the *Loose/*NoTimeout ones test that.
-    local sqlite_opts="Timeout=2000
+    fi
+  } >"$DIR/odbc/odbcinst.ini"
+  # The bounds every data source should carry (README explains them): SQLite's busy timeout and no database made for
+  # a mistyped file; psqlODBC's TCP timeouts for a network that stops answering; MariaDB's login and read/write
+  # timeouts. The program sets all but psqlODBC's itself as well; the *Loose/*NoTimeout/*Missing ones test that.
+  local sqlite_opts="Timeout=2000
 NoCreat=1" pg_opts="pqopt=tcp_user_timeout=10000 keepalives=1 keepalives_idle=10 keepalives_interval=5 keepalives_count=2"
-    local maria_opts="CONN_TIMEOUT=15
+  local maria_opts="CONN_TIMEOUT=15
 READ_TIMEOUT=35
 WRITE_TIMEOUT=35"
-    cat >"$DIR/odbc/odbc.ini" <<EOF
+  (
+    umask 077
+    {
+      cat <<EOF
 [KriSqlite]
 Driver=SQLite3
 Database=$DIR/sqlite/kelvarin.db
@@ -389,6 +410,18 @@ Timeout=0
 Driver=SQLite3
 Database=$DIR/sqlite/no-such-file.db
 
+[KriNoDriver]
+Driver=$libdir/libkri-no-such-driver.so
+Database=$DIR/sqlite/kelvarin.db
+
+[KriSqliteNoFile]
+Driver=SQLite3
+Database=$DIR/sqlite/no-such-folder/kelvarin.db
+NoCreat=1
+EOF
+      if uses postgresql; then
+        cat <<EOF
+
 [KriPg]
 Driver=PostgreSQL Unicode
 Servername=127.0.0.1
@@ -397,6 +430,42 @@ Database=$DB_NAME
 Username=$DB_USER
 Password=$password
 $pg_opts
+
+[KriPgSilent]
+Driver=PostgreSQL Unicode
+Servername=127.0.0.1
+Port=$silent
+Database=$DB_NAME
+Username=$DB_USER
+Password=$password
+
+[KriPgDown]
+Driver=PostgreSQL Unicode
+Servername=127.0.0.1
+Port=$pg_down
+Database=$DB_NAME
+Username=$DB_USER
+Password=$password
+
+[KriPgWrongPassword]
+Driver=PostgreSQL Unicode
+Servername=127.0.0.1
+Port=$pg_port
+Database=$DB_NAME
+Username=$DB_USER
+Password=$WRONG_PASSWORD
+
+[KriPgNoDatabase]
+Driver=PostgreSQL Unicode
+Servername=127.0.0.1
+Port=$pg_port
+Database=kri_no_such_database
+Username=$DB_USER
+Password=$password
+EOF
+      fi
+      if uses mariadb; then
+        cat <<EOF
 
 [KriMaria]
 Driver=MariaDB Unicode
@@ -416,13 +485,13 @@ UID=$DB_USER
 PWD=$password
 INITSTMT=SET SESSION sql_mode=''
 
-[KriPgDown]
-Driver=PostgreSQL Unicode
-Servername=127.0.0.1
-Port=$pg_down
-Database=$DB_NAME
-Username=$DB_USER
-Password=$password
+[KriMariaSilent]
+Driver=MariaDB Unicode
+SERVER=127.0.0.1
+PORT=$silent
+DATABASE=$DB_NAME
+UID=$DB_USER
+PWD=$password
 
 [KriMariaDown]
 Driver=MariaDB Unicode
@@ -432,22 +501,16 @@ DATABASE=$DB_NAME
 UID=$DB_USER
 PWD=$password
 
-[KriPgSilent]
-Driver=PostgreSQL Unicode
-Servername=127.0.0.1
-Port=$silent
-Database=$DB_NAME
-Username=$DB_USER
-Password=$password
-
-[KriMariaSilent]
+[KriMariaWrongPassword]
 Driver=MariaDB Unicode
 SERVER=127.0.0.1
-PORT=$silent
+PORT=$maria_port
 DATABASE=$DB_NAME
 UID=$DB_USER
-PWD=$password
+PWD=$WRONG_PASSWORD
 EOF
+      fi
+    } >"$DIR/odbc/odbc.ini"
   )
   chmod 600 "$DIR/odbc/odbc.ini"
 }
@@ -464,10 +527,11 @@ write_env() {
       printf 'export KRI_TEST_DB_PASSWORD=%q\n' "$password"
       printf 'export KRI_TEST_SQLITE_DB=%q\n' "$DIR/sqlite/kelvarin.db"
       printf 'export KRI_TEST_SQLITE_WAL_DB=%q\n' "$DIR/sqlite/kelvarin-wal.db"
-      printf 'export KRI_TEST_ENGINES=%q\n' "sqlite postgresql mariadb"
+      printf 'export KRI_TEST_ENGINES=%q\n' "sqlite ${ENGINES[*]}"
       printf 'export KRI_TEST_TMP=%q\n' "$DIR"
       printf 'export KRI_TEST_PG_PORT=%q\n' "$pg_port"
       printf 'export KRI_TEST_MARIADB_PORT=%q\n' "$maria_port"
+      printf 'export KRI_TEST_WRONG_PASSWORD=%q\n' "$WRONG_PASSWORD"
       printf 'export KRI_TEST_SILENT_PORT=%q\n' "$silent"
       printf 'export KRI_TEST_MARIADB_PID_FILE=%q\n' "$DIR/mariadb.pid"
     } >"$DIR/env"
@@ -479,8 +543,10 @@ check_odbc_sees_dsns() {
   local listed dsn
   listed=$(ODBCSYSINI=$DIR/odbc ODBCINI=$DIR/odbc/odbc.ini odbcinst -q -s 2>&1) ||
     die "odbcinst -q -s failed: $listed"
-  for dsn in KriSqlite KriSqliteWal KriSqliteNoTimeout KriSqliteMissing KriPg KriMaria KriMariaLoose KriPgDown \
-    KriMariaDown KriPgSilent KriMariaSilent; do
+  local -a dsns=(KriSqlite KriSqliteWal KriSqliteNoTimeout KriSqliteMissing KriNoDriver KriSqliteNoFile)
+  if uses postgresql; then dsns+=(KriPg KriPgSilent KriPgDown KriPgWrongPassword KriPgNoDatabase); fi
+  if uses mariadb; then dsns+=(KriMaria KriMariaLoose KriMariaSilent KriMariaDown KriMariaWrongPassword); fi
+  for dsn in "${dsns[@]}"; do
     grep -qx "\[$dsn\]" <<<"$listed" || die "unixODBC does not list data source $dsn"
   done
 }
@@ -523,8 +589,8 @@ cmd_start() {
   sqlite3 "$DIR/sqlite/kelvarin.db" 'VACUUM;'
   sqlite3 "$DIR/sqlite/kelvarin-wal.db" 'PRAGMA journal_mode=WAL;' >/dev/null
 
-  start_postgres "$password"
-  start_mariadb "$password"
+  if uses postgresql; then start_postgres "$password"; fi
+  if uses mariadb; then start_mariadb "$password"; fi
   # Ports where nothing listens, for the "server down" data sources.
   pg_down=$(free_port)
   TAKEN_PORTS[$pg_down]=1
@@ -535,7 +601,10 @@ cmd_start() {
   write_odbc_files "$password" "$PG_PORT" "$MARIA_PORT" "$pg_down" "$maria_down" "$silent"
   write_env "$password" "$PG_PORT" "$MARIA_PORT" "$silent"
   check_odbc_sees_dsns
-  echo "servers.sh: PostgreSQL on 127.0.0.1:$PG_PORT, MariaDB on 127.0.0.1:$MARIA_PORT; source $DIR/env"
+  local started=""
+  if uses postgresql; then started+="PostgreSQL on 127.0.0.1:$PG_PORT, "; fi
+  if uses mariadb; then started+="MariaDB on 127.0.0.1:$MARIA_PORT, "; fi
+  echo "servers.sh: ${started%, }; source $DIR/env"
 }
 
 cmd_stop() {
@@ -559,10 +628,19 @@ cmd_stop() {
   fi
 }
 
-[[ $# -eq 2 ]] || usage
+[[ $# -eq 2 || ($# -eq 3 && $1 == start) ]] || usage
 DIR=$2
 [[ "$DIR" == /* ]] || DIR=$PWD/$DIR
 DIR=${DIR%/}
+# The servers this start runs.
+ENGINES=(postgresql mariadb)
+if [[ $# -eq 3 ]]; then
+  case $3 in
+  postgresql | mariadb) ENGINES=("$3") ;;
+  *) usage ;;
+  esac
+fi
+uses() { [[ " ${ENGINES[*]} " == *" $1 "* ]]; }
 case $1 in
 start) cmd_start ;;
 stop) cmd_stop ;;

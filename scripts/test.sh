@@ -108,23 +108,61 @@ count_junit() {
     END { flush() }' "$file")
 }
 
+# ctest pads every result line with dots to its longest test name; shorten the padding of a line longer than 120
+# columns as far as it goes (to three dots), line by line as they come.
+narrow_ctest_lines() {
+  awk '{
+    if (length($0) > 120 && match($0, / \.\.\.+ /)) {
+      keep = RLENGTH - 2 - (length($0) - 120)
+      if (keep < 3) keep = 3
+      dots = ""
+      for (i = 0; i < keep; i++) dots = dots "."
+      $0 = substr($0, 1, RSTART) dots substr($0, RSTART + RLENGTH - 1)
+    }
+    print
+    fflush()
+  }'
+}
+
 # run_ctest DIR: runs every test of DIR, then counts them from the JUnit file.
 run_ctest() {
   local dir=$1 junit rc
   junit=$SCRATCH/$(basename "$1").xml
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" --timeout 600 --output-junit "$junit"
-  rc=$?
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" --timeout 600 --output-junit "$junit" |
+    narrow_ctest_lines
+  rc=${PIPESTATUS[0]}
   count_junit "$junit" "$dir"
   return "$rc"
 }
 
+# print_folded INDENT TEXT: TEXT after INDENT, folded to 120 columns after a '/', '.' or blank where it is longer,
+# the rest indented two more: a test's name stays whole and readable in a 120-column terminal.
+print_folded() {
+  local indent=$1 text=$2 width cut
+  width=$((120 - ${#indent}))
+  while ((${#text} > width)); do
+    for ((cut = width; cut > 20; cut--)); do
+      [[ "${text:cut-1:1}" == [/.\ ] ]] && break
+    done
+    ((cut > 20)) || cut=$width
+    printf '%s%s\n' "$indent" "${text:0:cut}"
+    text=${text:cut}
+    indent="$1  "
+    width=$((120 - ${#indent}))
+  done
+  printf '%s%s\n' "$indent" "$text"
+}
+
 print_summary() {
+  local entry
   echo
   echo "==== summary"
   printf '  %s\n' "${SUMMARY[@]}"
   if [[ ${#FAILED_TESTS[@]} -gt 0 ]]; then
     echo "  failed tests:"
-    printf '    %s\n' "${FAILED_TESTS[@]}"
+    for entry in "${FAILED_TESTS[@]}"; do
+      print_folded "    " "$entry"
+    done
   fi
   echo "tests: $TESTS_PASSED passed, $TESTS_FAILED failed, $TESTS_SKIPPED skipped"
 }

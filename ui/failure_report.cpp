@@ -4,62 +4,109 @@
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <string_view>
 
 #include "odbc/error.h"
 #include "repair/connection_settings.h"
 #include "repair/index_list.h"
+#include "repair/repair_run.h"
 
 namespace ui {
 namespace {
 
 using Kind = odbc::Error::Kind;
 
-std::string DataSourceName() { return ConnectionSettings{}.DataSource; }
+// What the report knows of the error beyond its text.
+struct Cause {
+  std::string text = "een onbekende fout";
+  bool odbc = false;
+  Kind kind = Kind::kOther;
+  std::string sqlstate;
+  bool at_connect = false;  // the run's connection never opened
+};
 
-std::string WhereToDefineDataSources() {
+Cause CauseOf(std::exception_ptr error) {
+  Cause cause;
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const odbc::Error& e) {
+    cause.text = e.what();
+    cause.odbc = true;
+    cause.kind = e.kind();
+    cause.sqlstate = e.sqlstate();
+    cause.at_connect = e.at_connect();
+  } catch (const std::exception& e) {
+    cause.text = e.what();
+  } catch (...) {
+  }
+  return cause;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+std::string DataSource() { return Quoted(ConnectionSettings{}.DataSource); }
+
+std::string WhereDataSourcesAreDefined() {
 #ifdef _WIN32
-  return "Definieer hem in ODBC-gegevensbronnen (64-bits), het ODBC Data Source Administrator-venster van Windows, "
-         "als gebruikers- of systeem-DSN.";
+  // The administrator of the program's own bitness is the one whose data
+  // sources it sees.
+  const char* bits = sizeof(void*) == 8 ? "64-bits" : "32-bits";
+  return std::string("Definieer hem als gebruikers- of systeem-DSN in \"ODBC-gegevensbronnen (") + bits +
+         ")\", de ODBC Data Source Administrator van Windows.";
 #else
-  return "Definieer hem in ~/.odbc.ini (voor uzelf) of /etc/odbc.ini (voor iedereen); 'odbcinst -j' toont welke "
-         "bestanden worden gelezen.";
+  return "Definieer hem in ~/.odbc.ini (voor uzelf) of in /etc/odbc.ini (voor iedereen); 'odbcinst -j' toont welke "
+         "bestanden deze computer leest.";
 #endif
 }
 
 // What to do next, where the kind of error tells; empty where it does not,
 // rather than a guess.
-std::string AdviceFor(Kind kind) {
-  const std::string source = DataSourceName();
-  switch (kind) {
+std::string AdviceFor(const Cause& cause) {
+  if (!cause.odbc) return {};
+  switch (cause.kind) {
     case Kind::kDataSourceNotFound:
-      return "De ODBC-gegevensbron \"" + source + "\" is op deze computer niet gedefinieerd. " +
-             WhereToDefineDataSources();
+      return "De ODBC-gegevensbron " + DataSource() +
+             " is op deze computer niet gedefinieerd (of zijn regel Driver= noemt een stuurprogramma dat niet is "
+             "geregistreerd). " + WhereDataSourcesAreDefined();
     case Kind::kDriverNotFound:
-      return "Het ODBC-stuurprogramma van de gegevensbron \"" + source +
-             "\" kan niet worden geladen: het is niet geïnstalleerd, of de regel Driver= van de gegevensbron wijst "
-             "naar een stuurprogramma of bestand dat er niet is.";
+      return "Het ODBC-stuurprogramma van de gegevensbron " + DataSource() +
+             " kan niet worden geladen: het is niet geïnstalleerd, of de regel Driver= van de gegevensbron wijst "
+             "naar een bestand dat er niet is.";
     case Kind::kLoginRejected:
       return "De database weigert de aanmelding. Het programma meldt zich aan met de gebruikersnaam en het "
-             "wachtwoord die bij de gegevensbron \"" + source + "\" zijn opgeslagen: controleer die.";
+             "wachtwoord die bij de gegevensbron " + DataSource() + " zijn opgeslagen: controleer die.";
     case Kind::kServerUnreachable:
-      return "De databaseserver is niet bereikbaar of antwoordt niet. Controleer of de server draait en of de "
-             "servernaam en de poort in de gegevensbron \"" + source + "\" kloppen.";
-    case Kind::kNotFound:
-      return "Een tabel of kolom die het programma repareert, bestaat niet in deze database. Controleer of de "
-             "gegevensbron \"" + source + "\" naar de Kelvarin-database wijst.";
+      if (cause.at_connect) {
+        return "De databaseserver is niet bereikbaar. Controleer of de server draait en of de servernaam en de "
+               "poort in de gegevensbron " + DataSource() + " kloppen.";
+      }
+      // A write the server got before the line went dead may still be carried out.
+      return "De verbinding met de databaseserver is tijdens het repareren verbroken. Of de rij die op dat moment werd "
+             "opgeslagen de database heeft bereikt, is niet zeker; een nieuwe reparatie neemt hem opnieuw mee als zijn "
+             "sleutel nog 0 of leeg is. Controleer of de server draait en start de reparatie daarna opnieuw.";
+    case Kind::kNotFound: {
+      std::string advice = "Een tabel of kolom die het programma repareert, bestaat niet in deze database. "
+                           "Controleer of de gegevensbron " + DataSource() + " naar de Kelvarin-database wijst.";
+      // PostgreSQL folds the unquoted names of the statements to lower case.
+      if (cause.sqlstate == "42P01" || cause.sqlstate == "42703") {
+        advice += " Op PostgreSQL vindt het programma alleen tabellen en kolommen die zonder aanhalingstekens zijn "
+                  "aangemaakt.";
+      }
+      return advice;
+    }
     case Kind::kConflict:
-      return "Een andere gebruiker heeft deze rij gewijzigd of verwijderd nadat het programma hem las; het "
+      return "Een andere gebruiker heeft een rij gewijzigd of verwijderd nadat het programma hem las; het "
              "programma heeft die wijziging niet overschreven. Start de reparatie opnieuw wanneer niemand anders "
              "deze tabellen wijzigt.";
     case Kind::kTimeout:
-      return "Het wachten op de database duurde te lang: een andere gebruiker of een back-up houdt de tabel "
+      return "Het wachten op de database duurde te lang: een andere gebruiker of een back-up hield de tabel "
              "vergrendeld. Start de reparatie opnieuw wanneer die klaar is.";
     case Kind::kInexactValue:
       return "De sleutelkolom kan de waarde van de bronkolom niet precies bevatten (een ander type of bereik); het "
              "programma heeft die rij niet gewijzigd. Controleer de kolomtypen van deze tabel.";
     case Kind::kDatabaseNotFound:
-      return "De database die de gegevensbron \"" + source +
-             "\" noemt, bestaat niet of kan niet worden geopend. Controleer de database (bij SQLite het bestand) "
+      return "De database die de gegevensbron " + DataSource() +
+             " noemt, bestaat niet of kan niet worden geopend. Controleer de database (bij SQLite het bestand) "
              "in de definitie van de gegevensbron.";
     case Kind::kConnect:
     case Kind::kConstraint:
@@ -70,7 +117,7 @@ std::string AdviceFor(Kind kind) {
 }
 
 // The table's place in the run, 1 to 11, or 0 for a text that is no table
-// of the list (empty, or the finish text of an earlier run).
+// of the list.
 std::size_t TableNumber(const std::string& name) {
   for (std::size_t i = 0; i < IndexList.size(); ++i) {
     if (IndexList[i].TableName == name) return i + 1;
@@ -85,16 +132,34 @@ std::string Count(float value) {
   return text;
 }
 
-// "in tabel 5 van 11 (tblDossierRelations), bij rij 3 van 4".
-std::string PositionLine(const RunPosition& position, std::size_t table) {
-  std::string line = "Dit gebeurde in tabel " + std::to_string(table) + " van " + std::to_string(IndexList.size()) +
-                     " (" + position.index_name + "), ";
-  if (position.value > 0.0f) {
-    line += "bij rij " + Count(position.value) + " van " + Count(position.max) + ".";
-  } else {
-    line += "voordat er een rij van die tabel was gerepareerd.";
+// The bar advances just before its row is written, so its position is the
+// row in hand, and 0 means no row of the table was touched.
+std::string PositionLine(const RunPosition& position, const Cause& cause) {
+  if (cause.at_connect) {
+    return "Dit gebeurde bij het verbinden met de database, voordat deze reparatie een tabel had aangeraakt.";
   }
-  return line;
+  const std::size_t table = TableNumber(position.index_name);
+  if (table != 0) {
+    std::string line = "Dit gebeurde in tabel " + std::to_string(table) + " van " + std::to_string(IndexList.size()) +
+                       " (" + position.index_name + "), ";
+    if (position.value > 0.0f) return line + "bij rij " + Count(position.value) + " van " + Count(position.max) + ".";
+    return line + "voordat er een rij van die tabel was gerepareerd.";
+  }
+  if (position.index_name.empty()) return "Dit gebeurde voordat de eerste tabel aan de beurt was.";
+  if (position.index_name == kFinishText) {
+    // An outer run carrying on after a nested one had finished.
+    return "Dit gebeurde nadat een reparatie klaar was (" + Quoted(kFinishText) + ").";
+  }
+  return "Dit gebeurde bij " + Quoted(position.index_name) + ".";
+}
+
+std::string OutcomeLine(const RunPosition& position, const Cause& cause) {
+  // Rows are written only once a table is shown: before any, nothing was.
+  if (position.index_name.empty()) return "Er is niets in de database gewijzigd.";
+  if (cause.at_connect) {
+    return "Deze reparatie heeft niets in de database gewijzigd; wat eerder is gerepareerd, blijft opgeslagen.";
+  }
+  return "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen.";
 }
 
 }  // namespace
@@ -109,7 +174,8 @@ std::string TidyText(const std::string& text) {
     std::string line = text.substr(start, end - start);
     std::replace(line.begin(), line.end(), '\t', ' ');
     std::replace(line.begin(), line.end(), '\r', ' ');
-    line.erase(0, line.find_first_not_of(' ') == std::string::npos ? line.size() : line.find_first_not_of(' '));
+    const std::size_t first = line.find_first_not_of(' ');
+    line.erase(0, first == std::string::npos ? line.size() : first);
     line.erase(line.find_last_not_of(' ') + 1);
     if (line.empty()) {
       blank_pending = !out.empty();
@@ -124,29 +190,13 @@ std::string TidyText(const std::string& text) {
 }
 
 std::string FailureReport(std::exception_ptr error, const RunPosition& position) {
-  std::string what = "een onbekende fout";
-  Kind kind = Kind::kOther;
-  try {
-    if (error) std::rethrow_exception(error);
-  } catch (const odbc::Error& e) {
-    what = e.what();
-    kind = e.kind();
-  } catch (const std::exception& e) {
-    what = e.what();
-  } catch (...) {
-  }
-
-  const std::size_t table = TableNumber(position.index_name);
+  const Cause cause = CauseOf(error);
   std::string text = "Het repareren is afgebroken door een fout.\n\n";
-  text += table != 0 ? PositionLine(position, table) : std::string("Dit gebeurde voordat de eerste tabel aan de beurt was.");
-  text += "\n";
-  const std::string advice = AdviceFor(kind);
+  text += PositionLine(position, cause) + "\n";
+  const std::string advice = AdviceFor(cause);
   if (!advice.empty()) text += "\nWat te doen: " + advice + "\n";
-  text += "\nDe fout: " + TidyText(what) + "\n\n";
-  // A run changes rows only once it shows a table: before that it changed nothing.
-  text += table != 0 ? "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen. "
-                     : "Er is niets in de database gewijzigd. ";
-  text += "Het programma wordt nu afgesloten.";
+  text += "\nDe fout: " + TidyText(cause.text) + "\n\n";
+  text += OutcomeLine(position, cause) + " Het programma wordt nu afgesloten.";
   return text;
 }
 

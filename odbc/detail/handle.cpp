@@ -98,6 +98,9 @@ constexpr long kMariaCannotConnect = 2003;
 constexpr long kMariaUnknownHost = 2005;
 constexpr long kMariaServerGone = 2006;
 constexpr long kMariaConnectionLost = 2013;
+// psqlODBC's native code for a connect it refused before reaching the server
+// (a malformed connection string or libpq option).
+constexpr long kPsqlConnectionStringError = 202;
 // SQLite's result codes, which its driver reports as the native code.
 constexpr long kSqliteBusy = 5;
 constexpr long kSqliteLocked = 6;
@@ -173,6 +176,9 @@ Error::Kind KindOf(Context::Phase phase, const Diagnostics& d) {
         (Contains(message, "database \"") && Contains(message, "does not exist"))) {
       return Kind::kDatabaseNotFound;
     }
+    // psqlODBC reports every failed connect as 08001, also those where the
+    // server was never asked (a connection string it cannot parse).
+    if (state == "08001" && native == kPsqlConnectionStringError) return Kind::kConnect;
     if (AnyOf(state, {"08001", "08S01", "HYT00", "HYT01"}) ||
         AnyOf(native, {kMariaCannotConnectLocal, kMariaCannotConnect, kMariaUnknownHost, kMariaServerGone,
                        kMariaConnectionLost})) {
@@ -213,6 +219,7 @@ namespace {
   for (std::string* text : {&details.operation, &details.table, &details.statement, &details.driver_message}) {
     Scrub(*text, context.secret);
   }
+  details.at_connect = context.phase == Context::Phase::kConnect;
   throw Error(std::move(details));
 }
 

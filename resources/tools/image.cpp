@@ -1,8 +1,11 @@
 #include "image.h"
 
 #include <cctype>
+#include <cstdio>
 #include <map>
 #include <sstream>
+
+#include "vga_palette.h"
 
 namespace kri::icon {
 namespace {
@@ -83,6 +86,30 @@ Image ReadXpm(const std::string& text) {
     }
   }
   return image;
+}
+
+void RequireVgaColours(const Image& image) {
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint32_t pixel = image.at(x, y);
+      const std::uint32_t alpha = pixel >> 24;
+      if (alpha == 0 || (alpha == 255 && vgaIndex(pixel))) continue;
+      char colour[8];
+      std::snprintf(colour, sizeof colour, "#%06X", static_cast<unsigned>(pixel & 0xFFFFFFu));
+      throw ImageError("pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") has colour " + colour +
+                       (alpha == 255 ? ", which is not one of the 16 VGA palette colours" : ", partly transparent"));
+    }
+  }
+}
+
+Image ScaleUp(const Image& image, int factor) {
+  if (factor < 1 || factor > 16) throw ImageError("cannot scale by " + std::to_string(factor) + ": use 1 to 16");
+  Image scaled{image.width * factor, image.height * factor, {}};
+  scaled.pixels.reserve(std::size_t(scaled.width) * std::size_t(scaled.height));
+  for (int y = 0; y < scaled.height; ++y) {
+    for (int x = 0; x < scaled.width; ++x) scaled.pixels.push_back(image.at(x / factor, y / factor));
+  }
+  return scaled;
 }
 
 }  // namespace kri::icon

@@ -29,4 +29,13 @@ struct Image {
 // else (a colour name, a short row, no XPM at all).
 Image ReadXpm(const std::string& text);
 
+// Throws ImageError naming the first pixel that is neither fully
+// transparent nor an opaque colour of the 16-colour VGA palette.
+void RequireVgaColours(const Image& image);
+
+// The image scaled up by a whole factor (1 to 16), nearest neighbour: each
+// pixel becomes a factor x factor block, so the picture stays exactly the
+// same, only larger. Throws ImageError for any other factor.
+Image ScaleUp(const Image& image, int factor);
+
 }  // namespace kri::icon

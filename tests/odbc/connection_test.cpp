@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <ostream>
 #include <string>
 
 #include "detail/connection_state.h"
@@ -22,8 +23,9 @@ struct FailedConnect {
   bool wrong_password;
   const char* sqlstates;  // any of these
   odbc::Error::Kind kind;
-  friend void PrintTo(const FailedConnect& c, std::ostream* out) { *out << c.what; }
 };
+
+void PrintTo(const FailedConnect& c, std::ostream* out) { *out << c.what; }
 
 class ConnectionFailureTest : public testing::TestWithParam<FailedConnect> {};
 

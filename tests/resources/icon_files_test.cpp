@@ -11,7 +11,11 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <ostream>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -149,5 +153,73 @@ TEST_F(IconFiles, PngIs32x32AndMatchesTheXpm) {
     }
   }
 }
+
+// The icon theme's PNGs by size, from the build.
+std::map<int, std::string> ThemeIcons() {
+  std::map<int, std::string> icons;
+  std::istringstream entries(KRI_THEME_ICONS);
+  for (std::string entry; std::getline(entries, entry, '|');) {
+    const std::size_t equals = entry.find('=');
+    icons[std::stoi(entry.substr(0, equals))] = entry.substr(equals + 1);
+  }
+  return icons;
+}
+
+TEST(ThemeIcons, ComeInTheFiveSizesOfTheHicolorTheme) {
+  std::vector<int> sizes;
+  for (const auto& [size, path] : ThemeIcons()) sizes.push_back(size);
+  EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 64, 128}));
+}
+
+TEST(ThemeIcons, TheSixteenPixelDrawingUsesOnlyVgaColoursAndTransparency) {
+  const kri::test::XpmSource small = kri::test::readXpmSource(KRI_XPM_16_FILE);
+  ASSERT_EQ(small.width, 16);
+  ASSERT_EQ(small.height, 16);
+  for (std::uint32_t rgb : small.definedColours) {
+    EXPECT_TRUE(isVga(rgb)) << "the 16 px XPM defines #" << std::hex << rgb << ", not a VGA colour";
+  }
+  int transparent = 0;
+  for (const auto& pixel : small.pixels) transparent += pixel ? 0 : 1;
+  EXPECT_GT(transparent, 0);
+  EXPECT_LT(transparent, 16 * 16);
+}
+
+// Each size is one of the two drawings, every pixel made a block of
+// factor x factor pixels of the same colour: the same picture, larger.
+struct Scaled {
+  int size;
+  const char* xpm;
+  int factor;
+};
+
+void PrintTo(const Scaled& s, std::ostream* out) { *out << s.size << " px"; }
+
+class ThemeIconScaling : public ::testing::TestWithParam<Scaled> {};
+
+TEST_P(ThemeIconScaling, IsTheDrawingScaledByAWholeFactorNearestNeighbour) {
+  const Scaled& s = GetParam();
+  const kri::test::XpmSource source = kri::test::readXpmSource(s.xpm);
+  ASSERT_EQ(source.width * s.factor, s.size);
+  const QImage image(QString::fromStdString(ThemeIcons()[s.size]));
+  ASSERT_EQ(image.size(), QSize(s.size, s.size));
+  int wrong = 0;
+  for (int y = 0; y < s.size; ++y) {
+    for (int x = 0; x < s.size; ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      const std::optional<std::uint32_t> expected = source.at(x / s.factor, y / s.factor);
+      const bool same = expected ? qAlpha(pixel) == 255 && (pixel & 0xFFFFFFu) == *expected : qAlpha(pixel) == 0;
+      if (!same && ++wrong <= 5) ADD_FAILURE() << "pixel (" << x << ", " << y << ") of the " << s.size << " px icon";
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ThemeIconScaling,
+                         ::testing::Values(Scaled{16, KRI_XPM_16_FILE, 1}, Scaled{32, KRI_XPM_FILE, 1},
+                                           Scaled{48, KRI_XPM_16_FILE, 3}, Scaled{64, KRI_XPM_FILE, 2},
+                                           Scaled{128, KRI_XPM_FILE, 4}),
+                         [](const ::testing::TestParamInfo<Scaled>& info) {
+                           return "Size" + std::to_string(info.param.size);
+                         });
 
 }  // namespace

@@ -3,7 +3,8 @@
 # each other: the .desktop's Icon= names the installed PNG, and the metainfo's
 # launchable names the installed .desktop.
 #
-# Inputs: BUILD_DIR, DEST, COMPONENT, DATADIR, PNG (the generated PNG).
+# Inputs: BUILD_DIR, DEST, COMPONENT, DATADIR, THEME_ICONS (the generated
+# PNGs of the icon theme as "<size>=<path>|...").
 
 file(REMOVE_RECURSE "${DEST}")
 execute_process(
@@ -16,22 +17,38 @@ endif()
 
 set(share "usr/${DATADIR}")
 set(desktop "${share}/applications/kelvarin-repair-indexes.desktop")
-set(icon "${share}/icons/hicolor/32x32/apps/kelvarin-repair-indexes.png")
 set(metainfo "${share}/metainfo/kelvarin-repair-indexes.metainfo.xml")
+string(REPLACE "|" ";" theme_icons "${THEME_ICONS}")
+set(expected "${desktop}" "${metainfo}")
+set(sizes "")
+foreach(entry IN LISTS theme_icons)
+  string(REPLACE "=" ";" entry "${entry}")
+  list(GET entry 0 size)
+  list(GET entry 1 generated)
+  list(APPEND sizes ${size})
+  set(icon_${size} "${share}/icons/hicolor/${size}x${size}/apps/kelvarin-repair-indexes.png")
+  set(generated_${size} "${generated}")
+  list(APPEND expected "${icon_${size}}")
+endforeach()
+list(SORT sizes COMPARE NATURAL)
+if(NOT sizes STREQUAL "16;32;48;64;128")
+  message(FATAL_ERROR "the icon theme has the sizes ${sizes}, not 16, 32, 48, 64 and 128")
+endif()
 
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${DEST}" "${DEST}/*")
 list(SORT installed)
-set(expected "${desktop}" "${icon}" "${metainfo}")
 list(SORT expected)
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed files:\n  ${installed}\nexpected:\n  ${expected}")
 endif()
 
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${PNG}" "${DEST}/${icon}"
-  RESULT_VARIABLE differs)
-if(differs)
-  message(FATAL_ERROR "the installed icon is not the generated PNG")
-endif()
+foreach(size IN LISTS sizes)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${generated_${size}}" "${DEST}/${icon_${size}}"
+    RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "the installed ${size} px icon is not the generated PNG")
+  endif()
+endforeach()
 
 file(STRINGS "${DEST}/${desktop}" icon_key REGEX "^Icon=")
 if(NOT icon_key STREQUAL "Icon=kelvarin-repair-indexes")

@@ -78,4 +78,47 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"NotAnXpm", "this is not an image\n", "cannot read as XPM"}),
     [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
 
+// The theme's sizes: --png FACTOR scales a drawing up, and refuses what it
+// must not turn into an icon.
+struct BadScale {
+  const char* name;
+  std::string xpm;
+  const char* factor;
+  const char* message;
+
+  friend void PrintTo(const BadScale& input, std::ostream* out) { *out << input.name; }
+};
+
+class ScalingRejects : public ::testing::TestWithParam<BadScale> {};
+
+TEST_P(ScalingRejects, FailsLoudlyAndWritesNothing) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString xpmPath = dir.filePath(QStringLiteral("in.xpm"));
+  const QString pngPath = dir.filePath(QStringLiteral("out.png"));
+  QFile xpm(xpmPath);
+  ASSERT_TRUE(xpm.open(QIODevice::WriteOnly));
+  xpm.write(QByteArray::fromStdString(GetParam().xpm));
+  xpm.close();
+
+  QProcess tool;
+  tool.start(QStringLiteral(KRI_XPM_TO_ICO), {QStringLiteral("--png"), QString::fromLatin1(GetParam().factor), xpmPath,
+                                              pngPath});
+  ASSERT_TRUE(tool.waitForFinished(30000)) << tool.errorString().toStdString();
+  const std::string stderrText = tool.readAllStandardError().toStdString();
+  EXPECT_NE(tool.exitCode(), 0);
+  EXPECT_NE(stderrText.find(GetParam().message), std::string::npos) << stderrText;
+  EXPECT_FALSE(QFile::exists(pngPath));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadScaling, ScalingRejects,
+    ::testing::Values(
+        BadScale{"ColourOutsideThePalette", makeXpm(16, 16, {"k c #000000", "x c #123456"}, 'k', 'x', 3, 4), "2",
+                 "pixel (3, 4) has colour #123456, which is not one of the 16 VGA palette colours"},
+        BadScale{"FactorZero", makeXpm(16, 16, {"k c #000000"}, 'k'), "0", "the factor '0' is not a whole number from 1 to 16"},
+        BadScale{"FactorNotANumber", makeXpm(16, 16, {"k c #000000"}, 'k'), "2x", "the factor '2x' is not a whole number from 1 to 16"},
+        BadScale{"FactorTooLarge", makeXpm(16, 16, {"k c #000000"}, 'k'), "17", "the factor '17' is not a whole number from 1 to 16"}),
+    [](const ::testing::TestParamInfo<BadScale>& info) { return std::string(info.param.name); });
+
 }  // namespace

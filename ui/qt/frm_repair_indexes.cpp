@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "ui_frm_repair_indexes.h"
+#include "x11_frame.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ FrmRepairIndexes::FrmRepairIndexes(Run run, FailureReporter reporter, QWidget* p
       ui_(std::make_unique<Ui::frmRepairIndexes>()),
       reporter_(std::move(reporter)) {
   ui_->setupUi(this);
+  RequestFixedDialogFrame(*this);
   FitCaptionToWidth(ui_->lblText);
   connect(ui_->cmdStart, &QPushButton::clicked, this, [this] { OnStartClicked(); });
 }

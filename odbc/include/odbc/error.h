@@ -40,11 +40,13 @@ class Error : public std::runtime_error {
     long native_code = 0;        // the driver's or server's own error number
     std::string driver_message;  // the driver's diagnostic text, or the layer's own
     Kind kind = Kind::kOther;
+    bool at_connect = false;  // the connection was being made: nothing was done on it
   };
 
   explicit Error(Details details);
 
   Kind kind() const { return details_.kind; }
+  bool at_connect() const { return details_.at_connect; }
   const std::string& operation() const { return details_.operation; }
   const std::string& table() const { return details_.table; }
   const std::string& statement() const { return details_.statement; }

@@ -5,15 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
 struct ShareCase {
+  const char* name;
   float min, max, value;
   double share;
 };
+
+void PrintTo(const ShareCase& c, std::ostream* out) {
+  *out << "Min " << c.min << ", Max " << c.max << ", Value " << c.value << ": share " << c.share;
+}
 
 class FloatProgressBarShareTest : public testing::TestWithParam<ShareCase> {};
 
@@ -32,16 +39,17 @@ TEST_P(FloatProgressBarShareTest, ShowsTheClampedShare) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ranges, FloatProgressBarShareTest,
-    testing::Values(ShareCase{0, 100, 25, 0.25},
-                    ShareCase{0, 8589934592.0f, 4294967296.0f, 0.5},  // beyond 2^31
-                    ShareCase{0, 3e9f, 3e9f, 1.0},
-                    ShareCase{-3e9f, 3e9f, 0, 0.5},
-                    ShareCase{0, 10, 20, 1.0},   // Max below Value
-                    ShareCase{0, 100, -5, 0.0},  // Value below Min
-                    ShareCase{0, 0, 0, 0.0},     // Max == Min: empty
-                    ShareCase{5, 2, 3, 0.0},     // Max < Min: empty
-                    ShareCase{0, 100, std::numeric_limits<float>::quiet_NaN(), 0.0},
-                    ShareCase{0, std::numeric_limits<float>::infinity(), 1e30f, 0.0}));
+    testing::Values(ShareCase{"AQuarter", 0, 100, 25, 0.25},
+                    ShareCase{"HalfBeyondTwoTo31", 0, 8589934592.0f, 4294967296.0f, 0.5},
+                    ShareCase{"FullAt3e9", 0, 3e9f, 3e9f, 1.0},
+                    ShareCase{"NegativeMin", -3e9f, 3e9f, 0, 0.5},
+                    ShareCase{"MaxBelowValue", 0, 10, 20, 1.0},
+                    ShareCase{"ValueBelowMin", 0, 100, -5, 0.0},
+                    ShareCase{"MaxEqualsMinIsEmpty", 0, 0, 0, 0.0},
+                    ShareCase{"MaxBelowMinIsEmpty", 5, 2, 3, 0.0},
+                    ShareCase{"NaNValue", 0, 100, std::numeric_limits<float>::quiet_NaN(), 0.0},
+                    ShareCase{"InfiniteMax", 0, std::numeric_limits<float>::infinity(), 1e30f, 0.0}),
+    [](const testing::TestParamInfo<ShareCase>& info) { return std::string(info.param.name); });
 
 
 TEST(FloatProgressBarTest, DrawsAMoveForwardAtMostOncePerIntervalAndAResetAtOnce) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -138,6 +139,8 @@ struct FailureCase {
   int failing_run;  // 2: nested inside run 1's PumpEvents
   bool standard_exception;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
 
 class WindowFailureTest : public WindowRunTest,
                           public testing::WithParamInterface<FailureCase> {};

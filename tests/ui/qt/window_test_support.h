@@ -10,11 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <utility>
 #include <vector>
 
 #include "frm_repair_indexes.h"
 #include "progress_bar.h"
+
+// A QString in a failed expectation reads as its text. Qt's classes live in
+// the global namespace, where GoogleTest's lookup finds this.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
 
 // The controls of a window, found by their names in the form.
 struct Controls {

@@ -15,15 +15,30 @@ struct RunPosition {
 };
 
 // The report of a failed run, in the window's language (Dutch), as the
-// message box and standard error show it: how far the run got, what to do
-// next where the error tells (a missing data source, a rejected login, a
-// server out of reach, a missing table, another user's change, a lock wait),
-// the error itself with the driver's text tidied for reading (SQLSTATE,
-// native code and statement kept), and whether rows were saved before it.
+// message box and standard error show it. Its paragraphs, in order:
+//
+//   "Het repareren is afgebroken door een fout."
+//   how far the run got, from the position: "Dit gebeurde in tabel 8 van 11
+//     (tblScreens), voordat er een rij van die tabel was gerepareerd." (or
+//     "bij rij 3 van 4."), or that it happened while connecting;
+//   "Wat te doen: ..." where the error's kind tells what to do next: the data
+//     source Rodorivero is not defined (and where to define it on this
+//     platform), its driver cannot be loaded, the login was rejected, the
+//     server cannot be reached or the connection to it was lost, a table or
+//     column is missing, another user changed the row, a lock wait ran out.
+//     Any other error gets no advice rather than a wrong one;
+//   "De fout: " and the error's own text tidied by TidyText (operation,
+//     table, SQLSTATE, native code, driver message and statement kept);
+//   what became of the database: "Er is niets in de database gewijzigd."
+//     when no table was ever shown (the first run never got past its
+//     connect), that this run changed nothing when its connection never
+//     opened, and otherwise that the rows repaired before the error stay
+//     saved; then that the program ends.
 std::string FailureReport(std::exception_ptr error, const RunPosition& position);
 
-// The error's own text made fit for a message box: no tab indents, no
-// trailing blanks, no runs of blank lines.
+// The error's own text made fit for a message box: tabs become spaces, no
+// line starts or ends with blanks, runs of blank lines become one, and no
+// blank line leads or trails. Nothing else changes.
 std::string TidyText(const std::string& text);
 
 // The line written to standard error when closing the window stopped a run.

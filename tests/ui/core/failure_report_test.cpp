@@ -1,0 +1,246 @@
+// The report of a failed run, without a toolkit: what it advises for each
+// kind of error, how far it says the run got, and how it tidies the
+// driver's text. The same errors from the real drivers are in
+// tests/ui/qt/window_failure_report_test.cpp.
+#include "ui/failure_report.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "odbc/error.h"
+
+namespace {
+
+using Kind = odbc::Error::Kind;
+using testing::HasSubstr;
+using testing::Not;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
+// The one line of the report that starts with prefix, or "" when none does.
+std::string LineStartingWith(const std::string& report, const std::string& prefix) {
+  for (const std::string& line : Lines(report)) {
+    if (line.rfind(prefix, 0) == 0) return line;
+  }
+  return "";
+}
+
+constexpr const char* kConnect = "Connect to data source \"Rodorivero\"";
+
+// An error of the data layer; one whose operation is kConnect was raised
+// while connecting.
+std::exception_ptr OdbcError(Kind kind, const std::string& operation = "Open of the record set",
+                             const std::string& sqlstate = "HY000") {
+  odbc::Error::Details details{operation, "tblScreens", "select Id,ScreenId from tblScreens Where ScreenId = 0",
+                               sqlstate, 7, "[driver] what the driver said", kind};
+  details.at_connect = operation == kConnect;
+  return std::make_exception_ptr(odbc::Error(details));
+}
+
+const ui::RunPosition kInTable8{"tblScreens", 0.0f, 1.0f};
+
+struct AdviceCase {
+  const char* name;
+  Kind kind;
+  const char* operation;
+  const char* sqlstate;
+  const char* advice;  // a part of the "Wat te doen:" line, or nullptr for none
+};
+
+void PrintTo(const AdviceCase& c, std::ostream* out) { *out << c.name; }
+
+class FailureReportAdviceTest : public testing::TestWithParam<AdviceCase> {};
+
+TEST_P(FailureReportAdviceTest, AdvisesFromTheErrorKindOrNotAtAll) {
+  const AdviceCase& c = GetParam();
+  const std::exception_ptr error = OdbcError(c.kind, c.operation, c.sqlstate);
+  const std::string report = ui::FailureReport(error, kInTable8);
+  const std::string advice = LineStartingWith(report, "Wat te doen: ");
+  if (c.advice == nullptr) {
+    EXPECT_EQ(advice, "") << report;
+  } else {
+    EXPECT_THAT(advice, HasSubstr(c.advice)) << report;
+  }
+  // The error itself is always there, whatever the advice.
+  try {
+    std::rethrow_exception(error);
+  } catch (const odbc::Error& e) {
+    EXPECT_EQ(LineStartingWith(report, "De fout: "), std::string("De fout: ") + e.what());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FailureReportAdviceTest,
+    testing::Values(
+        AdviceCase{"DataSourceNotFound", Kind::kDataSourceNotFound, kConnect, "IM002",
+#ifdef _WIN32
+                   "ODBC Data Source Administrator"
+#else
+                   "niet gedefinieerd (of zijn regel Driver= noemt een stuurprogramma dat niet is geregistreerd). "
+                   "Definieer hem in ~/.odbc.ini (voor uzelf) of in /etc/odbc.ini (voor iedereen); 'odbcinst -j'"
+#endif
+                   },
+        AdviceCase{"DriverNotFound", Kind::kDriverNotFound, kConnect, "01000", "stuurprogramma van de gegevensbron"},
+        AdviceCase{"LoginRejected", Kind::kLoginRejected, kConnect, "28000",
+                   "wachtwoord die bij de gegevensbron \"Rodorivero\" zijn opgeslagen"},
+        AdviceCase{"ServerUnreachableAtConnect", Kind::kServerUnreachable, kConnect, "08001",
+                   "Controleer of de server draait en of de servernaam en de poort"},
+        AdviceCase{"ConnectionLostDuringTheRun", Kind::kServerUnreachable, "Update of the record set", "08S01",
+                   "tijdens het repareren verbroken"},
+        AdviceCase{"TableMissing", Kind::kNotFound, "Open of the record set", "42S02",
+                   "naar de Kelvarin-database wijst."},
+        AdviceCase{"PostgresqlTableMissing", Kind::kNotFound, "Open of the record set", "42P01",
+                   "zonder aanhalingstekens"},
+        AdviceCase{"Conflict", Kind::kConflict, "Update of the record set", "",
+                   "wanneer niemand anders deze tabellen wijzigt"},
+        AdviceCase{"LockWaitTimeout", Kind::kTimeout, "Update of the record set", "HY000", "vergrendeld"},
+        AdviceCase{"DatabaseNotFound", Kind::kDatabaseNotFound, kConnect, "HY000", "bestaat niet of kan niet"},
+        AdviceCase{"OtherConnectFailure", Kind::kConnect, kConnect, "HY000", nullptr},
+        AdviceCase{"Constraint", Kind::kConstraint, "Update of the record set", "23000", nullptr},
+        AdviceCase{"InexactValue", Kind::kInexactValue, "Write of field DocId", "", "kolomtypen"},
+        AdviceCase{"Other", Kind::kOther, "Open of the record set", "HY000", nullptr}),
+    [](const testing::TestParamInfo<AdviceCase>& info) { return std::string(info.param.name); });
+
+TEST(FailureReportTest, OnlyTheMissingTableOnPostgresqlMentionsQuotedNames) {
+  EXPECT_THAT(ui::FailureReport(OdbcError(Kind::kNotFound, "Open of the record set", "42S02"), kInTable8),
+              Not(HasSubstr("aanhalingstekens")));
+}
+
+TEST(FailureReportTest, AnErrorOutsideTheDataLayerKeepsItsTextAndGetsNoAdvice) {
+  const std::string report =
+      ui::FailureReport(std::make_exception_ptr(std::range_error("AdvanceProgress: overflow")), kInTable8);
+  EXPECT_EQ(LineStartingWith(report, "Wat te doen: "), "");
+  EXPECT_EQ(LineStartingWith(report, "De fout: "), "De fout: AdvanceProgress: overflow");
+
+  EXPECT_EQ(LineStartingWith(ui::FailureReport(std::make_exception_ptr(42), kInTable8), "De fout: "),
+            "De fout: een onbekende fout");
+}
+
+// Where the run stood, as the window's controls showed it.
+struct PositionCase {
+  const char* name;
+  ui::RunPosition position;
+  bool at_connect;
+  const char* position_line;
+  const char* outcome;  // the start of the last paragraph
+};
+
+void PrintTo(const PositionCase& c, std::ostream* out) { *out << c.name; }
+
+class FailureReportPositionTest : public testing::TestWithParam<PositionCase> {};
+
+TEST_P(FailureReportPositionTest, SaysWhereAndWhatStaysSaved) {
+  const PositionCase& c = GetParam();
+  const std::string report = ui::FailureReport(
+      OdbcError(c.at_connect ? Kind::kLoginRejected : Kind::kNotFound,
+                c.at_connect ? kConnect : "Open of the record set"),
+      c.position);
+  const std::vector<std::string> lines = Lines(report);
+  ASSERT_GE(lines.size(), 3u) << report;
+  EXPECT_EQ(lines[0], "Het repareren is afgebroken door een fout.");
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], c.position_line);
+  EXPECT_EQ(lines.back(), std::string(c.outcome) + " Het programma wordt nu afgesloten.");
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, FailureReportPositionTest,
+    testing::Values(
+        PositionCase{"ConnectOfTheFirstRun", {"", 0.0f, 100.0f}, true,
+                     "Dit gebeurde bij het verbinden met de database, voordat deze reparatie een tabel had aangeraakt.",
+                     "Er is niets in de database gewijzigd."},
+        PositionCase{"ConnectAfterAFinishedRun", {"Alles afgehandeld", 0.0f, 1.0f}, true,
+                     "Dit gebeurde bij het verbinden met de database, voordat deze reparatie een tabel had aangeraakt.",
+                     "Deze reparatie heeft niets in de database gewijzigd; wat eerder is gerepareerd, blijft "
+                     "opgeslagen."},
+        PositionCase{"ConnectOfARunNestedInTable3", {"tbldossierReference", 0.0f, 1.0f}, true,
+                     "Dit gebeurde bij het verbinden met de database, voordat deze reparatie een tabel had aangeraakt.",
+                     "Deze reparatie heeft niets in de database gewijzigd; wat eerder is gerepareerd, blijft "
+                     "opgeslagen."},
+        PositionCase{"BeforeTheFirstRowOfTable8", {"tblScreens", 0.0f, 1.0f}, false,
+                     "Dit gebeurde in tabel 8 van 11 (tblScreens), voordat er een rij van die tabel was gerepareerd.",
+                     "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen."},
+        PositionCase{"AtRow3Of4OfTable5", {"tblDossierRelations", 3.0f, 4.0f}, false,
+                     "Dit gebeurde in tabel 5 van 11 (tblDossierRelations), bij rij 3 van 4.",
+                     "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen."},
+        PositionCase{"AtTheLastRowOfTheLastTable", {"tblTreeItem", 16777216.0f, 16777216.0f}, false,
+                     "Dit gebeurde in tabel 11 van 11 (tblTreeItem), bij rij 16777216 van 16777216.",
+                     "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen."},
+        PositionCase{"ABarThatIsNoNumber", {"tblDocument", 2.0f, kNaN}, false,
+                     "Dit gebeurde in tabel 1 van 11 (tblDocument), bij rij 2 van ?.",
+                     "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen."},
+        PositionCase{"OuterRunAfterANestedOneFinished", {"Alles afgehandeld", 0.0f, 1.0f}, false,
+                     "Dit gebeurde nadat een reparatie klaar was (\"Alles afgehandeld\").",
+                     "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen."},
+        PositionCase{"NothingShownYet", {"", 0.0f, 100.0f}, false,
+                     "Dit gebeurde voordat de eerste tabel aan de beurt was.",
+                     "Er is niets in de database gewijzigd."}),
+    [](const testing::TestParamInfo<PositionCase>& info) { return std::string(info.param.name); });
+
+TEST(FailureReportTest, ReadsAsParagraphsInOrder) {
+  const std::string report = ui::FailureReport(OdbcError(Kind::kNotFound), kInTable8);
+  EXPECT_EQ(report,
+            "Het repareren is afgebroken door een fout.\n"
+            "\n"
+            "Dit gebeurde in tabel 8 van 11 (tblScreens), voordat er een rij van die tabel was gerepareerd.\n"
+            "\n"
+            "Wat te doen: Een tabel of kolom die het programma repareert, bestaat niet in deze database. Controleer "
+            "of de gegevensbron \"Rodorivero\" naar de Kelvarin-database wijst.\n"
+            "\n"
+            "De fout: Open of the record set on table tblScreens failed: [HY000] (native 7) [driver] what the "
+            "driver said (statement: select Id,ScreenId from tblScreens Where ScreenId = 0)\n"
+            "\n"
+            "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen. Het programma wordt nu afgesloten.");
+}
+
+struct TidyCase {
+  const char* name;
+  const char* text;
+  const char* tidy;
+};
+
+void PrintTo(const TidyCase& c, std::ostream* out) { *out << c.name; }
+
+class TidyTextTest : public testing::TestWithParam<TidyCase> {};
+
+TEST_P(TidyTextTest, LeavesNoTabsBlankRunsOrTrailingBlanks) {
+  EXPECT_EQ(ui::TidyText(GetParam().text), GetParam().tidy);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TidyTextTest,
+    testing::Values(
+        // psqlODBC's server-down text: a tab-indented hint and a final newline.
+        TidyCase{"TabIndentedHint",
+                 "Connect to data source \"KriPgDown\" failed: [08001] (native 101) [unixODBC]connection to server at "
+                 "\"127.0.0.1\", port 24656 failed: Connection refused\n\tIs the server running on that host?\n",
+                 "Connect to data source \"KriPgDown\" failed: [08001] (native 101) [unixODBC]connection to server at "
+                 "\"127.0.0.1\", port 24656 failed: Connection refused\nIs the server running on that host?"},
+        TidyCase{"BlankLines", "\n\nfirst  \n\n\n\n  second\t\n \t \nthird\n\n", "first\n\nsecond\n\nthird"},
+        TidyCase{"CarriageReturns", "one\r\ntwo\r\n", "one\ntwo"},
+        // What identifies the error stays exactly as it was, inner blanks included.
+        TidyCase{"SqlstateNativeCodeAndStatementKept",
+                 "Open failed: [42S02] (native 1146) Table 'kelvarin.tblTree' doesn't exist (statement: select "
+                 "Id,TreeId from tblTree Where TreeId = 0  )",
+                 "Open failed: [42S02] (native 1146) Table 'kelvarin.tblTree' doesn't exist (statement: select "
+                 "Id,TreeId from tblTree Where TreeId = 0  )"},
+        TidyCase{"Empty", " \n\t\n", ""}),
+    [](const testing::TestParamInfo<TidyCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
