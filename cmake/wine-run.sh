@@ -5,6 +5,7 @@
 #   wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]   runs PROGRAM; exit status: the program's
 #   wine-run.sh --stop PREFIX                       ends every process of PREFIX and waits until none is left
 #   wine-run.sh --start PREFIX                      only makes sure PREFIX exists and its wineserver runs
+#   wine-run.sh --copy PREFIX COPY                  makes PREFIX if need be, and COPY a prefix of its own like it
 #
 # The prefix is made on first use (wineboot, some seconds): the dialog font of fonts-wine ("MS Shell Dlg" is Tahoma,
 # as on Windows, not a wider fallback), and window frames drawn by wine itself (Managed=N), so that a window has its
@@ -90,14 +91,30 @@ stop() {
   return 0
 }
 
+# A prefix's copy shares no wineserver with it: programs running in both at the same time share no desktop, foreground
+# window, keyboard focus or mouse capture (each window test and each end-to-end test has its own X display, and a
+# wineserver serves one). The large, never written DLLs and fonts are linked, everything else copied: wineserver
+# replaces a registry file whole when it saves it.
+copy() {
+  start || return 1
+  cp -al "$WINEPREFIX" "$1" || return 1
+  find "$1" -type f ! \( -name '*.dll' -o -name '*.exe' -o -name '*.sys' -o -name '*.drv' -o -name '*.ttf' \
+    -o -name '*.fon' \) -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done' sh {} +
+}
+
 case ${1:-} in
+  --copy)
+    [[ $# -eq 3 ]] || die "usage: wine-run.sh --copy PREFIX COPY"
+    export WINEPREFIX=$2
+    copy "$3" || die "could not copy the wine prefix $2 to $3"
+    ;;
   --stop | --start)
     [[ $# -eq 2 ]] || die "usage: wine-run.sh $1 PREFIX"
     export WINEPREFIX=$2
     if [[ $1 == --stop ]]; then stop; else start; fi
     ;;
   "" | -*)
-    die "usage: wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...] | --start PREFIX | --stop PREFIX"
+    die "usage: wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...] | --start PREFIX | --stop PREFIX | --copy PREFIX COPY"
     ;;
   *)
     [[ $# -ge 2 ]] || die "usage: wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]"

@@ -262,10 +262,12 @@ std::vector<std::wstring> StaticTexts(HWND box) {
 TEST(Win32FailureBox, IsAnErrorMessageBoxThatStaysUpWhileTheProgramIsAlreadyEnding) {
   const std::wstring text = L"Het repareren is afgebroken door een fout: \u00e9\u20ac";
   std::atomic<bool> seen{false};
+  std::atomic<bool> ended{false};
   std::vector<std::wstring> texts;
-  // The operator: finds the box, reads it, presses OK.
+  // The operator: finds the box, reads it, presses OK; gives up once the
+  // program has ended without one.
   std::thread operator_thread([&] {
-    for (int i = 0; i < 200 && !seen; ++i) {
+    while (!seen && !ended) {
       if (HWND box = FindWindowW(L"#32770", L"KelvarinRepairIndexes"); box != nullptr && IsWindowVisible(box)) {
         texts = StaticTexts(box);
         seen = true;
@@ -281,6 +283,7 @@ TEST(Win32FailureBox, IsAnErrorMessageBoxThatStaysUpWhileTheProgramIsAlreadyEndi
   PostMessageW(GetDlgItem(window.Handle(), IDC_CMD_START), BM_CLICK, 0, 0);
   testing::internal::CaptureStderr();
   const int status = window.Exec(SW_SHOWNORMAL);
+  ended = true;
   testing::internal::GetCapturedStderr();
   operator_thread.join();
 
