@@ -1,6 +1,7 @@
 #include "progress_bar.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
 
 #include <algorithm>
 
@@ -19,10 +20,12 @@ void ProgressBar::Attach(HWND control) {
 
 void ProgressBar::Draw(int step) {
   if (control_ == nullptr) return;
-  // The themed bar (comctl32 6) glides to a larger position on timer
+  // A themed bar (visual styles on) glides to a larger position on timer
   // messages, which wait while rows are walked; a move back is shown at
-  // once. So a step short of full is reached from one step above it.
-  if (step < Steps()) SendMessageW(control_, PBM_SETPOS, static_cast<WPARAM>(step + 1), 0);
+  // once. So there a step short of full is reached from one step above it.
+  if (GetWindowTheme(control_) != nullptr && step < Steps()) {
+    SendMessageW(control_, PBM_SETPOS, static_cast<WPARAM>(step + 1), 0);
+  }
   SendMessageW(control_, PBM_SETPOS, static_cast<WPARAM>(step), 0);
   UpdateWindow(control_);
 }
