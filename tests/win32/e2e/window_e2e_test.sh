@@ -14,6 +14,10 @@
 #                        standard error, exit status 1 once the box is dismissed; nothing written
 #   fifth_table_fails    the fifth table is missing: the same, with the rows of the first four tables saved
 #   dpi144               set to 144 dpi: client area 278 x 219, the button where it is scaled to
+#   msi MSI OLDER_MSI VERSION
+#                        msiinfo shows VERSION in MSI; msiexec /i /qn installs OLDER_MSI, then MSI upgrades it in
+#                        place (one installed product, of VERSION); the installed program, started from Program
+#                        Files, repairs the demo; msiexec /x /qn removes program, shortcut and product
 #
 # PREFIX is the build's wine prefix, copied for each run. The program writes what it shows to standard error under
 # KRI_WINDOW_TRACE=1 (ui/win32/test_trace.h). PostgreSQL and
@@ -21,21 +25,22 @@
 # skips) when one is missing. Every process it starts is ended when it ends, however it ends.
 set -euo pipefail
 
-usage="usage: window_e2e_test.sh EXE WINE_RUN PREFIX DEMO_SH TABLES_TXT CASE [ENGINE]"
+usage="usage: window_e2e_test.sh EXE WINE_RUN PREFIX DEMO_SH TABLES_TXT CASE [ENGINE | MSI OLDER_MSI VERSION]"
 EXE=${1:?$usage}
 WINE_RUN=${2:?$usage}
 PREFIX=${3:?$usage}
 DEMO_SH=${4:?$usage}
 TABLES=${5:?$usage}
 CASE=${6:?$usage}
-ENGINE=${7:-sqlite}
+ENGINE=sqlite
+[[ $CASE == repair ]] && ENGINE=${7:?$usage}
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
 
-for tool in Xvfb xdotool sqlite3 isql timeout; do
+for tool in Xvfb xdotool sqlite3 isql timeout msiinfo; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (see scripts/packages.sh)"
 done
 [[ -f "$EXE" ]] || fail "the program $EXE is not built"
@@ -376,6 +381,50 @@ case $CASE in
     click_button
     wait_for 120 traced "label Alles afgehandeld" || fail "a click at the scaled button ran no repair"
     echo "PASS: at 144 dpi the client area is 278 x 219 and the scaled button runs the repair"
+    ;;
+
+  msi)
+    MSI=${7:?$usage}
+    OLDER_MSI=${8:?$usage}
+    VERSION=${9:?$usage}
+    msi_property() { msiinfo export "$1" Property | tr -d '\r' | awk -F '\t' -v p="$2" '$1 == p { print $2 }'; }
+    [[ $(msi_property "$MSI" ProductVersion) == "$VERSION" ]] || fail "ProductVersion $(msi_property "$MSI" ProductVersion)"
+    [[ $(msi_property "$MSI" ProductName) == KelvarinRepairIndexes ]] || fail "ProductName $(msi_property "$MSI" ProductName)"
+    installed_versions() {
+      "$WINE_RUN" "$OWN_PREFIX" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
+        tr -d '\r' | awk '/DisplayName.*KelvarinRepairIndexes/ { found = 1; next }
+                          found && /DisplayVersion/ { print $NF; found = 0 }'
+    }
+    install_dir=$OWN_PREFIX/drive_c/Program\ Files/KelvarinRepairIndexes
+    msiexec() {
+      (cd "$(dirname "$2")" && "$WINE_RUN" "$OWN_PREFIX" msiexec "$1" "$(basename "$2")" /qn) >>"$TMP/msiexec.log" 2>&1 ||
+        fail "msiexec $1 $(basename "$2") failed: $(tail -5 "$TMP/msiexec.log")"
+    }
+
+    msiexec /i "$OLDER_MSI"
+    older=$(installed_versions)
+    [[ -n $older && $older != "$VERSION" ]] || fail "the older package installed as '$older'"
+    msiexec /i "$MSI"
+    [[ $(installed_versions) == "$VERSION" ]] || fail "after the upgrade installed: $(installed_versions | tr '\n' ' ')"
+    [[ -f $install_dir/KelvarinRepairIndexes.exe ]] || fail "no program in Program Files"
+    shortcut=$(find "$OWN_PREFIX/drive_c" -name 'Repair indexes.lnk' | head -n 1)
+    [[ -n $shortcut ]] || fail "no Start-menu shortcut \"Repair indexes\""
+
+    EXE=$install_dir/KelvarinRepairIndexes.exe
+    start_program
+    expect_geometry 185x146 96
+    click_button
+    wait_for 120 traced "label Alles afgehandeld" || fail "the installed program's run did not finish"
+    expect_rows 1 11
+    click_close_box
+    wait_exit 20
+    [[ $STATUS -eq 0 ]] || fail "exit status $STATUS of the installed program"
+
+    msiexec /x "$MSI"
+    [[ -z $(installed_versions) ]] || fail "still installed after msiexec /x: $(installed_versions)"
+    [[ ! -e $install_dir ]] || fail "$install_dir is still there"
+    [[ ! -e $shortcut ]] || fail "the shortcut is still there"
+    echo "PASS: $older upgraded to $VERSION in place; the installed program repaired the demo; removed cleanly"
     ;;
 
   *)
