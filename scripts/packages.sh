@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick
   binutils-mingw-w64-x86-64 appstream desktop-file-utils dbus
   fonts-dejavu-core qt6-wayland openbox
+  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine wixl msitools
 )
 # GCC ships its own sanitizer runtimes; clang needs the compiler-rt package for -fsanitize.
 if [[ "${CXX:-}" == *clang* ]]; then
