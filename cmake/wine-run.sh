@@ -18,9 +18,12 @@
 # and when it is new, a trivial program brings up the helpers just as detached. The server ends by itself
 # KRI_WINE_LINGER seconds (default 10) after the prefix's last program; `--stop` ends it at once.
 #
-# Environment: WINEDEBUG (default -all), DISPLAY for windows (any X display; several can share one prefix).
+# Environment: WINEDEBUG (default -all), DISPLAY for windows (any X display). The programs run in the C.UTF-8
+# locale, whatever the caller's.
 set -uo pipefail
 
+export LANG=C.UTF-8
+unset LC_ALL
 : "${WINEDEBUG:=-all}"
 : "${KRI_WINE_LINGER:=10}"
 # No Mono or Gecko installer prompt; no winemenubuilder, which would copy Start-menu shortcuts and icons that an
