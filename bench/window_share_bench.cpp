@@ -1,126 +1,31 @@
-// The window's share of a run's time: a whole RunRepair over one table of N
-// broken keys (SQLite in WAL mode, the cheapest per-row write there is, so
-// the share is the largest it gets), once with the real, shown window as the
-// progress view and once with a view that does nothing.
+// The Qt window's share of a run's time (bench/window_share.h).
 //
 //   window_share_bench [--rows N]      (default 100000)
 //
 // Needs the test data sources (scripts/servers.sh: KriSqliteWal) and a Qt
 // platform (QT_QPA_PLATFORM=offscreen or xcb).
 
-
 #include <QApplication>
 #include <QTest>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
 
-#include "database.h"
-#include "odbc/connection.h"
-#include "repair/index_list.h"
-#include "repair/repair_run.h"
 #include "frm_repair_indexes.h"
-
-namespace {
-
-class NullView : public ProgressView {
- public:
-  void ShowIndexName(const std::string&) override {}
-  void ResetProgress() override {}
-  void SetProgressRange(std::int32_t) override {}
-  void AdvanceProgress() override {}
-  void PumpEvents() override {}
-};
-
-// Forwards to the window and adds up the time spent inside its calls: a
-// figure that the noise of a shared machine on the whole run does not drown.
-class TimingView : public ProgressView {
- public:
-  explicit TimingView(ProgressView& inner) : inner_(inner) {}
-  void ShowIndexName(const std::string& text) override { Time(0, [&] { inner_.ShowIndexName(text); }); }
-  void ResetProgress() override { Time(1, [&] { inner_.ResetProgress(); }); }
-  void SetProgressRange(std::int32_t n) override { Time(2, [&] { inner_.SetProgressRange(n); }); }
-  void AdvanceProgress() override { Time(3, [&] { inner_.AdvanceProgress(); }); }
-  void PumpEvents() override { Time(4, [&] { inner_.PumpEvents(); }); }
-  double seconds = 0;
-  double by_operation[5] = {};
-
- private:
-  template <typename F>
-  void Time(int operation, F call) {
-    const auto start = std::chrono::steady_clock::now();
-    call();
-    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    seconds += spent;
-    by_operation[operation] += spent;
-  }
-  ProgressView& inner_;
-};
-
-using kri_test::Execute;
-
-// The eleven tables, empty but for tblDocument's N zero keys.
-void Prepare(odbc::Connection& connection, long rows) {
-  kri_test::CreateIndexTables(connection);
-  Execute(connection, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
-                          std::to_string(rows) + ") INSERT INTO tblDocument SELECT x, 0 FROM n");
-}
-
-double TimedRun(odbc::Connection& connection, ProgressView& view, const ConnectionSettings& settings) {
-  Execute(connection, "UPDATE tblDocument SET DocId = 0");
-  const auto start = std::chrono::steady_clock::now();
-  RunRepair(settings, view);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-}  // namespace
+#include "window_share.h"
 
 int main(int argc, char** argv) {
-  long rows = 100000;
-  for (int i = 1; i + 1 < argc; ++i) {
-    if (std::strcmp(argv[i], "--rows") == 0) rows = std::atol(argv[i + 1]);
-  }
+  const long rows = bench::RowsArgument(argc, argv);
   if (!std::getenv("ODBCINI") || rows < 1) {
     std::fprintf(stderr, "usage: window_share_bench [--rows N], with the env of scripts/servers.sh sourced\n");
     return 2;
   }
   QApplication app(argc, argv);
-  const ConnectionSettings settings{"KriSqliteWal", "", ""};
   FrmRepairIndexes window([](ProgressView&) {}, {});
   window.show();
   if (!QTest::qWaitForWindowExposed(&window)) {
     std::fprintf(stderr, "window_share_bench: the window was not exposed\n");
     return 1;
   }
-  try {
-    odbc::Connection connection;
-    connection.Open(settings.DataSource, "", "");
-    Prepare(connection, rows);
-    NullView null_view;
-    // Each way three times, alternating, keeping the fastest: the machine is shared.
-    double bare = 1e300, shown = 1e300;
-    for (int round = 0; round < 3; ++round) {
-      bare = std::min(bare, TimedRun(connection, null_view, settings));
-      shown = std::min(shown, TimedRun(connection, window, settings));
-    }
-    std::printf("platform %s, %ld rows in one table\n", qPrintable(QGuiApplication::platformName()), rows);
-    std::printf("run with a view that does nothing  %8.3f s\n", bare);
-    std::printf("run with the window                %8.3f s\n", shown);
-    std::printf("difference                         %8.2f %%  (noisy)\n", 100.0 * (shown - bare) / shown);
-    TimingView timed(window);
-    const double total = TimedRun(connection, timed, settings);
-    std::printf("time inside the window's calls     %8.3f s of %.3f s: the window's share %.2f %% (goal: under 2 %%)\n",
-                timed.seconds, total, 100.0 * timed.seconds / total);
-    const char* names[] = {"ShowIndexName", "ResetProgress", "SetProgressRange", "AdvanceProgress", "PumpEvents"};
-    for (int i = 0; i < 5; ++i) std::printf("  %-18s %8.4f s\n", names[i], timed.by_operation[i]);
-    for (const IndexDefinition& index : IndexList) Execute(connection, "DROP TABLE " + std::string(index.TableName));
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "window_share_bench: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  return bench::MeasureWindowShare(window, qPrintable(QGuiApplication::platformName()), rows);
 }

@@ -2,13 +2,15 @@
 # The project's one test command. As root:  bash scripts/test.sh
 #
 #  1. installs the missing Debian packages (scripts/packages.sh)
-#  2. configures and builds build/ (RelWithDebInfo) and build-asan/ (Debug, AddressSanitizer + UBSan)
+#  2. configures and builds build/ (RelWithDebInfo), build-asan/ (Debug, AddressSanitizer + UBSan) and build-win/
+#     (the Windows program, cross-built with MinGW-w64: cmake/mingw-w64-x86_64.cmake)
 #  3. runs ctest in each build folder: its test_servers fixture starts throwaway PostgreSQL and MariaDB servers on
-#     free loopback ports for the tests that need them and stops them again; the benchmarks run once on a small size
+#     free loopback ports for the tests that need them and stops them again; the benchmarks run once on a small size;
+#     build-win's tests run under wine, in wine prefixes of the build's own, each ended after its tests
 #  4. prints a summary that names every failed test, read from ctest's JUnit output
 #
 # Exits non-zero when any step failed; every build's tests run even if an earlier one failed.
-# KRI_BUILD_DIR and KRI_BUILD_ASAN_DIR override the build folders (relative to the repository root).
+# KRI_BUILD_DIR, KRI_BUILD_ASAN_DIR and KRI_BUILD_WIN_DIR override the build folders (relative to the repository root).
 # The functions below run through step() and the traps, which shellcheck cannot follow.
 # shellcheck disable=SC2317
 set -uo pipefail
@@ -24,6 +26,7 @@ fi
 JOBS=$(nproc)
 BUILD_DIR=${KRI_BUILD_DIR:-build}
 ASAN_DIR=${KRI_BUILD_ASAN_DIR:-build-asan}
+WIN_DIR=${KRI_BUILD_WIN_DIR:-build-win}
 SUMMARY=()
 FAILED_TESTS=()
 FAILED=0
@@ -37,13 +40,32 @@ SCRATCH=$(mktemp -d -p /tmp kri-test.XXXXXXXX) || exit 1
 cleanup() {
   local rc=$? dir
   trap - EXIT INT TERM HUP
-  for dir in "$BUILD_DIR" "$ASAN_DIR"; do
+  for dir in "$BUILD_DIR" "$ASAN_DIR" "$WIN_DIR"; do
     if [[ -e "$dir/test-servers" ]]; then
       bash "$ROOT/scripts/servers.sh" stop "$ROOT/$dir/test-servers" || echo "test.sh: stopping the servers of $dir failed" >&2
     fi
   done
+  stop_wine
   rm -rf "$SCRATCH"
   exit "$rc"
+}
+
+# Ends the wine processes of build-win's prefix, and any that a test killed on its timeout left in a prefix of its
+# own (they end by themselves some seconds later, but not after this script): each by its pid, found by the
+# WINEPREFIX it runs in.
+stop_wine() {
+  local proc prefix
+  [[ -d "$ROOT/$WIN_DIR/wine/prefix" ]] && bash "$ROOT/cmake/wine-run.sh" --stop "$ROOT/$WIN_DIR/wine/prefix"
+  for proc in /proc/[0-9]*; do
+    [[ $(readlink "$proc/exe" 2>/dev/null) == /usr/lib/wine/* ]] || continue
+    prefix=$(tr '\0' '\n' <"$proc/environ" 2>/dev/null | sed -n 's/^WINEPREFIX=//p')
+    case $prefix in
+      "$ROOT/$WIN_DIR"/* | /tmp/kri-win-e2e.*/prefix | /tmp/kri-wine-display.*/prefix)
+        echo "test.sh: ending wine process ${proc#/proc/} of $prefix" >&2
+        kill -KILL "${proc#/proc/}" 2>/dev/null
+        ;;
+    esac
+  done
 }
 trap cleanup EXIT
 trap 'echo "test.sh: interrupted" >&2; exit 130' INT
@@ -186,14 +208,18 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/tests/lsan.supp:print_suppressions=0}
 
 # --- builds and tests ----------------------------------------------------------------------------------------------
-for config in release asan; do
+for config in release asan win; do
   if [[ $config == release ]]; then
     dir=$BUILD_DIR
     flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRI_SANITIZE=OFF)
-  else
+  elif [[ $config == asan ]]; then
     dir=$ASAN_DIR
     # The benchmarks measure nothing worth having under the sanitizers.
     flags=(-DCMAKE_BUILD_TYPE=Debug -DKRI_SANITIZE=ON -DKRI_BUILD_BENCH=OFF)
+  else
+    dir=$WIN_DIR
+    # Nothing but the toolchain file: the build README names.
+    flags=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake")
   fi
   if ! step "configure $dir" configure "$dir" "${flags[@]}"; then
     skipped "ctest $dir" "configure failed"
@@ -203,7 +229,15 @@ for config in release asan; do
     skipped "ctest $dir" "build failed"
     continue
   fi
-  step "ctest $dir" run_ctest "$dir"
+  if [[ $config == win ]]; then
+    # The build's wineserver ends by itself some seconds after its last program; a test that starts just as it
+    # ends finds no server. So the build's is ended now, and the tests' one lives until stop_wine ends it.
+    stop_wine
+    KRI_WINE_LINGER=3600 step "ctest $dir" run_ctest "$dir"
+    stop_wine
+  else
+    step "ctest $dir" run_ctest "$dir"
+  fi
 done
 
 print_summary

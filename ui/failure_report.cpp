@@ -42,7 +42,11 @@ Cause CauseOf(std::exception_ptr error) {
   return cause;
 }
 
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quoted(std::string_view text) {
+  std::string quoted(1, '"');
+  quoted += text;
+  return quoted + '"';
+}
 
 std::string DataSource() { return Quoted(ConnectionSettings{}.DataSource); }
 

@@ -44,11 +44,12 @@ void FloatProgressBar::ShowShare() {
   // only when one does.
   if (step == drawn_step_ || step == waiting_step_) return;
   waiting_step_ = step;
-  const bool at_once = step < drawn_step_ || step == 0 || step == steps_ || !drawn_once_ ||
-                       std::chrono::steady_clock::now() - last_draw_ >= kPaintInterval;
+  const auto now = std::chrono::steady_clock::now();
+  const bool at_once =
+      step < drawn_step_ || step == 0 || step == steps_ || !drawn_once_ || now - last_draw_ >= interval_;
   if (!at_once) return;  // drawn with a later move, once the interval is over
   drawn_once_ = true;
-  last_draw_ = std::chrono::steady_clock::now();
+  last_draw_ = now;
   DrawStep(step);
 }
 
@@ -62,7 +63,12 @@ void FloatProgressBar::SetSteps(int steps) {
 void FloatProgressBar::DrawStep(int step) {
   drawn_step_ = step;
   waiting_step_ = -1;
-  if (draw_) draw_(step);
+  if (!draw_) return;
+  const auto start = std::chrono::steady_clock::now();
+  draw_(step);
+  // What this draw took sets the wait before the next forward one.
+  interval_ = std::clamp<std::chrono::steady_clock::duration>(200 * (std::chrono::steady_clock::now() - start),
+                                                              kPaintInterval, kLongestPaintInterval);
 }
 
 }  // namespace ui

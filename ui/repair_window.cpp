@@ -5,6 +5,10 @@
 #include <stdexcept>
 #include <utility>
 
+#if defined(__MINGW32__) && defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
 #include "repair/repair_run.h"
 #include "ui/failure_report.h"
 #include "ui/program_identity.h"
@@ -19,6 +23,20 @@ namespace {
 struct RunStopped {};
 
 constexpr int kSignalledExceptions = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
+// MinGW's fetestexcept and feclearexcept run cpuid on every call to learn
+// whether the processor has SSE: about 6 us a call in a virtual machine,
+// far more than the rest of a row's progress. x86-64 always has it, and its
+// single-precision arithmetic raises the flags in MXCSR only, whose bits
+// are MinGW's FE_ values; so there they are read and cleared directly.
+#if defined(__MINGW32__) && defined(__x86_64__)
+static_assert(FE_INVALID == 0x01 && FE_DIVBYZERO == 0x04 && FE_OVERFLOW == 0x08, "MXCSR flag bits");
+int RaisedExceptions() { return static_cast<int>(_mm_getcsr()) & kSignalledExceptions; }
+void ClearExceptions() { _mm_setcsr(_mm_getcsr() & ~static_cast<unsigned>(kSignalledExceptions)); }
+#else
+int RaisedExceptions() { return std::fetestexcept(kSignalledExceptions); }
+void ClearExceptions() { std::feclearexcept(kSignalledExceptions); }
+#endif
 
 void WriteToStandardError(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", kProgramTitle, text.c_str());
@@ -53,12 +71,12 @@ void RepairWindow::AdvanceProgress() {
   // Same as clearing the flags first, but feclearexcept rewrites the whole
   // x87 environment and costs more than the rest of the row's progress, so
   // clear only when a flag is already up.
-  if (std::fetestexcept(kSignalledExceptions) != 0) std::feclearexcept(kSignalledExceptions);
+  if (RaisedExceptions() != 0) ClearExceptions();
   // volatile pins the read and the single-precision sum between the two flag
   // tests; without FENV_ACCESS support the compiler could move them.
   volatile float position = bar.Value();
   volatile float sum = position + 1.0f;
-  if (std::fetestexcept(kSignalledExceptions) != 0) {
+  if (RaisedExceptions() != 0) {
     throw std::range_error("AdvanceProgress: adding 1 to the progress position " + std::to_string(position) +
                            " signalled a floating-point error (invalid operation, division by zero or overflow)");
   }

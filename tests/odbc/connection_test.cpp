@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <chrono>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -101,7 +100,8 @@ TEST(ConnectionTest, AMissingSqliteFileIsNotCreated) {
 // repeat the user name, which here is the password too) never gets it
 // through to the error.
 TEST(ConnectionTest, APasswordTheDriverQuotesBackIsScrubbed) {
-  const std::string secret = "Kri5ecretEcho" + std::to_string(::getpid());
+  const std::string secret =
+      "Kri5ecretEcho" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000);
   for (const char* data_source : {"KriPg", "KriMaria"}) {
     SCOPED_TRACE(data_source);
     kri_test::RequiredEnvironment("ODBCINI");

@@ -113,7 +113,8 @@ TEST_P(ExactValuesTest, AValueTheKeyColumnCannotHoldIsRefusedAndTheRowKeepsItsKe
        "Out of range"},
   };
   for (const TooNarrow& c : cases) {
-    if ((" " + std::string(c.engines) + " ").find(" " + engine() + " ") == std::string::npos) continue;
+    const std::string engines = std::string(c.engines) + " ";
+    if (engines.find(engine() + " ") == std::string::npos) continue;
     SCOPED_TRACE(c.what);
     kri_test::DropTable(other_, "tblValues");
     Execute(other_, std::string("CREATE TABLE tblValues (Id BIGINT NOT NULL PRIMARY KEY, Src BIGINT, K ") + c.key_type +

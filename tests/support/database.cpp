@@ -71,7 +71,11 @@ void ExportLine(const std::string& line) {
       value += line[i];
     }
   }
+#ifdef _WIN32
+  _putenv_s(name.c_str(), value.c_str());
+#else
   setenv(name.c_str(), value.c_str(), 1);
+#endif
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(FloatProgressBarTest, DrawsAMoveForwardAtMostOncePerIntervalAndAResetAtOnce
   ASSERT_EQ(drawn, std::vector<int>{1});
   for (int v = 11; v < 500; ++v) bar.SetValue(float(v));
   EXPECT_EQ(drawn, std::vector<int>{1}) << "moves within the interval wait";
-  std::this_thread::sleep_for(ui::FloatProgressBar::kPaintInterval + std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(bar.PaintInterval() + std::chrono::milliseconds(5));
   bar.SetValue(500.0f);
   EXPECT_EQ(drawn.back(), 50) << "a move after the interval is drawn";
   bar.SetValue(1000.0f);
@@ -73,6 +73,25 @@ TEST(FloatProgressBarTest, DrawsAMoveForwardAtMostOncePerIntervalAndAResetAtOnce
   bar.SetValue(0.0f);
   bar.SetMin(0.0f);
   EXPECT_EQ(drawn.size(), draws) << "writes that do not move the fill draw nothing";
+}
+
+TEST(FloatProgressBarTest, ASlowDrawSpacesTheNextForwardMovesFurtherOut) {
+  const auto slow = std::chrono::milliseconds(2);  // a repaint under wine
+  std::vector<int> drawn;
+  ui::FloatProgressBar bar([&](int step) {
+    drawn.push_back(step);
+    std::this_thread::sleep_for(slow);
+  });
+  bar.SetSteps(100);
+  EXPECT_GE(bar.PaintInterval(), 200 * slow) << "drawing kept under 1 % of the time";
+  EXPECT_LE(bar.PaintInterval(), ui::FloatProgressBar::kLongestPaintInterval);
+  bar.SetMax(1000.0f);
+  bar.SetValue(10.0f);  // the first move: drawn at once
+  std::this_thread::sleep_for(ui::FloatProgressBar::kPaintInterval + std::chrono::milliseconds(5));
+  bar.SetValue(500.0f);
+  EXPECT_EQ(drawn.back(), 1) << "40 ms are not enough after a slow draw";
+  bar.SetValue(1000.0f);
+  EXPECT_EQ(drawn.back(), 100) << "a full bar is drawn at once all the same";
 }
 
 }  // namespace

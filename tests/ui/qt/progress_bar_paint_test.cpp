@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <chrono>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -43,7 +44,9 @@ TEST(ProgressBarPaintTest, PaintsAsTheRowsGoWithoutEventsButNotForEveryPixel) {
   // once, though no event is processed.
   std::vector<int> paints_after;
   for (int row = 0; row < 4 * 20; ++row) {
-    if (row % 20 == 0) QThread::msleep(ui::FloatProgressBar::kPaintInterval.count() + 5);
+    if (row % 20 == 0) {
+      QThread::msleep(std::chrono::duration_cast<std::chrono::milliseconds>(bar->PaintInterval()).count() + 5);
+    }
     view.AdvanceProgress();
     if (row % 20 == 0) paints_after.push_back(counter.paints);
   }

@@ -20,10 +20,13 @@ namespace ui {
 //
 // The toolkit draws the fill in steps, one per device pixel of the bar's
 // width (SetSteps). A synchronous repaint costs about as much as writing a
-// few rows (0.1 to 0.2 ms on Qt, 1.5 ms under wine), so a forward move of the
-// fill is drawn at most once per kPaintInterval; an empty or full bar and a
-// move back (a reset) are drawn at once. A write that does not move the fill
-// costs some tens of nanoseconds.
+// few rows (0.1 to 0.2 ms on Qt) or many (3 to 7 ms under wine), so a
+// forward move of the fill is drawn at most once per PaintInterval(): 40 ms
+// (kPaintInterval), or 200 times what the last draw took where drawing is
+// slower (at most kLongestPaintInterval), so that drawing stays under 1 % of
+// a walk's time. An empty or full bar and a move back (a reset) are drawn
+// at once. A write that does not move the fill costs some tens of
+// nanoseconds.
 class FloatProgressBar {
  public:
   enum class Property { kMin, kMax, kValue };
@@ -33,6 +36,7 @@ class FloatProgressBar {
   using WriteObserver = std::function<void(Property property, float value)>;
 
   static constexpr std::chrono::milliseconds kPaintInterval{40};
+  static constexpr std::chrono::milliseconds kLongestPaintInterval{1000};
 
   // Starts with the range 0 to 100 and the position 0: empty.
   explicit FloatProgressBar(Draw draw);
@@ -52,6 +56,8 @@ class FloatProgressBar {
   int Steps() const { return steps_; }
   // The step the toolkit was last told to draw.
   int DrawnStep() const { return drawn_step_; }
+  // How long a forward move now waits after the last drawn one.
+  std::chrono::steady_clock::duration PaintInterval() const { return interval_; }
 
   void SetWriteObserver(WriteObserver observer) { observer_ = std::move(observer); }
 
@@ -70,6 +76,7 @@ class FloatProgressBar {
   int waiting_step_ = -1;  // a forward move not drawn yet, for the paint interval
   bool drawn_once_ = false;  // a move of the fill has been drawn
   std::chrono::steady_clock::time_point last_draw_;
+  std::chrono::steady_clock::duration interval_ = kPaintInterval;
 };
 
 }  // namespace ui

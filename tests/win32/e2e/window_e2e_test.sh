@@ -1,0 +1,433 @@
+#!/usr/bin/env bash
+# End to end: the real KelvarinRepairIndexes.exe under wine, on an Xvfb display of its own, driven with real X input
+# (xdotool), on a fresh demo database (scripts/demo.sh --prepare-only), checked against the repair rule.
+#
+#   window_e2e_test.sh EXE WINE_RUN PREFIX DEMO_SH TABLES_TXT CASE [ENGINE]
+#
+# CASE:
+#   repair ENGINE        the window opens "Repair indexes" with a client area of 185 x 146 (read back from the running
+#                        program); one click repairs all eleven tables on ENGINE (sqlite, postgresql, mariadb); the
+#                        close box then ends the program with status 0
+#   nested               a second click while tblDocument is walked runs a complete nested run at the next table
+#   close                a close while a table is walked stops the run before the next table; the program ends
+#   missing_data_source  no data source "Rodorivero": a message box "KelvarinRepairIndexes", the same text on
+#                        standard error, exit status 1 once the box is dismissed; nothing written
+#   fifth_table_fails    the fifth table is missing: the same, with the rows of the first four tables saved
+#   dpi144               set to 144 dpi: client area 278 x 219, the button where it is scaled to
+#   msi MSI OLDER_MSI VERSION
+#                        msiinfo shows VERSION in MSI; msiexec /i /qn installs OLDER_MSI, then MSI upgrades it in
+#                        place (one installed product, of VERSION); the installed program, started from Program
+#                        Files, repairs the demo; msiexec /x /qn removes program, shortcut and product
+#
+# PREFIX is the build's wine prefix, copied for each run. The program writes what it shows to standard error under
+# KRI_WINDOW_TRACE=1 (ui/win32/test_trace.h). PostgreSQL and
+# MariaDB come from the test_servers fixture (KRI_TEST_SERVERS). Needs Xvfb, xdotool, sqlite3 and isql; fails (never
+# skips) when one is missing. Every process it starts is ended when it ends, however it ends.
+set -euo pipefail
+
+usage="usage: window_e2e_test.sh EXE WINE_RUN PREFIX DEMO_SH TABLES_TXT CASE [ENGINE | MSI OLDER_MSI VERSION]"
+EXE=${1:?$usage}
+WINE_RUN=${2:?$usage}
+PREFIX=${3:?$usage}
+DEMO_SH=${4:?$usage}
+TABLES=${5:?$usage}
+CASE=${6:?$usage}
+ENGINE=sqlite
+[[ $CASE == repair ]] && ENGINE=${7:?$usage}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+for tool in Xvfb xdotool sqlite3 isql timeout msiinfo; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (see scripts/packages.sh)"
+done
+[[ -f "$EXE" ]] || fail "the program $EXE is not built"
+
+TMP=$(mktemp -d -p "${TMPDIR:-/tmp}" kri-win-e2e.XXXXXXXX)
+XVFB_PID=
+APP_PID=
+OWN_PREFIX=
+DSN=
+
+cleanup() {
+  local rc=$?
+  trap - EXIT INT TERM HUP
+  if [[ $rc -ne 0 && -s "$TMP/program.log" ]]; then
+    echo "--- the program's output:" >&2
+    cat "$TMP/program.log" >&2
+  fi
+  if [[ -n "$APP_PID" ]]; then
+    kill "$APP_PID" 2>/dev/null || true
+    wait "$APP_PID" 2>/dev/null || true
+  fi
+  [[ -n "$OWN_PREFIX" ]] && "$WINE_RUN" --stop "$OWN_PREFIX"
+  if [[ -n "$XVFB_PID" ]]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+  fi
+  [[ -n "$DSN" ]] && drop_tables
+  rm -rf "$TMP"
+  exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds; fails after SECONDS.
+wait_for() {
+  local tries=$(($1 * 10))
+  shift
+  until "$@" >/dev/null 2>&1; do
+    ((--tries > 0)) || return 1
+    sleep 0.1
+  done
+}
+
+# --- the databases -------------------------------------------------------------------------------------------------
+
+table_names() { awk '!/^#/ && NF { print $1 }' "$TABLES"; }
+
+# rule DB FIRST LAST: applies the repair rule to tables FIRST to LAST (1 to 11, in run order) of the SQLite DB.
+rule() {
+  local db=$1 first=$2 last=$3 n=0 sql='' table source key
+  while read -r table source key; do
+    [[ -z "$table" || "$table" == \#* ]] && continue
+    n=$((n + 1))
+    ((n >= first && n <= last)) || continue
+    sql+="CREATE TEMP TABLE had_zero AS SELECT EXISTS (SELECT 1 FROM $table WHERE $key = 0) AS yes;
+UPDATE $table SET $key = $source WHERE $key = 0;
+UPDATE $table SET $key = $source WHERE $key IS NULL AND NOT (SELECT yes FROM had_zero);
+DROP TABLE had_zero;
+"
+  done <"$TABLES"
+  sqlite3 -bail "$db" "$sql"
+}
+
+# rows_sqlite DB / rows_engine: every row of the eleven tables, "table|value|value...", null as empty, sorted.
+rows_sqlite() {
+  local table
+  for table in $(table_names); do
+    [[ -n $(sqlite3 "$1" "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = '$table'") ]] || continue
+    sqlite3 -cmd '.timeout 5000' "$1" "SELECT * FROM $table" | sed "s/^/$table|/"
+  done | LC_ALL=C sort
+}
+rows_engine() {
+  local table
+  for table in $(table_names); do
+    echo "SELECT * FROM $table" | isql -b -d'|' "$DSN" | sed "s/^/$table|/"
+  done | LC_ALL=C sort
+}
+rows() { if [[ -n "$DSN" ]]; then rows_engine; else rows_sqlite "$DB"; fi; }
+
+drop_tables() {
+  local table
+  for table in $(table_names); do echo "DROP TABLE IF EXISTS $table"; done | isql -b "$DSN" >/dev/null 2>&1 || true
+}
+
+# The demo database, on SQLite in $DB; for another engine copied from there into the test server's database, with
+# "Rodorivero" defined as that server's test data source.
+prepare_database() {
+  bash "$DEMO_SH" --prepare-only "$TMP/demo" || fail "scripts/demo.sh --prepare-only failed"
+  DB=$TMP/demo/kelvarin-demo.db
+  ODBC_DIR=$TMP/demo
+  [[ $ENGINE == sqlite ]] && return 0
+
+  local servers=${KRI_TEST_SERVERS:?KRI_TEST_SERVERS is not set: run through ctest (test_servers fixture)} section
+  case $ENGINE in
+    postgresql) section=KriPg ;;
+    mariadb) section=KriMaria ;;
+    *) fail "unknown engine $ENGINE" ;;
+  esac
+  ODBC_DIR=$TMP/odbc
+  mkdir -m 700 "$ODBC_DIR"
+  cp "$servers/odbc/odbcinst.ini" "$ODBC_DIR/"
+  # The server's data source, under both names: Rodorivero for the program, the other for isql here.
+  awk -v s="[$section]" '$0 == s { on = 1; print "[Rodorivero]"; next } /^\[/ { on = 0 } on' \
+    "$servers/odbc/odbc.ini" >"$ODBC_DIR/odbc.ini"
+  awk -v s="[$section]" '$0 == s { on = 1 } /^\[/ && $0 != s { on = 0 } on' \
+    "$servers/odbc/odbc.ini" >>"$ODBC_DIR/odbc.ini"
+  export ODBCSYSINI=$ODBC_DIR ODBCINI=$ODBC_DIR/odbc.ini
+  DSN=$section
+
+  local table
+  for table in $(table_names); do
+    echo "DROP TABLE IF EXISTS $table"
+    sqlite3 "$DB" "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '$table'"
+    sqlite3 -cmd ".mode insert $table" "$DB" "SELECT * FROM $table" | sed 's/;$//'
+  done >"$TMP/load.sql"
+  isql -b "$DSN" <"$TMP/load.sql" >"$TMP/load.log" 2>&1 || fail "loading the demo into $ENGINE failed: $(tail -5 "$TMP/load.log")"
+  if grep -q '\[ISQL\]ERROR' "$TMP/load.log"; then
+    fail "loading the demo into $ENGINE failed: $(grep -m 3 -A2 'ERROR' "$TMP/load.log")"
+  fi
+  rows_sqlite "$DB" >"$TMP/sqlite-rows"
+  rows_engine >"$TMP/engine-rows"
+  diff -q "$TMP/sqlite-rows" "$TMP/engine-rows" >/dev/null || {
+    diff "$TMP/sqlite-rows" "$TMP/engine-rows" | head -5 >&2
+    fail "$ENGINE does not hold the demo's rows as SQLite does"
+  }
+}
+
+# expect_rows RULE_FROM RULE_TO [TWICE]: the database holds the demo with the rule applied to those tables (twice: as
+# after two runs).
+expect_rows() {
+  cp "$TMP/pristine.db" "$TMP/expected.db"
+  if (($2 >= $1)); then
+    rule "$TMP/expected.db" "$1" "$2"
+    [[ ${3:-} == twice ]] && rule "$TMP/expected.db" "$1" "$2"
+  fi
+  rows_sqlite "$TMP/expected.db" >"$TMP/expected-rows"
+  rows >"$TMP/rows"
+  if ! cmp -s "$TMP/expected-rows" "$TMP/rows"; then
+    echo "first differences, expected (<) against the database (>):" >&2
+    diff "$TMP/expected-rows" "$TMP/rows" | head -n 20 >&2 || true
+    fail "the database is not as the rule gives for tables $1 to $2${3:+ ($3)}"
+  fi
+}
+
+# tblDocument made long enough for a click or a close to reach the window while its rows are walked.
+lengthen_first_table() {
+  sqlite3 "$DB" "WITH RECURSIVE n(i) AS (SELECT 1601 UNION ALL SELECT i + 1 FROM n WHERE i < 5600)
+                 INSERT INTO tblDocument (Id, DocId, Title, FileName) SELECT i, 0, 'Extra', 'extra.pdf' FROM n"
+  cp "$DB" "$TMP/pristine.db"
+}
+
+# --- the program ---------------------------------------------------------------------------------------------------
+
+start_display() {
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$TMP/display" 2>"$TMP/xvfb.log" &
+  XVFB_PID=$!
+  wait_for 10 test -s "$TMP/display" || fail "Xvfb gave no display number within 10 s: $(cat "$TMP/xvfb.log")"
+  DISPLAY=:$(<"$TMP/display")
+  export DISPLAY
+}
+
+traced() { grep -qxF "trace: $1" "$TMP/program.log"; }
+finished_runs() { [[ $(grep -cxF 'trace: label Alles afgehandeld' "$TMP/program.log") -ge $1 ]]; }
+labels() { sed -n 's/^trace: label //p' "$TMP/program.log"; }
+
+# Starts the program and waits for its window; sets WID and the geometry the program traced.
+start_program() {
+  KRI_WINDOW_TRACE=1 ODBCSYSINI=$ODBC_DIR ODBCINI=$ODBC_DIR/odbc.ini \
+    "$WINE_RUN" "$OWN_PREFIX" "$EXE" >"$TMP/program.log" 2>&1 &
+  APP_PID=$!
+  WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^Repair indexes$' | head -n 1) || true
+  [[ -n "$WID" ]] || fail "no visible window \"Repair indexes\" within 60 s"
+  wait_for 10 grep -q '^trace: client ' "$TMP/program.log" || fail "the program traced no geometry"
+  # "client 185x146 dpi 96 at 3,22 of 191x171 close 178,12"
+  read -r CLIENT DPI ORIGIN_X ORIGIN_Y CLOSE_X CLOSE_Y < <(sed -nE \
+    's/^trace: client ([0-9]+x[0-9]+) dpi ([0-9]+) at ([0-9]+),([0-9]+) of [0-9x]+ close ([0-9]+),([0-9]+)$/\1 \2 \3 \4 \5 \6/p' \
+    "$TMP/program.log" | head -n 1)
+  [[ -n "${CLOSE_Y:-}" ]] || fail "cannot read the traced geometry: $(grep -m 1 '^trace: client' "$TMP/program.log")"
+}
+
+# Scaled as the window scales its form's pixels.
+px() { echo $((($1 * DPI + 48) / 96)); }
+
+# A real click in the centre of "Repareer" (48, 80, 89 x 25 at 96 dpi), in window coordinates (the X window is the
+# whole window, frame included: wine draws the frame itself).
+click_button() {
+  xdotool mousemove --sync --window "$WID" $((ORIGIN_X + $(px 92))) $((ORIGIN_Y + $(px 92))) click 1
+}
+click_close_box() { xdotool mousemove --sync --window "$WID" "$CLOSE_X" "$CLOSE_Y" click 1; }
+
+program_ended() { ! kill -0 "$APP_PID" 2>/dev/null; }
+
+# Waits for the program to end; sets STATUS.
+wait_exit() {
+  local i
+  for ((i = 0; i < $1 * 10; i++)); do
+    if ! kill -0 "$APP_PID" 2>/dev/null; then
+      STATUS=0
+      wait "$APP_PID" || STATUS=$?
+      APP_PID=
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the program did not end within $1 s"
+}
+
+# The error box: there, titled "KelvarinRepairIndexes", with the report on standard error; once it is dismissed the
+# program ends with status 1.
+expect_failure_box() {
+  local box
+  box=$(timeout 60 xdotool search --sync --onlyvisible --name '^KelvarinRepairIndexes$' | head -n 1) || true
+  [[ -n "$box" ]] || fail "no message box \"KelvarinRepairIndexes\" within 60 s"
+  wait_for 10 grep -q '^KelvarinRepairIndexes: Het repareren is afgebroken' "$TMP/program.log" ||
+    fail "the report is not on standard error"
+  sleep 0.5
+  kill -0 "$APP_PID" 2>/dev/null || fail "the program ended while its message box was up"
+  # A click on its OK button, centred at the bottom of the box (wine lays a message box out from its bottom edge).
+  local WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$box" | grep -E '^(WIDTH|HEIGHT)=[0-9]+$')"
+  for _ in 1 2 3; do
+    xdotool mousemove --sync --window "$box" $((WIDTH / 2)) $((HEIGHT - 24)) click 1
+    wait_for 5 program_ended && break
+  done
+  wait_exit 20
+  [[ $STATUS -eq 1 ]] || fail "exit status $STATUS after the failure, expected 1"
+  for text in "$@"; do
+    grep -qF -- "$text" "$TMP/program.log" || fail "the report does not say: $text"
+  done
+}
+
+expect_geometry() {
+  [[ $CLIENT == "$1" && $DPI == "$2" ]] || fail "client area $CLIENT at $DPI dpi, expected $1 at $2 dpi"
+}
+
+# --- the cases -----------------------------------------------------------------------------------------------------
+
+# A wine prefix of this test's own, copied from the build's (cmake/wine-run.sh says why).
+own_prefix() {
+  OWN_PREFIX=$TMP/prefix
+  "$WINE_RUN" --copy "$PREFIX" "$OWN_PREFIX" || fail "no wine prefix of its own"
+}
+
+start_display
+own_prefix
+prepare_database
+cp "$DB" "$TMP/pristine.db"
+
+case $CASE in
+  repair)
+    start_program
+    expect_geometry 185x146 96
+    expect_rows 1 0  # nothing before the click
+    click_button
+    wait_for 120 traced "label Alles afgehandeld" || fail "the run did not finish within 120 s"
+    expect_rows 1 11
+    [[ $(labels | head -n 1) == tblDocument && $(labels | wc -l) -eq 12 ]] || fail "labels: $(labels | tr '\n' ' ')"
+    kill -0 "$APP_PID" 2>/dev/null || fail "the program ended on its own after the run"
+    click_close_box
+    wait_exit 20
+    [[ $STATUS -eq 0 ]] || fail "exit status $STATUS after the close box, expected 0"
+    if grep -q '^KelvarinRepairIndexes: ' "$TMP/program.log"; then
+      fail "the program reported: $(grep '^KelvarinRepairIndexes: ' "$TMP/program.log")"
+    fi
+    echo "PASS: on $ENGINE, one click repaired all eleven tables; the close box ended the program"
+    ;;
+
+  nested)
+    lengthen_first_table
+    start_program
+    click_button
+    wait_for 60 traced "label tblDocument" || fail "the run did not start"
+    xdotool click 1  # the pointer is still on the button
+    wait_for 120 finished_runs 2 ||
+      fail "two runs did not finish within 120 s: $(labels | tr '\n' ' ')"
+    # The second click waited for the next PumpEvents point, at the start of a later table, and ran a complete run
+    # there; then the first run went on from that table.
+    mapfile -t seen < <(labels)
+    first_end=-1
+    for i in "${!seen[@]}"; do
+      if [[ ${seen[i]} == "Alles afgehandeld" ]]; then
+        first_end=$i
+        break
+      fi
+    done
+    ((first_end > 0 && first_end + 1 < ${#seen[@]})) || fail "labels: ${seen[*]}"
+    [[ ${seen[first_end + 1]} != tblDocument && ${seen[-1]} == "Alles afgehandeld" ]] ||
+      fail "no nested run: after the first finish the labels go on with ${seen[first_end + 1]}: ${seen[*]}"
+    expect_rows 1 11 twice
+    echo "PASS: the second click ran a complete nested run; the first run then went on with ${seen[first_end + 1]}"
+    ;;
+
+  close)
+    lengthen_first_table
+    start_program
+    click_button
+    wait_for 60 traced "label tblDocument" || fail "the run did not start"
+    click_close_box
+    wait_exit 120
+    [[ $STATUS -eq 0 ]] || fail "exit status $STATUS after a close during the run, expected 0"
+    grep -q '^KelvarinRepairIndexes: .*gestopt' "$TMP/program.log" || fail "no word of the stop on standard error"
+    # The run stopped at the PumpEvents of the table it had just shown: that one and those after it untouched.
+    mapfile -t seen < <(labels)
+    last=${#seen[@]}
+    [[ ${seen[-1]} != "Alles afgehandeld" && $last -ge 2 && $last -le 11 ]] || fail "labels: ${seen[*]}"
+    expect_rows 1 $((last - 1))
+    echo "PASS: closed during table $((last - 1)); stopped before ${seen[-1]}, the program ended"
+    ;;
+
+  missing_data_source)
+    : >"$ODBC_DIR/odbc.ini"
+    start_program
+    click_button
+    expect_failure_box 'De ODBC-gegevensbron "Rodorivero" is op deze computer niet gedefinieerd' '[IM002]'
+    expect_rows 1 0
+    echo "PASS: a missing data source is reported in a box and on standard error; exit status 1"
+    ;;
+
+  fifth_table_fails)
+    sqlite3 "$DB" "DROP TABLE tblDossierRelations"
+    cp "$DB" "$TMP/pristine.db"
+    # The rule cannot run on a missing table: the expected rows come from a database that has it.
+    start_program
+    click_button
+    expect_failure_box 'tabel 5 van 11 (tblDossierRelations)' 'no such table: tblDossierRelations' \
+      'blijven opgeslagen'
+    expect_rows 1 4
+    echo "PASS: an error in the fifth table is reported; the first four tables stay repaired, the rest untouched"
+    ;;
+
+  dpi144)
+    "$WINE_RUN" "$OWN_PREFIX" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f \
+      >/dev/null 2>&1 || fail "cannot set 144 dpi"
+    start_program
+    expect_geometry 278x219 144
+    click_button
+    wait_for 120 traced "label Alles afgehandeld" || fail "a click at the scaled button ran no repair"
+    echo "PASS: at 144 dpi the client area is 278 x 219 and the scaled button runs the repair"
+    ;;
+
+  msi)
+    MSI=${7:?$usage}
+    OLDER_MSI=${8:?$usage}
+    VERSION=${9:?$usage}
+    msi_property() { msiinfo export "$1" Property | tr -d '\r' | awk -F '\t' -v p="$2" '$1 == p { print $2 }'; }
+    [[ $(msi_property "$MSI" ProductVersion) == "$VERSION" ]] || fail "ProductVersion $(msi_property "$MSI" ProductVersion)"
+    [[ $(msi_property "$MSI" ProductName) == KelvarinRepairIndexes ]] || fail "ProductName $(msi_property "$MSI" ProductName)"
+    installed_versions() {
+      "$WINE_RUN" "$OWN_PREFIX" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
+        tr -d '\r' | awk '/DisplayName.*KelvarinRepairIndexes/ { found = 1; next }
+                          found && /DisplayVersion/ { print $NF; found = 0 }'
+    }
+    install_dir=$OWN_PREFIX/drive_c/Program\ Files/KelvarinRepairIndexes
+    msiexec() {
+      (cd "$(dirname "$2")" && "$WINE_RUN" "$OWN_PREFIX" msiexec "$1" "$(basename "$2")" /qn) >>"$TMP/msiexec.log" 2>&1 ||
+        fail "msiexec $1 $(basename "$2") failed: $(tail -5 "$TMP/msiexec.log")"
+    }
+
+    msiexec /i "$OLDER_MSI"
+    older=$(installed_versions)
+    [[ -n $older && $older != "$VERSION" ]] || fail "the older package installed as '$older'"
+    msiexec /i "$MSI"
+    [[ $(installed_versions) == "$VERSION" ]] || fail "after the upgrade installed: $(installed_versions | tr '\n' ' ')"
+    [[ -f $install_dir/KelvarinRepairIndexes.exe ]] || fail "no program in Program Files"
+    shortcut=$(find "$OWN_PREFIX/drive_c" -name 'Repair indexes.lnk' | head -n 1)
+    [[ -n $shortcut ]] || fail "no Start-menu shortcut \"Repair indexes\""
+
+    EXE=$install_dir/KelvarinRepairIndexes.exe
+    start_program
+    expect_geometry 185x146 96
+    click_button
+    wait_for 120 traced "label Alles afgehandeld" || fail "the installed program's run did not finish"
+    expect_rows 1 11
+    click_close_box
+    wait_exit 20
+    [[ $STATUS -eq 0 ]] || fail "exit status $STATUS of the installed program"
+
+    msiexec /x "$MSI"
+    [[ -z $(installed_versions) ]] || fail "still installed after msiexec /x: $(installed_versions)"
+    [[ ! -e $install_dir ]] || fail "$install_dir is still there"
+    [[ ! -e $shortcut ]] || fail "the shortcut is still there"
+    echo "PASS: $older upgraded to $VERSION in place; the installed program repaired the demo; removed cleanly"
+    ;;
+
+  *)
+    fail "unknown case $CASE"
+    ;;
+esac

@@ -1,0 +1,313 @@
+// The Win32 window in this process, with scripted runs in place of the
+// repair: its geometry, how it maps the progress display onto its controls,
+// and clicks, closes and failures through the real message queue.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "frm_repair_indexes.h"
+#include "layout.h"
+#include "resource.h"
+#include "wide_text.h"
+
+namespace win32 {
+namespace {
+
+using testing::HasSubstr;
+
+std::wstring WindowText(HWND hwnd) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+// A control's rectangle in its dialog's client coordinates.
+PixelRect ControlRect(HWND dialog, int id) {
+  RECT r{};
+  GetWindowRect(GetDlgItem(dialog, id), &r);
+  MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+struct Report {
+  std::wstring title;
+  std::wstring text;
+};
+
+// The window, with the parts a test looks at made reachable.
+class TestWindow : public FrmRepairIndexes {
+ public:
+  using FrmRepairIndexes::FrmRepairIndexes;
+  using FrmRepairIndexes::Bar;
+  using FrmRepairIndexes::IndexNameText;
+  HWND Control(int id) const { return GetDlgItem(Handle(), id); }
+  int BarPosition() const { return static_cast<int>(SendMessageW(Control(IDC_PRG_BAR), PBM_GETPOS, 0, 0)); }
+  int BarHigh() const { return static_cast<int>(SendMessageW(Control(IDC_PRG_BAR), PBM_GETRANGE, FALSE, 0)); }
+  int BarWidth() const {
+    RECT r{};
+    GetClientRect(Control(IDC_PRG_BAR), &r);
+    return r.right;
+  }
+};
+
+TEST(Win32Layout, ScaleToDpiScalesEdgesRoundingHalfAwayFromZero) {
+  struct Case {
+    int dpi;
+    PixelRect in, out;
+  };
+  const Case cases[] = {
+      {96, {48, 80, 89, 25}, {48, 80, 89, 25}},
+      // 150 %: the edges 48 -> 72 and 137 -> 205.5 -> 206: 134 wide, not 133.5 rounded from the width.
+      {144, {48, 80, 89, 25}, {72, 120, 134, 38}},
+      {144, kClientRect, {0, 0, 278, 219}},
+      // 125 %: the bar's right edge 183 -> 228.75 -> 229 stays inside the client width 185 -> 231.
+      {120, {0, 120, 183, 25}, {0, 150, 229, 31}},
+      {192, {8, 32, 169, 25}, {16, 64, 338, 50}},
+      {144, {-1, -1, 2, 2}, {-2, -2, 4, 4}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScaleToDpi(c.in, c.dpi), c.out) << c.dpi << " dpi";
+}
+
+class Win32WindowTest : public testing::Test {
+ protected:
+  using Step = std::function<void(int run, ProgressView& view)>;
+
+  void Script(Step step) { step_ = std::move(step); }
+  void PostClick() { PostMessageW(window.Control(IDC_CMD_START), BM_CLICK, 0, 0); }
+  void PostClose() { PostMessageW(window.Handle(), WM_CLOSE, 0, 0); }
+
+  // Clicks the button once the message loop runs, runs the loop to its end:
+  // the exit status, and what went to standard error.
+  std::pair<int, std::string> ClickAndRunProgram() {
+    PostClick();
+    testing::internal::CaptureStderr();
+    const int status = window.Exec(SW_SHOWNORMAL);
+    return {status, testing::internal::GetCapturedStderr()};
+  }
+
+  std::vector<std::string> log;
+  std::vector<Report> reports;
+  std::function<void()> while_reporting;
+  TestWindow window{
+      [this](ProgressView& view) {
+        const int run = ++runs;
+        log.push_back(std::to_string(run) + " begin");
+        if (step_) step_(run, view);
+        log.push_back(std::to_string(run) + " end");
+      },
+      [this](HWND, const std::wstring& title, const std::wstring& text) {
+        reports.push_back({title, text});
+        if (while_reporting) while_reporting();
+      }};
+  ProgressView& view = window;
+  int runs = 0;
+
+ private:
+  Step step_;
+};
+
+TEST_F(Win32WindowTest, OpensWithTheFormsClientAreaControlsAndTexts) {
+  ShowWindow(window.Handle(), SW_SHOWNORMAL);
+  HWND hwnd = window.Handle();
+  ASSERT_EQ(GetDpiForWindow(hwnd), 96u) << "the layout below is the one at 96 dpi";
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, 185);
+  EXPECT_EQ(client.bottom, 146);
+  for (const ControlPlace& place : kControlPlaces) EXPECT_EQ(ControlRect(hwnd, place.id), place.rect) << place.id;
+
+  const auto style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+  EXPECT_EQ(style & (WS_CAPTION | WS_SYSMENU), DWORD{WS_CAPTION | WS_SYSMENU}) << "a caption with the close box";
+  EXPECT_EQ(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX), 0u) << "fixed size, no minimize or maximize";
+  EXPECT_NE(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0), 0) << "the program icon";
+
+  EXPECT_EQ(WindowText(hwnd), L"Repair indexes");
+  EXPECT_EQ(WindowText(window.Control(IDC_CMD_START)), L"Repareer");
+  EXPECT_EQ(WindowText(window.Control(IDC_LBL_TEXT)), L"Bezig met repareren van index:");
+  EXPECT_EQ(WindowText(window.Control(IDC_LBL_INDEX_NAME)), L"");
+  EXPECT_EQ(GetWindowLongPtrW(window.Control(IDC_LBL_INDEX_NAME), GWL_STYLE) & SS_TYPEMASK, SS_CENTER);
+  // The range 0 to 100 at 0: empty, drawn one step per pixel of the bar.
+  EXPECT_EQ(window.Bar().Max(), 100.0f);
+  EXPECT_EQ(window.BarHigh(), window.BarWidth());
+  EXPECT_EQ(window.BarPosition(), 0);
+}
+
+TEST_F(Win32WindowTest, LabelShowsTextAsGivenAndReadsItBack) {
+  for (const char* text : {"tblDossierDbRelation", "Alles afgehandeld", "Dossier \xC3\xA9\xE2\x82\xAC \xF0\x9F\x98\x80"}) {
+    view.ShowIndexName(text);
+    EXPECT_EQ(WindowText(window.Control(IDC_LBL_INDEX_NAME)), WideFromUtf8(text));
+    EXPECT_EQ(window.IndexNameText(), text);
+  }
+  EXPECT_EQ(WindowText(window.Control(IDC_LBL_INDEX_NAME)), L"Dossier \u00e9\u20ac \U0001F600");
+}
+
+TEST_F(Win32WindowTest, BarControlShowsTheStepTheFloatBarDraws) {
+  const int steps = window.BarWidth();
+  view.SetProgressRange(4);
+  EXPECT_EQ(window.BarPosition(), 0);
+  view.AdvanceProgress();  // the first move is drawn at once
+  EXPECT_EQ(window.BarPosition(), steps / 4);
+  for (int i = 0; i < 3; ++i) {
+    view.AdvanceProgress();  // within the paint interval: drawn later, or when full
+    EXPECT_EQ(window.BarPosition(), window.Bar().DrawnStep());
+  }
+  EXPECT_EQ(window.BarPosition(), steps) << "full once Value reaches Max";
+  view.ResetProgress();
+  EXPECT_EQ(window.BarPosition(), 0);
+  EXPECT_EQ(window.Bar().Max(), 1.0f);
+}
+
+TEST_F(Win32WindowTest, AdvanceThrowsOnlyForWhatItsOwnAdditionSignals) {
+  view.SetProgressRange(10);
+  // A flag an earlier calculation left up is no error of this addition.
+  volatile float big = std::numeric_limits<float>::max();
+  volatile float overflowed = big * 2.0f;
+  (void)overflowed;
+  EXPECT_NO_THROW(view.AdvanceProgress());
+  EXPECT_EQ(window.Bar().Value(), 1.0f);
+
+  window.Bar().SetValue(std::numeric_limits<float>::signaling_NaN());
+  EXPECT_THROW(view.AdvanceProgress(), std::range_error);
+  EXPECT_TRUE(std::isnan(window.Bar().Value())) << "the position is not written";
+}
+
+TEST_F(Win32WindowTest, AClickWaitingAtPumpEventsRunsACompleteNestedRunThere) {
+  Script([&](int run, ProgressView& v) {
+    if (run == 1) PostClick();
+    v.PumpEvents();
+  });
+  PostClick();
+  MSG msg{};
+  while (runs == 0 && GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "2 begin", "2 end", "1 end"}));
+  EXPECT_TRUE(reports.empty());
+  EXPECT_TRUE(IsWindowEnabled(window.Control(IDC_CMD_START))) << "the button stays enabled";
+}
+
+TEST_F(Win32WindowTest, ClosingStopsEveryRunAtItsPumpEventsAndEndsTheProgram) {
+  Script([&](int run, ProgressView& v) {
+    if (run == 1) PostClick();
+    if (run == 2) {
+      PostClose();
+      PostClick();  // handled after the close: must run nothing
+    }
+    v.ShowIndexName("tblDocument");
+    v.PumpEvents();
+  });
+  const auto [status, err] = ClickAndRunProgram();
+
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "2 begin"}));
+  EXPECT_FALSE(IsWindowVisible(window.Handle()));
+  EXPECT_TRUE(reports.empty());
+  EXPECT_THAT(err, HasSubstr("gestopt"));
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+TEST_F(Win32WindowTest, ClosingAtTheFinishStopsNothing) {
+  Script([&](int, ProgressView& v) {
+    v.ShowIndexName("Alles afgehandeld");
+    v.ResetProgress();
+    PostClose();
+    v.PumpEvents();
+  });
+  const auto [status, err] = ClickAndRunProgram();
+
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "1 end"}));
+  EXPECT_THAT(err, testing::Not(HasSubstr("gestopt"))) << err;
+}
+
+TEST_F(Win32WindowTest, AFailureInANestedRunIsReportedOnceAndEndsTheProgramWithStatusOne) {
+  const std::string what = "Open of the record set on tblDossier failed: [42S02] [driver] no such table";
+  Script([&](int run, ProgressView& v) {
+    if (run == 1) {
+      PostClick();
+      v.PumpEvents();
+      return;
+    }
+    v.ShowIndexName("tblDossierRelations");
+    throw std::runtime_error(what);
+  });
+  // A click delivered while the box is up runs nothing.
+  while_reporting = [&] {
+    PostClick();
+    MSG msg{};
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_QUIT) DispatchMessageW(&msg);
+  };
+  const auto [status, err] = ClickAndRunProgram();
+
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "1 end"), 0) << "no run carries on";
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].title, L"KelvarinRepairIndexes");
+  EXPECT_THAT(Utf8FromWide(reports[0].text), HasSubstr(what));
+  EXPECT_THAT(Utf8FromWide(reports[0].text), HasSubstr("tabel 5 van 11 (tblDossierRelations)"));
+  EXPECT_THAT(err, HasSubstr(Utf8FromWide(reports[0].text)));
+}
+
+// The texts of a message box's static controls.
+std::vector<std::wstring> StaticTexts(HWND box) {
+  std::vector<std::wstring> texts;
+  EnumChildWindows(
+      box,
+      [](HWND child, LPARAM out) -> BOOL {
+        wchar_t kind[16] = {};
+        GetClassNameW(child, kind, 16);
+        if (std::wstring(kind) == L"Static") reinterpret_cast<std::vector<std::wstring>*>(out)->push_back(WindowText(child));
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&texts));
+  return texts;
+}
+
+TEST(Win32FailureBox, IsAnErrorMessageBoxThatStaysUpWhileTheProgramIsAlreadyEnding) {
+  const std::wstring text = L"Het repareren is afgebroken door een fout: \u00e9\u20ac";
+  std::atomic<bool> seen{false};
+  std::atomic<bool> ended{false};
+  std::vector<std::wstring> texts;
+  // The operator: finds the box, reads it, presses OK; gives up once the
+  // program has ended without one.
+  std::thread operator_thread([&] {
+    while (!seen && !ended) {
+      if (HWND box = FindWindowW(L"#32770", L"KelvarinRepairIndexes"); box != nullptr && IsWindowVisible(box)) {
+        texts = StaticTexts(box);
+        seen = true;
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+      }
+      Sleep(50);
+    }
+  });
+  TestWindow window([&](ProgressView&) {
+    PostQuitMessage(0);  // e.g. a close that a nested run already saw
+    throw std::runtime_error(Utf8FromWide(text));
+  });
+  PostMessageW(GetDlgItem(window.Handle(), IDC_CMD_START), BM_CLICK, 0, 0);
+  testing::internal::CaptureStderr();
+  const int status = window.Exec(SW_SHOWNORMAL);
+  ended = true;
+  testing::internal::GetCapturedStderr();
+  operator_thread.join();
+
+  EXPECT_TRUE(seen) << "no message box \"KelvarinRepairIndexes\" was shown";
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                          [&](const std::wstring& t) { return t.find(text) != std::wstring::npos; }));
+}
+
+}  // namespace
+}  // namespace win32
