@@ -182,10 +182,14 @@ RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<s
     if (!null) ++parameters;
   }
   text += " WHERE " + where;
-  // The identity and the values read make the row unique; where the engine
-  // takes it, LIMIT 1 makes sure that no write changes a second row even if
-  // they did not.
-  if (connection_.engine == ConnectionState::Engine::kMySql || connection_.engine == ConnectionState::Engine::kSqlite) {
+  // A key or a row id matches one row at most. Without one, the values read
+  // make the row unique; where the engine takes it, LIMIT 1 makes sure that
+  // no write changes a second row even if they did not. (Not with a key: on
+  // SQLite, LIMIT turns the key's direct look-up into a subquery, which
+  // makes each write more than half again as slow.)
+  const bool keyed = identity_.kind == RowIdentity::Kind::kPrimaryKey || identity_.kind == RowIdentity::Kind::kRowId;
+  if (!keyed &&
+      (connection_.engine == ConnectionState::Engine::kMySql || connection_.engine == ConnectionState::Engine::kSqlite)) {
     text += " LIMIT 1";
   }
 
