@@ -61,9 +61,11 @@ std::string BoundedConnectionString(std::string_view data_source, std::string_vi
   text += "CONN_TIMEOUT=" + std::to_string(login) + ";READ_TIMEOUT=" + std::to_string(statement + 5) +
           ";WRITE_TIMEOUT=" + std::to_string(statement + 5) + ";";
   // SQLite: the busy timeout, in milliseconds; its driver tries a write a
-  // second time after one timeout, and waits for ever when it is 0. And no
-  // empty database made for a mistyped file name.
-  text += "Timeout=" + std::to_string(statement * 1000 / 2) + ";NoCreat=1";
+  // second time after one timeout, and waits for ever when it is 0. No
+  // empty database made for a mistyped file name. And a selection's rows
+  // read one at a time: without StepAPI the driver first reads them all into
+  // memory as text, about 170 bytes a row more at the peak.
+  text += "Timeout=" + std::to_string(statement * 1000 / 2) + ";NoCreat=1;StepAPI=1";
   return text;
 }
 

@@ -5,6 +5,10 @@
 #include <optional>
 #include <set>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "detail/column_store.h"
 #include "detail/connection_state.h"
 #include "detail/row_identity.h"
@@ -120,6 +124,12 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
     detail::ThrowOwn(context, "the selection holds more rows than a record set can count");
   }
   select.Reset();  // the selection is in memory: the connection is free for the writes
+#if defined(__GLIBC__)
+  // psqlODBC and MariaDB's driver read the whole result into memory, and
+  // free it with the statement; glibc would keep those pages (about 100
+  // bytes a row) for the rest of the run. Give them back now.
+  malloc_trim(0);
+#endif
 
   state->pending.assign(visible, std::nullopt);
   state->writer.emplace(connection, state->statement, state->identity);

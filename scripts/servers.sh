@@ -378,11 +378,13 @@ DontDLClose=1
 EOF
     fi
   } >"$DIR/odbc/odbcinst.ini"
-  # The bounds every data source should carry (README explains them): SQLite's busy timeout and no database made for
-  # a mistyped file; psqlODBC's TCP timeouts for a network that stops answering; MariaDB's login and read/write
-  # timeouts. The program sets all but psqlODBC's itself as well; the *Loose/*NoTimeout/*Missing ones test that.
+  # What every data source should carry (README explains it): SQLite's busy timeout, no database made for a mistyped
+  # file, and rows read one at a time rather than all at once as text; psqlODBC's TCP timeouts for a network that
+  # stops answering; MariaDB's login and read/write timeouts. The program sets all but psqlODBC's itself as well; the
+  # *Loose/*NoTimeout/*Missing ones test that.
   local sqlite_opts="Timeout=2000
-NoCreat=1" pg_opts="pqopt=tcp_user_timeout=10000 keepalives=1 keepalives_idle=10 keepalives_interval=5 keepalives_count=2"
+NoCreat=1
+StepAPI=1" pg_opts="pqopt=tcp_user_timeout=10000 keepalives=1 keepalives_idle=10 keepalives_interval=5 keepalives_count=2"
   local maria_opts="CONN_TIMEOUT=15
 READ_TIMEOUT=35
 WRITE_TIMEOUT=35"
@@ -405,10 +407,12 @@ $sqlite_opts
 Driver=SQLite3
 Database=$DIR/sqlite/kelvarin.db
 Timeout=0
+StepAPI=1
 
 [KriSqliteMissing]
 Driver=SQLite3
 Database=$DIR/sqlite/no-such-file.db
+StepAPI=1
 
 [KriNoDriver]
 Driver=$libdir/libkri-no-such-driver.so
@@ -418,6 +422,7 @@ Database=$DIR/sqlite/kelvarin.db
 Driver=SQLite3
 Database=$DIR/sqlite/no-such-folder/kelvarin.db
 NoCreat=1
+StepAPI=1
 EOF
       if uses postgresql; then
         cat <<EOF

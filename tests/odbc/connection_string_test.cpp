@@ -13,7 +13,7 @@ using odbc::detail::IsDataSourceName;
 
 TEST(ConnectionStringTest, NamesTheDataSourceAndLeavesEmptyCredentialsToIt) {
   EXPECT_EQ(BoundedConnectionString("Rodorivero", "", "", {15, 30}),
-            "DSN=Rodorivero;CONN_TIMEOUT=15;READ_TIMEOUT=35;WRITE_TIMEOUT=35;Timeout=15000;NoCreat=1");
+            "DSN=Rodorivero;CONN_TIMEOUT=15;READ_TIMEOUT=35;WRITE_TIMEOUT=35;Timeout=15000;NoCreat=1;StepAPI=1");
 }
 
 TEST(ConnectionStringTest, QuotesCredentialsThatWouldEndOrChangeTheString) {
