@@ -1,20 +1,31 @@
 // Repairs N rows of one table through the record-set layer (open, walk, set,
 // Update) and, in the same run, through a bare hand-written ODBC loop doing
 // the same per-row prepared UPDATE with the same WHERE, on each engine whose
-// test data source is set up; prints rows per second for both, their ratio,
-// and the layer's memory per selected row.
+// test data source is set up. Prints for each engine:
+//  - rows per second for both, and the layer's time as a multiple of the
+//    bare loop's (alternating rounds, the median of each);
+//  - heap allocations per row in the steady state of the walk: the
+//    project's own (operator new, goal 0) and every malloc in the process,
+//    the driver's included, beside the bare loop's;
+//  - memory per selected row of a whole repair of M rows (1,000,000 on
+//    SQLite): the process's peak resident size over what it held before the
+//    Open (what an operator's machine sees, the driver's buffers included),
+//    and the heap the layer still holds with the selection open.
 //
-//   recordset_bench [--rows N] [--memory-rows M] [--engines "sqlite-wal postgresql mariadb"]
+//   recordset_bench [--rows N] [--memory-rows M] [--rounds R] [--engines "sqlite-wal postgresql mariadb"]
 //
 // Needs the data sources of the test command (scripts/servers.sh).
 
 #include "detail/connection_state.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <fstream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -24,6 +35,46 @@
 
 #include "odbc/error.h"
 #include "odbc/recordset.h"
+
+// Allocation counters. operator new is what the project's own code
+// allocates with; on glibc every malloc of the process goes through the ones
+// below as well, the drivers' included.
+namespace {
+std::atomic<long> g_news{0};
+std::atomic<long> g_mallocs{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  g_news.fetch_add(1, std::memory_order_relaxed);
+  if (void* block = std::malloc(size ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* malloc(std::size_t size) {
+  g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_malloc(size);
+}
+void* calloc(std::size_t count, std::size_t size) {
+  g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_calloc(count, size);
+}
+void* realloc(void* block, std::size_t size) {
+  g_mallocs.fetch_add(1, std::memory_order_relaxed);
+  return __libc_realloc(block, size);
+}
+}
+#define KRI_BENCH_COUNTS_MALLOC 1
+#endif
 
 namespace {
 
@@ -36,8 +87,10 @@ struct Engine {
 std::vector<Engine> AllEngines() {
   return {
       {"sqlite-wal", "KriSqliteWal",
-       "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %d) "
-       "INSERT INTO bench_repair SELECT x, 0 FROM n"},
+       // INSERT first: with StepAPI=1 the SQLite driver takes a statement
+       // that starts with WITH for a query, and runs it only when fetched.
+       "INSERT INTO bench_repair WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %d) "
+       "SELECT x, 0 FROM n"},
       {"postgresql", "KriPg", "INSERT INTO bench_repair SELECT x, 0 FROM generate_series(1, %d) AS x"},
       {"mariadb", "KriMaria", "INSERT INTO bench_repair SELECT seq, 0 FROM seq_1_to_%d"},
   };
@@ -63,7 +116,10 @@ void Execute(odbc::Connection& connection, const std::string& sql) {
 
 void Fill(odbc::Connection& connection, const Engine& engine, int rows) {
   Execute(connection, "DROP TABLE IF EXISTS bench_repair");
-  Execute(connection, "CREATE TABLE bench_repair (Id BIGINT NOT NULL PRIMARY KEY, DocId BIGINT)");
+  // On SQLite the key is the row id, as in the real tables.
+  Execute(connection, engine.name == "sqlite-wal"
+                          ? "CREATE TABLE bench_repair (Id INTEGER PRIMARY KEY, DocId INTEGER)"
+                          : "CREATE TABLE bench_repair (Id BIGINT NOT NULL PRIMARY KEY, DocId BIGINT)");
   char fill[256];
   std::snprintf(fill, sizeof fill, engine.fill.c_str(), rows);
   Execute(connection, fill);
@@ -73,23 +129,52 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// Allocations per row over the second half of a walk: the steady state,
+// past whatever the first rows set up once.
+struct Allocations {
+  double news = 0, mallocs = 0;
+};
+
+class AllocationWindow {
+ public:
+  explicit AllocationWindow(std::size_t rows) : from_(rows / 2), rows_(rows - rows / 2) {}
+  void AtRow(std::size_t row) {
+    if (row == from_) {
+      news_ = g_news.load();
+      mallocs_ = g_mallocs.load();
+    }
+  }
+  Allocations PerRow() const {
+    if (rows_ == 0) return {};
+    return {static_cast<double>(g_news.load() - news_) / static_cast<double>(rows_),
+            static_cast<double>(g_mallocs.load() - mallocs_) / static_cast<double>(rows_)};
+  }
+
+ private:
+  std::size_t from_, rows_;
+  long news_ = 0, mallocs_ = 0;
+};
+
 // The layer: what the key repair does for one table.
-double RepairThroughLayer(odbc::Connection& connection) {
+double RepairThroughLayer(odbc::Connection& connection, Allocations* allocations = nullptr) {
   auto start = std::chrono::steady_clock::now();
   odbc::Recordset records;
   records.Open(kSelect, connection, odbc::kOpenKeyset, odbc::kLockOptimistic, odbc::kCmdUnspecified);
-  while (!records.Eof()) {
+  AllocationWindow window(static_cast<std::size_t>(records.RecordCount()));
+  for (std::size_t row = 0; !records.Eof(); ++row) {
+    window.AtRow(row);
     records.Fields().Item("DocId").SetValue(records.Fields().Item("Id"));
     records.Update();
     records.MoveNext();
   }
+  if (allocations) *allocations = window.PerRow();
   records.Close();
   return Seconds(start);
 }
 
 // The same by hand: read the selection, then one prepared UPDATE per row
 // whose WHERE holds the key and the value read.
-double RepairByHand(odbc::Connection& connection) {
+double RepairByHand(odbc::Connection& connection, Allocations* allocations = nullptr) {
   auto start = std::chrono::steady_clock::now();
   SQLHDBC dbc = odbc::detail::StateOf(connection).dbc.get();
   SQLHSTMT select;
@@ -116,12 +201,15 @@ double RepairByHand(odbc::Connection& connection) {
   SQLBindParameter(update, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &new_key, 0, &lengths[0]);
   SQLBindParameter(update, 2, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &row_id, 0, &lengths[1]);
   SQLBindParameter(update, 3, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &old_key, 0, &lengths[2]);
-  for (const auto& [row, old] : rows) {
-    new_key = row;
-    row_id = row;
-    old_key = old;
+  AllocationWindow window(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    window.AtRow(i);
+    new_key = rows[i].first;
+    row_id = rows[i].first;
+    old_key = rows[i].second;
     Check(SQLExecute(update), SQL_HANDLE_STMT, update, "update");
   }
+  if (allocations) *allocations = window.PerRow();
   SQLFreeHandle(SQL_HANDLE_STMT, update);
   return Seconds(start);
 }
@@ -135,52 +223,123 @@ std::size_t HeapInUse() {
 #endif
 }
 
-// Bytes of heap per row that an open selection of two integer columns holds.
-double MemoryPerRow(odbc::Connection& connection, const Engine& engine, int rows) {
+// The process's resident size and its peak, in bytes, from /proc (Linux);
+// writing 5 to clear_refs starts the peak again from the present size.
+#if defined(__linux__)
+long StatusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  const std::size_t length = std::strlen(field);
+  while (std::getline(status, line)) {
+    if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':') {
+      return std::atol(line.c_str() + length + 1);
+    }
+  }
+  return -1;
+}
+bool ResetPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
+#endif
+
+struct Memory {
+  double peak_per_row = -1;  // -1: not measurable here
+  double heap_per_row = 0;
+};
+
+// A whole repair of M rows through the layer: the growth of the process's
+// peak resident size over its size before the Open, and the heap that the
+// open selection holds, each per selected row.
+Memory MemoryPerRow(odbc::Connection& connection, const Engine& engine, int rows) {
   Fill(connection, engine, rows);
-  std::size_t before = HeapInUse();
-  odbc::Recordset records;
-  records.Open(kSelect, connection, odbc::kOpenKeyset, odbc::kLockOptimistic, odbc::kCmdUnspecified);
-  std::size_t after = HeapInUse();
-  return static_cast<double>(after - before) / rows;
+#if defined(__GLIBC__)
+  malloc_trim(0);  // what filling the table left free is no part of the figure
+#endif
+  Memory memory;
+#if defined(__linux__)
+  const bool peak = ResetPeak();
+  const long resident_before = StatusKiB("VmRSS");
+#endif
+  const std::size_t heap_before = HeapInUse();
+  {
+    odbc::Recordset records;
+    records.Open(kSelect, connection, odbc::kOpenKeyset, odbc::kLockOptimistic, odbc::kCmdUnspecified);
+    memory.heap_per_row = static_cast<double>(HeapInUse() - heap_before) / rows;
+    while (!records.Eof()) {
+      records.Fields().Item("DocId").SetValue(records.Fields().Item("Id"));
+      records.Update();
+      records.MoveNext();
+    }
+  }
+#if defined(__linux__)
+  const long resident_peak = StatusKiB("VmHWM");
+  if (peak && resident_before >= 0 && resident_peak >= 0) {
+    memory.peak_per_row = static_cast<double>(resident_peak - resident_before) * 1024.0 / rows;
+  }
+#endif
+  return memory;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rows = 100000, memory_rows = 1000000;
+  int rows = 100000, memory_rows = 1000000, rounds = 3;
   std::string only;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--rows")) rows = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--memory-rows")) memory_rows = std::atoi(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--rounds")) rounds = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--engines")) only = argv[i + 1];
   }
-  if (rows < 1 || memory_rows < 1) {
-    std::fprintf(stderr, "usage: %s [--rows N] [--memory-rows M] [--engines \"sqlite-wal postgresql mariadb\"]\n", argv[0]);
+  if (rows < 2 || memory_rows < 1 || rounds < 1) {
+    std::fprintf(stderr,
+                 "usage: %s [--rows N>=2] [--memory-rows M] [--rounds R] [--engines \"sqlite-wal postgresql mariadb\"]\n",
+                 argv[0]);
     return 2;
   }
   if (!std::getenv("ODBCINI")) {
     std::fprintf(stderr, "ODBCINI is not set: source the env file that scripts/servers.sh start writes\n");
     return 2;
   }
-  std::printf("%-11s %8s %14s %14s %7s %13s\n", "engine", "rows", "layer rows/s", "bare rows/s", "ratio", "bytes/row");
+  // Goals in brackets beside the figures they hold for.
+  std::printf("%-10s %7s %12s %12s %14s %10s %15s %9s %14s %8s\n", "engine", "rows", "layer rows/s", "bare rows/s",
+              "time layer/bare", "news/row", "mallocs/row", "mem rows", "peak RSS B/row", "heap B/row");
+  std::printf("%-10s %7s %12s %12s %14s %10s %15s %9s %14s %8s\n", "", "", "", "", "[<= 1.05x]", "[0]",
+              "layer | bare", "", "[<= 64]", "");
   try {
     for (const Engine& engine : AllEngines()) {
       if (!only.empty() && (" " + only + " ").find(" " + engine.name + " ") == std::string::npos) continue;
       odbc::Connection connection;
       connection.Open(engine.data_source, "", "");
-      // Each way twice, alternating, keeping the faster of each: the machine is shared.
-      double layer = 1e300, bare = 1e300;
-      for (int round = 0; round < 2; ++round) {
+      // Each way in turn, a round at a time, and the median of each: the
+      // machine is shared.
+      std::vector<double> layer, bare;
+      Allocations layer_allocations, bare_allocations;
+      for (int round = 0; round < rounds; ++round) {
         Fill(connection, engine, rows);
-        bare = std::min(bare, RepairByHand(connection));
+        bare.push_back(RepairByHand(connection, &bare_allocations));
         Fill(connection, engine, rows);
-        layer = std::min(layer, RepairThroughLayer(connection));
+        layer.push_back(RepairThroughLayer(connection, &layer_allocations));
       }
-      double memory = MemoryPerRow(connection, engine, engine.name == "sqlite-wal" ? memory_rows : std::min(rows, memory_rows));
+      const int memory_size = engine.name == "sqlite-wal" ? memory_rows : std::min(rows, memory_rows);
+      const Memory memory = MemoryPerRow(connection, engine, memory_size);
       Execute(connection, "DROP TABLE bench_repair");
-      std::printf("%-11s %8d %14.0f %14.0f %6.2fx %13.1f\n", engine.name.c_str(), rows, rows / layer, rows / bare,
-                  bare / layer, memory);
+      const double layer_time = Median(layer), bare_time = Median(bare);
+      char peak[32] = "-";
+      if (memory.peak_per_row >= 0) std::snprintf(peak, sizeof peak, "%.1f", memory.peak_per_row);
+#if defined(KRI_BENCH_COUNTS_MALLOC)
+      char mallocs[32];
+      std::snprintf(mallocs, sizeof mallocs, "%.1f | %.1f", layer_allocations.mallocs, bare_allocations.mallocs);
+#else
+      const char* mallocs = "-";
+#endif
+      std::printf("%-10s %7d %12.0f %12.0f %14.2f %10.2f %15s %9d %14s %8.1f\n", engine.name.c_str(), rows,
+                  rows / layer_time, rows / bare_time, layer_time / bare_time, layer_allocations.news, mallocs,
+                  memory_size, peak, memory.heap_per_row);
       std::fflush(stdout);
     }
   } catch (const odbc::Error& e) {
