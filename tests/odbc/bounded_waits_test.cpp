@@ -27,7 +27,11 @@ namespace {
 using Kind = odbc::Error::Kind;
 using kri_test::Execute;
 
-constexpr odbc::Connection::Timeouts kShort{2, 2};
+// Short statement bounds with the usual login bound (a login to a loaded
+// server may take more than a short one), and short bounds for both for the
+// login that is to time out.
+constexpr odbc::Connection::Timeouts kShort{odbc::Connection::kLoginTimeoutSeconds, 2};
+constexpr odbc::Connection::Timeouts kShortLogin{2, 2};
 
 struct Outcome {
   Kind kind = Kind::kOther;
@@ -147,9 +151,9 @@ TEST_F(BoundedWaitsTest, ALoginToAServerThatNeverAnswersEnds) {
   for (const char* data_source : {"KriPgSilent", "KriMariaSilent"}) {
     SCOPED_TRACE(data_source);
     odbc::Connection connection;
-    connection.SetTimeouts(kShort);
+    connection.SetTimeouts(kShortLogin);
     ExpectEndedWithin(FailureOf([&] { connection.Open(data_source, "", ""); }), Kind::kServerUnreachable,
-                      kShort.login_seconds);
+                      kShortLogin.login_seconds);
   }
 }
 
