@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     bench::TempFolder folder;
     const std::string db = folder.path() + "/kelvarin.db";
     std::fclose(std::fopen(db.c_str(), "w"));  // an empty file is an empty SQLite database
-    bench::WriteRodorivero(odbc_ini, "KriSqliteWal", folder.path() + "/odbc.ini", {{"Database", db}});
+    bench::WritePrivateFile(folder.path() + "/odbc.ini",
+                            bench::DataSourceSection(odbc_ini, "KriSqliteWal", "Rodorivero", {{"Database", db}}));
     bench::Xvfb xvfb(folder.path() + "/xvfb.log");
     std::vector<std::string> env = bench::QtChildEnvironment(xvfb.display(), folder.path());
     env.push_back("ODBCINI=" + folder.path() + "/odbc.ini");

@@ -133,9 +133,11 @@ struct Engine {
 };
 
 std::vector<Engine> AllEngines() {
+  // Begins with INSERT: with StepAPI=1 the SQLite driver takes a statement
+  // that begins with WITH for a query, and runs it only when fetched from.
   const std::string sqlite_fill =
-      "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %ld) "
-      "INSERT INTO tblDocument SELECT x, 0 FROM n";
+      "INSERT INTO tblDocument WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %ld) "
+      "SELECT x, 0 FROM n";
   return {
       {"sqlite", "KriSqliteWal", {{"StepAPI", "1"}}, sqlite_fill},
       {"sqlite-stepapi0", "KriSqliteWal", {{"StepAPI", "0"}}, sqlite_fill},
@@ -298,34 +300,46 @@ int main(int argc, char** argv) {
     bench::TempFolder folder;
     bench::Xvfb xvfb(folder.path() + "/xvfb.log");
     std::printf("program: click to tblDocument's last row saved; bare: connect, select, per-row prepared UPDATE; "
-                "medians of %d alternating rounds, (min-max)\n",
+                "medians of %d alternating rounds, (min-max)\n\n",
                 rounds);
+    // Each engine's Rodorivero for the children, and for this process one
+    // file with a data source per engine, read once: unixODBC keeps what it
+    // read of an odbc.ini, so ODBCINI cannot change between connections.
+    std::vector<Engine> engines;
     for (const std::string& name : bench::SplitList(engines_list)) {
       const std::vector<Engine> all = AllEngines();
       auto engine = std::find_if(all.begin(), all.end(), [&](const Engine& e) { return e.name == name; });
       if (engine == all.end()) bench::Fail("unknown engine " + name);
+      engines.push_back(*engine);
+    }
+    std::string own_ini;
+    for (Engine& engine : engines) {
+      if (IsSqlite(engine)) {
+        const std::string db = folder.path() + "/" + engine.name + ".db";
+        std::fclose(std::fopen(db.c_str(), "w"));  // an empty file is an empty SQLite database
+        engine.overrides.emplace_back("Database", db);
+      }
+      bench::WritePrivateFile(folder.path() + "/odbc-" + engine.name + ".ini",
+                              bench::DataSourceSection(servers_ini_path, engine.from, "Rodorivero", engine.overrides));
+      own_ini += bench::DataSourceSection(servers_ini_path, engine.from, "KriBench-" + engine.name, engine.overrides);
+    }
+    bench::WritePrivateFile(folder.path() + "/odbc.ini", own_ini);
+    setenv("ODBCINI", (folder.path() + "/odbc.ini").c_str(), 1);
+
+    for (const Engine& engine : engines) {
       std::vector<long> sizes;
       for (const std::string& s : bench::SplitList(rows_list)) sizes.push_back(std::atol(s.c_str()));
-      if (sizes.empty()) sizes = IsSqlite(*engine) ? std::vector<long>{10000, 100000, 1000000} : std::vector<long>{10000, 100000};
-
-      Setup setup{folder.path(), xvfb.display(), folder.path() + "/odbc-" + engine->name + ".ini"};
-      auto overrides = engine->overrides;
-      if (IsSqlite(*engine)) {
-        const std::string db = folder.path() + "/" + engine->name + ".db";
-        std::fclose(std::fopen(db.c_str(), "w"));  // an empty file is an empty SQLite database
-        overrides.emplace_back("Database", db);
-      }
-      bench::WriteRodorivero(servers_ini_path, engine->from, setup.ini, overrides);
-      setenv("ODBCINI", setup.ini.c_str(), 1);
+      if (sizes.empty()) sizes = IsSqlite(engine) ? std::vector<long>{10000, 100000, 1000000} : std::vector<long>{10000, 100000};
+      const Setup setup{folder.path(), xvfb.display(), folder.path() + "/odbc-" + engine.name + ".ini"};
       odbc::Connection connection;
-      connection.Open("Rodorivero", "", "");
+      connection.Open("KriBench-" + engine.name, "", "");
       std::vector<Result> results;
       for (long rows : sizes) {
         if (rows < 1) bench::Fail("--rows takes positive numbers");
-        results.push_back(Measure(connection, *engine, setup, rows, rounds));
-        Print(*engine, results.back());
+        results.push_back(Measure(connection, engine, setup, rows, rounds));
+        Print(engine, results.back());
       }
-      if (results.size() >= 2) PrintSlope(*engine, results[results.size() - 2], results.back());
+      if (results.size() >= 2) PrintSlope(engine, results[results.size() - 2], results.back());
       for (const IndexDefinition& index : IndexList) kri_test::DropTable(connection, std::string(index.TableName));
       connection.Close();
     }

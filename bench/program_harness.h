@@ -82,11 +82,10 @@ inline IniSections ReadIni(const std::string& file) {
   return sections;
 }
 
-// Writes [Rodorivero] with the settings of from (a data source of
-// ini_file), each key of overrides replaced or added. The file may hold a
-// password: it is made readable by its owner only, and never printed.
-inline void WriteRodorivero(const std::string& ini_file, const std::string& from, const std::string& target,
-                            const std::vector<std::pair<std::string, std::string>>& overrides) {
+// A section [name] with the settings of the data source from of ini_file,
+// each key of overrides replaced or added.
+inline std::string DataSourceSection(const std::string& ini_file, const std::string& from, const std::string& name,
+                                     const std::vector<std::pair<std::string, std::string>>& overrides) {
   const IniSections sections = ReadIni(ini_file);
   const auto found = sections.find(from);
   if (found == sections.end()) Fail("no data source " + from + " in " + ini_file);
@@ -96,13 +95,19 @@ inline void WriteRodorivero(const std::string& ini_file, const std::string& from
     if (same != settings.end()) same->second = value;
     else settings.emplace_back(key, value);
   }
-  const int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) Fail("cannot write " + target);
-  std::string text = "[Rodorivero]\n";
+  std::string text = "[" + name + "]\n";
   for (const auto& [key, value] : settings) text += key + "=" + value + "\n";
+  return text + "\n";
+}
+
+// Writes text to file. It may hold a password: the file is made readable by
+// its owner only, and its text is never printed.
+inline void WritePrivateFile(const std::string& file, const std::string& text) {
+  const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) Fail("cannot write " + file);
   const bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   close(fd);
-  if (!written) Fail("cannot write " + target);
+  if (!written) Fail("cannot write " + file);
 }
 
 // A child process with a pipe whose write end it holds as fd 3.
@@ -247,9 +252,9 @@ class Xvfb {
       Stop();
       Fail("Xvfb gave no display number (is it installed? see " + log + ")");
     }
-    number.resize(number.find('\n'));
-    display_ = ":";
-    display_ += number;
+    char display[32];
+    std::snprintf(display, sizeof display, ":%d", std::atoi(number.c_str()));
+    display_ = display;
   }
   ~Xvfb() { Stop(); }
   Xvfb(const Xvfb&) = delete;
