@@ -6,7 +6,11 @@
 // probe (bench/probe/bench_probe.cpp, LD_PRELOAD) once every widget of the
 // window has painted; the bench takes its own CLOCK_MONOTONIC before fork.
 //
-//   first_paint_bench [--runs N]       (default 30 of each)
+//   first_paint_bench [--runs N] [--program PATH]
+//
+// N runs of each (default 30); PATH: another build of the program to time
+// (default: this build's). It also prints the time to the window's first
+// expose (mapped and visible, not yet painted).
 //
 // Needs Xvfb and the test data sources (scripts/servers.sh: its KriSqliteWal
 // settings become the data source Rodorivero of the run).
@@ -21,25 +25,36 @@
 
 namespace {
 
-double FirstPaintMs(const std::string& program, const std::vector<std::string>& env, const std::string& log) {
+struct Start {
+  double expose_ms = 0, paint_ms = 0;
+};
+
+Start TimeStart(const std::string& program, const std::vector<std::string>& env, const std::string& log) {
   const long long start = bench::MonotonicNs();
   bench::Child child({program}, env, log);
   const std::vector<std::string> paint = child.Await("paint", 30);
+  const std::vector<std::string> expose = child.Await("expose", 1);
   child.Stop();
-  if (paint.size() < 2) bench::Fail("malformed probe line");
-  return (std::stoll(paint[1]) - start) / 1e6;
+  return {(std::stoll(expose.at(1)) - start) / 1e6, (std::stoll(paint.at(1)) - start) / 1e6};
+}
+
+void PrintLine(const char* what, const std::vector<double>& times) {
+  const bench::Spread s = bench::SpreadOf(times);
+  std::printf("  %-22s median %7.1f ms  (min %.1f, max %.1f)\n", what, s.median, s.low, s.high);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int runs = 30;
+  std::string program = KRI_PROGRAM;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--runs")) runs = std::atoi(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--program")) program = argv[i + 1];
   }
   const char* odbc_ini = std::getenv("ODBCINI");
   if (runs < 1 || odbc_ini == nullptr) {
-    std::fprintf(stderr, "usage: first_paint_bench [--runs N], with the env of scripts/servers.sh sourced\n");
+    std::fprintf(stderr, "usage: first_paint_bench [--runs N] [--program PATH], with the env of scripts/servers.sh sourced\n");
     return 2;
   }
   try {
@@ -56,24 +71,34 @@ int main(int argc, char** argv) {
     const std::string log = folder.path() + "/programs.log";
 
     // One of each first, untimed: caches (fontconfig's, the page cache) warm.
-    FirstPaintMs(KRI_PROGRAM, env, log);
-    FirstPaintMs(KRI_BARE_PROGRAM, env, log);
-    std::vector<double> real, bare;
+    TimeStart(program, env, log);
+    TimeStart(KRI_BARE_PROGRAM, env, log);
+    std::vector<double> real_paint, bare_paint, real_expose, bare_expose;
+    auto time = [&](const std::string& which, std::vector<double>& paint, std::vector<double>& expose) {
+      const Start s = TimeStart(which, env, log);
+      paint.push_back(s.paint_ms);
+      expose.push_back(s.expose_ms);
+    };
     for (int i = 0; i < runs; ++i) {
       if (i % 2 == 0) {
-        real.push_back(FirstPaintMs(KRI_PROGRAM, env, log));
-        bare.push_back(FirstPaintMs(KRI_BARE_PROGRAM, env, log));
+        time(program, real_paint, real_expose);
+        time(KRI_BARE_PROGRAM, bare_paint, bare_expose);
       } else {
-        bare.push_back(FirstPaintMs(KRI_BARE_PROGRAM, env, log));
-        real.push_back(FirstPaintMs(KRI_PROGRAM, env, log));
+        time(KRI_BARE_PROGRAM, bare_paint, bare_expose);
+        time(program, real_paint, real_expose);
       }
     }
-    const bench::Spread r = bench::SpreadOf(real), b = bench::SpreadOf(bare);
-    std::printf("exec to the first completed paint of the window, %d runs of each, alternating (Xvfb, no window manager)\n",
-                runs);
-    std::printf("  %-22s median %7.1f ms  (min %.1f, max %.1f)\n", "KelvarinRepairIndexes", r.median, r.low, r.high);
-    std::printf("  %-22s median %7.1f ms  (min %.1f, max %.1f)\n", "bare Qt window", b.median, b.low, b.high);
-    std::printf("  ratio of the medians   %.2fx  (goal <= 1.2x)\n", r.median / b.median);
+    std::printf("%d runs of each, alternating, under Xvfb with no window manager; from fork:\n", runs);
+    std::printf("to the first completed paint of the window:\n");
+    PrintLine("KelvarinRepairIndexes", real_paint);
+    PrintLine("bare Qt window", bare_paint);
+    std::printf("  ratio of the medians   %.2fx  (goal <= 1.2x)\n",
+                bench::SpreadOf(real_paint).median / bench::SpreadOf(bare_paint).median);
+    std::printf("to the first expose (mapped, before the paint):\n");
+    PrintLine("KelvarinRepairIndexes", real_expose);
+    PrintLine("bare Qt window", bare_expose);
+    std::printf("  ratio of the medians   %.2fx\n",
+                bench::SpreadOf(real_expose).median / bench::SpreadOf(bare_expose).median);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "first_paint_bench: %s\n", e.what());
     return 1;

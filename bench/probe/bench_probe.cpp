@@ -6,6 +6,8 @@
 // Through an event filter on the application it writes one line per event
 // below to that descriptor, each with a CLOCK_MONOTONIC time in nanoseconds:
 //
+//   expose NS             the first expose of a window arrived (it is mapped
+//                         and can be seen), before it is processed
 //   paint NS WINID        the first paint of a top-level window has completed
 //                         (every widget of it painted and the backing store
 //                         flushed): the expose or update request that started
@@ -78,6 +80,10 @@ class Probe : public QObject {
         // What starts a window's paint: process it here, so that the paint
         // is known to be complete when it returns.
         if (!window_painted_ && !in_trigger_) {
+          if (event->type() == QEvent::Expose && !exposed_) {
+            exposed_ = true;
+            Line("expose %lld\n", Now());
+          }
           in_trigger_ = true;
           const bool handled = watched->event(event);
           in_trigger_ = false;
@@ -135,6 +141,7 @@ class Probe : public QObject {
 
   int fd_;
   bool in_trigger_ = false;
+  bool exposed_ = false;
   bool window_painted_ = false;
   QWidget* top_level_painted_ = nullptr;
   bool clicked_ = false;
