@@ -62,8 +62,10 @@ using kri_test::Execute;
 // The eleven tables, empty but for tblDocument's N zero keys.
 inline void Prepare(odbc::Connection& connection, long rows) {
   kri_test::CreateIndexTables(connection);
-  Execute(connection, "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
-                          std::to_string(rows) + ") INSERT INTO tblDocument SELECT x, 0 FROM n");
+  // Begins with INSERT: with StepAPI=1 the SQLite driver takes a statement
+  // that begins with WITH for a query, and runs it only when fetched from.
+  Execute(connection, "INSERT INTO tblDocument WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
+                          std::to_string(rows) + ") SELECT x, 0 FROM n");
 }
 
 inline double TimedRun(odbc::Connection& connection, ProgressView& view, const ConnectionSettings& settings) {
