@@ -62,8 +62,8 @@ using kri_test::Execute;
 // The eleven tables, empty but for tblDocument's N zero keys.
 inline void Prepare(odbc::Connection& connection, long rows) {
   kri_test::CreateIndexTables(connection);
-  // INSERT first: with StepAPI=1 the SQLite driver runs a statement that
-  // starts with WITH only when it is fetched.
+  // Begins with INSERT: with StepAPI=1 the SQLite driver takes a statement
+  // that begins with WITH for a query, and runs it only when fetched from.
   Execute(connection, "INSERT INTO tblDocument WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < " +
                           std::to_string(rows) + ") SELECT x, 0 FROM n");
 }

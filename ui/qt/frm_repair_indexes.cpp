@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -39,7 +40,10 @@ FrmRepairIndexes::FrmRepairIndexes(Run run, FailureReporter reporter, QWidget* p
       reporter_(std::move(reporter)) {
   ui_->setupUi(this);
   RequestFixedDialogFrame(*this);
-  FitCaptionToWidth(ui_->lblText);
+  // Measuring text loads the font database (fontconfig), which takes longer
+  // than everything else before the window shows: the caption is fitted when
+  // it is first painted (eventFilter), not here.
+  ui_->lblText->installEventFilter(this);
   connect(ui_->cmdStart, &QPushButton::clicked, this, [this] { OnStartClicked(); });
 }
 
@@ -61,6 +65,16 @@ void FrmRepairIndexes::ShowErrorBox(const std::string& title, const std::string&
 
 // Takes effect when control is back in the main event loop.
 void FrmRepairIndexes::EndProgram(int status) { QCoreApplication::exit(status); }
+
+// The label's first paint: its font is made to fit just before it draws,
+// once, since the caption and the label's size never change.
+bool FrmRepairIndexes::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui_->lblText && event->type() == QEvent::Paint) {
+    ui_->lblText->removeEventFilter(this);
+    FitCaptionToWidth(ui_->lblText);
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 void FrmRepairIndexes::closeEvent(QCloseEvent* event) {
   OnClosed();

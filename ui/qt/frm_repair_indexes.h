@@ -27,6 +27,7 @@ class FrmRepairIndexes : public QWidget, public ui::RepairWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   void SetIndexNameText(const std::string& text) override;
   std::string IndexNameText() const override;

@@ -54,12 +54,35 @@ TEST_F(WindowLayoutTest, ControlsSitWhereTheDesignPutsThemInItsOrder) {
     }
   }
   EXPECT_FALSE(window.testAttribute(Qt::WA_SetFont));
-  // The fixed caption shows whole: where the default font is too wide for
-  // its label, the label's font is made just small enough.
-  const QFontMetrics metrics(controls.lblText->font());
-  EXPECT_LE(metrics.horizontalAdvance(controls.lblText->text()), controls.lblText->contentsRect().width());
-  EXPECT_LE(controls.lblText->font().pointSizeF(), QApplication::font().pointSizeF());
-  EXPECT_GT(controls.lblText->font().pointSizeF(), QApplication::font().pointSizeF() - 2.0);
+}
+
+// The fixed caption shows whole once the window is painted: where the default
+// font is too wide for its label, the label's font is made just small
+// enough, half a point more would not fit. The fit waits for the label's
+// first paint, so that measuring text does not hold up the window's start.
+TEST(WindowCaptionTest, ShowsWholeOnAnyDefaultFont) {
+  const QFont default_font = QApplication::font();
+  for (const double wider : {0.0, 2.0, 5.0}) {
+    QFont font = default_font;
+    font.setPointSizeF(default_font.pointSizeF() + wider);
+    QApplication::setFont(font);
+    FrmRepairIndexes window{[](ProgressView&) {}, {}};
+    QLabel* caption = Controls(window).lblText;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const QFont fitted = caption->font();
+    const int room = caption->contentsRect().width();
+    EXPECT_LE(QFontMetrics(fitted).horizontalAdvance(caption->text()), room) << "wider by " << wider;
+    EXPECT_LE(fitted.pointSizeF(), font.pointSizeF()) << "wider by " << wider;
+    if (fitted.pointSizeF() < font.pointSizeF()) {
+      QFont larger = fitted;
+      larger.setPointSizeF(fitted.pointSizeF() + 0.5);
+      EXPECT_GT(QFontMetrics(larger).horizontalAdvance(caption->text()), room) << "wider by " << wider;
+    }
+    EXPECT_EQ(fitted.family(), font.family());
+  }
+  QApplication::setFont(default_font);
 }
 
 TEST_F(WindowLayoutTest, HasAFixedDialogFrameWithOnlyACloseBox) {

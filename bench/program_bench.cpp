@@ -1,0 +1,351 @@
+// The whole program against a bare ODBC loop. For N broken keys (DocId = 0)
+// in tblDocument (the other ten tables there and empty), behind the data
+// source Rodorivero (an odbc.ini of the bench's own), each round runs, one
+// after the other and in alternating order, each in a child process of its
+// own:
+//
+//   program  the real KelvarinRepairIndexes under an Xvfb of the bench's own,
+//            clicked once with xdotool; the probe (bench/probe/bench_probe.cpp,
+//            LD_PRELOAD) times from the release of the mouse button on
+//            "Repareer" to the paint of the next table's name, right after
+//            tblDocument's last row was saved (connecting included)
+//   bare     connect, select Id,DocId where DocId = 0, then one prepared
+//            UPDATE tblDocument SET DocId=? WHERE Id = ? AND DocId = ? per
+//            row in autocommit, its row count checked
+//
+// and prints the medians, their ratio, the time per row, and each process's
+// peak resident growth per row (peak resident size since the start of the
+// timed part, minus the resident size then). Every run must leave every key
+// repaired.
+//
+//   program_bench [--rows 10000,100000,1000000] [--engines sqlite,postgresql,mariadb] [--rounds 5]
+//
+// Engines: sqlite (WAL, StepAPI=1), sqlite-stepapi0 (the same with StepAPI=0),
+// postgresql, mariadb. Without --rows, the server engines run 10000 and
+// 100000. Needs Xvfb, xdotool and the test data sources (scripts/servers.sh):
+// the settings of KriSqliteWal, KriPg and KriMaria become Rodorivero.
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "database.h"
+#include "odbc/connection.h"
+#include "odbc/error.h"
+#include "program_harness.h"
+#include "repair/index_list.h"
+
+namespace {
+
+// --- the bare loop, in a child process of its own ------------------------------------------------------------------
+
+long StatusKb(const char* field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+  }
+  return -1;
+}
+
+void ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what) {
+  if (SQL_SUCCEEDED(rc)) return;
+  SQLCHAR state[6] = {}, text[512] = {};
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  SQLGetDiagRec(type, handle, 1, state, &native, text, sizeof text, &length);
+  std::fprintf(stderr, "bare loop: %s failed: [%s] %s\n", what, state, text);
+  std::exit(1);
+}
+
+int BareChild() {
+  const long rss = StatusKb("VmRSS:");
+  ResetPeak();
+  const long long start = bench::MonotonicNs();
+  SQLHENV env;
+  SQLHDBC dbc;
+  SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+  SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+  SQLCHAR dsn[] = "DSN=Rodorivero;";
+  Check(SQLDriverConnect(dbc, nullptr, dsn, SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT), SQL_HANDLE_DBC, dbc,
+        "connect");
+
+  SQLHSTMT select;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &select);
+  SQLCHAR query[] = "SELECT Id, DocId FROM tblDocument WHERE DocId = 0";
+  Check(SQLExecDirect(select, query, SQL_NTS), SQL_HANDLE_STMT, select, "select");
+  SQLBIGINT id = 0, key = 0;
+  SQLLEN id_length = 0, key_length = 0;
+  SQLBindCol(select, 1, SQL_C_SBIGINT, &id, 0, &id_length);
+  SQLBindCol(select, 2, SQL_C_SBIGINT, &key, 0, &key_length);
+  std::vector<std::pair<SQLBIGINT, SQLBIGINT>> rows;
+  while (SQL_SUCCEEDED(SQLFetch(select))) rows.emplace_back(id, key);
+  SQLFreeHandle(SQL_HANDLE_STMT, select);
+
+  SQLHSTMT update;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &update);
+  SQLCHAR sql[] = "UPDATE tblDocument SET DocId=? WHERE Id = ? AND DocId = ?";
+  Check(SQLPrepare(update, sql, SQL_NTS), SQL_HANDLE_STMT, update, "prepare");
+  SQLBIGINT new_key = 0, row_id = 0, old_key = 0;
+  SQLLEN lengths[3] = {0, 0, 0};
+  SQLBindParameter(update, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &new_key, 0, &lengths[0]);
+  SQLBindParameter(update, 2, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &row_id, 0, &lengths[1]);
+  SQLBindParameter(update, 3, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &old_key, 0, &lengths[2]);
+  for (const auto& [row, old] : rows) {
+    new_key = row;
+    row_id = row;
+    old_key = old;
+    Check(SQLExecute(update), SQL_HANDLE_STMT, update, "update");
+    SQLLEN changed = 0;
+    SQLRowCount(update, &changed);
+    if (changed != 1) {
+      std::fprintf(stderr, "bare loop: the update of row %lld changed %ld rows\n", static_cast<long long>(row),
+                   static_cast<long>(changed));
+      return 1;
+    }
+  }
+  const long long end = bench::MonotonicNs();
+  const long hwm = StatusKb("VmHWM:");
+  SQLFreeHandle(SQL_HANDLE_STMT, update);
+  SQLDisconnect(dbc);
+  SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+  SQLFreeHandle(SQL_HANDLE_ENV, env);
+  char line[128];
+  const int n = std::snprintf(line, sizeof line, "bare %lld %lld %ld %ld\n", start, end, rss, hwm);
+  return write(3, line, static_cast<size_t>(n)) == n ? 0 : 1;
+}
+
+// --- the parent ----------------------------------------------------------------------------------------------------
+
+struct Engine {
+  std::string name, from;  // from: the test data source whose settings Rodorivero takes
+  std::vector<std::pair<std::string, std::string>> overrides;
+  std::string fill;  // an INSERT of N zero keys, %ld for N
+};
+
+std::vector<Engine> AllEngines() {
+  // Begins with INSERT: with StepAPI=1 the SQLite driver takes a statement
+  // that begins with WITH for a query, and runs it only when fetched from.
+  const std::string sqlite_fill =
+      "INSERT INTO tblDocument WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %ld) "
+      "SELECT x, 0 FROM n";
+  return {
+      {"sqlite", "KriSqliteWal", {{"StepAPI", "1"}}, sqlite_fill},
+      {"sqlite-stepapi0", "KriSqliteWal", {{"StepAPI", "0"}}, sqlite_fill},
+      {"postgresql", "KriPg", {}, "INSERT INTO tblDocument SELECT x, 0 FROM generate_series(1, %ld) AS x"},
+      {"mariadb", "KriMaria", {}, "INSERT INTO tblDocument SELECT seq, 0 FROM seq_1_to_%ld"},
+  };
+}
+
+bool IsSqlite(const Engine& engine) { return engine.name.rfind("sqlite", 0) == 0; }
+
+struct Run {
+  double seconds = 0;
+  double bytes_per_row = 0;
+  long growth_kb = 0;
+};
+
+struct Setup {
+  std::string folder, display, ini;
+};
+
+// Sets every key back to 0 and tidies the engine's storage, untimed.
+void Rebreak(odbc::Connection& connection, const Engine& engine) {
+  kri_test::Execute(connection, "UPDATE tblDocument SET DocId = 0");
+  if (IsSqlite(engine)) kri_test::Execute(connection, "PRAGMA wal_checkpoint(TRUNCATE)");
+  if (engine.name == "postgresql") kri_test::Execute(connection, "VACUUM ANALYZE tblDocument");
+}
+
+void CheckRepaired(odbc::Connection& connection, long rows, const char* side) {
+  const auto left = kri_test::QueryValue(connection, "SELECT COUNT(*) FROM tblDocument WHERE DocId IS NULL OR DocId <> Id");
+  const auto all = kri_test::QueryValue(connection, "SELECT COUNT(*) FROM tblDocument");
+  if (left != std::string("0") || all != std::to_string(rows)) {
+    bench::Fail(std::string(side) + " left " + left.value_or("null") + " of " + all.value_or("null") +
+                " keys unrepaired");
+  }
+}
+
+Run RunProgram(const Setup& setup, long rows) {
+  std::vector<std::string> env = bench::QtChildEnvironment(setup.display, setup.folder);
+  env.push_back("ODBCINI=" + setup.ini);
+  env.push_back(std::string("LD_PRELOAD=") + KRI_PROBE_LIBRARY);
+  env.push_back("KRI_PROBE_FD=3");
+  const std::string log = setup.folder + "/program.log";
+  bench::Child program({KRI_PROGRAM}, env, log);
+  const std::vector<std::string> paint = program.Await("paint", 30);
+  {
+    // The button "Repareer" is at (48, 80), 89 x 25: its centre.
+    bench::Child click({"xdotool", "mousemove", "--sync", "--window", paint.at(2), "92", "92", "click", "1"},
+                       {"DISPLAY=" + setup.display}, log);
+    if (click.Wait() != 0) bench::Fail("xdotool failed (see " + log + ")");
+  }
+  const std::vector<std::string> clicked = program.Await("click", 10);
+  const std::vector<std::string> next = program.Await("next", 3600);
+  program.Await("finish", 60);
+  program.Stop();
+  Run run;
+  run.seconds = (std::stoll(next.at(1)) - std::stoll(clicked.at(1))) / 1e9;
+  run.growth_kb = std::stol(next.at(2)) - std::stol(clicked.at(2));
+  run.bytes_per_row = run.growth_kb * 1024.0 / rows;
+  return run;
+}
+
+Run RunBare(const Setup& setup, long rows) {
+  bench::Child bare({"/proc/self/exe", "--bare-child"}, {"ODBCINI=" + setup.ini}, setup.folder + "/bare.log");
+  const std::vector<std::string> line = bare.Await("bare", 3600);
+  if (bare.Wait() != 0) bench::Fail("the bare loop failed (see " + setup.folder + "/bare.log)");
+  Run run;
+  run.seconds = (std::stoll(line.at(2)) - std::stoll(line.at(1))) / 1e9;
+  run.growth_kb = std::stol(line.at(4)) - std::stol(line.at(3));
+  run.bytes_per_row = run.growth_kb * 1024.0 / rows;
+  return run;
+}
+
+struct Result {
+  long rows = 0;
+  bench::Spread program, bare, ratio, program_bytes, bare_bytes;
+  double program_growth_kb = 0, bare_growth_kb = 0;  // medians
+};
+
+Result Measure(odbc::Connection& connection, const Engine& engine, const Setup& setup, long rows, int rounds) {
+  kri_test::CreateIndexTables(connection);
+  char fill[256];
+  std::snprintf(fill, sizeof fill, engine.fill.c_str(), rows);
+  kri_test::Execute(connection, fill);
+  std::vector<double> program, bare, ratio, program_bytes, bare_bytes, program_growth, bare_growth;
+  for (int round = 0; round < rounds; ++round) {
+    Run p, b;
+    for (int side = 0; side < 2; ++side) {
+      const bool program_now = (side == 0) == (round % 2 == 0);
+      Rebreak(connection, engine);
+      if (program_now) {
+        p = RunProgram(setup, rows);
+      } else {
+        b = RunBare(setup, rows);
+      }
+      CheckRepaired(connection, rows, program_now ? "the program" : "the bare loop");
+    }
+    program.push_back(p.seconds);
+    bare.push_back(b.seconds);
+    ratio.push_back(p.seconds / b.seconds);
+    program_bytes.push_back(p.bytes_per_row);
+    bare_bytes.push_back(b.bytes_per_row);
+    program_growth.push_back(static_cast<double>(p.growth_kb));
+    bare_growth.push_back(static_cast<double>(b.growth_kb));
+  }
+  Result result;
+  result.rows = rows;
+  result.program = bench::SpreadOf(program);
+  result.bare = bench::SpreadOf(bare);
+  result.ratio = bench::SpreadOf(ratio);
+  result.program_bytes = bench::SpreadOf(program_bytes);
+  result.bare_bytes = bench::SpreadOf(bare_bytes);
+  result.program_growth_kb = bench::SpreadOf(program_growth).median;
+  result.bare_growth_kb = bench::SpreadOf(bare_growth).median;
+  return result;
+}
+
+void Print(const Engine& engine, const Result& r) {
+  const double n = static_cast<double>(r.rows);
+  std::printf("%-15s %8ld  program %8.3f s (%.3f-%.3f)  bare %8.3f s (%.3f-%.3f)  ratio %.3fx (rounds %.3f-%.3f; goal <= 1.05x)\n",
+              engine.name.c_str(), r.rows, r.program.median, r.program.low, r.program.high, r.bare.median, r.bare.low,
+              r.bare.high, r.program.median / r.bare.median, r.ratio.low, r.ratio.high);
+  std::printf("%-15s %8s  per row: program %6.2f us, bare %6.2f us;  peak RSS growth per row: program %7.1f B (%.1f-%.1f), "
+              "bare %7.1f B (%.1f-%.1f) (goal <= 64 B/row)\n",
+              "", "", 1e6 * r.program.median / n, 1e6 * r.bare.median / n, r.program_bytes.median, r.program_bytes.low,
+              r.program_bytes.high, r.bare_bytes.median, r.bare_bytes.low, r.bare_bytes.high);
+  std::fflush(stdout);
+}
+
+// Growth between two sizes per added row: what a row costs without the
+// fixed part (the driver's code and buffers).
+void PrintSlope(const Engine& engine, const Result& small, const Result& large) {
+  const double added = static_cast<double>(large.rows - small.rows);
+  std::printf("%-15s %ld->%ld rows: peak RSS growth per added row: program %.1f B, bare %.1f B (goal <= 64 B/row)\n",
+              engine.name.c_str(), small.rows, large.rows,
+              (large.program_growth_kb - small.program_growth_kb) * 1024.0 / added,
+              (large.bare_growth_kb - small.bare_growth_kb) * 1024.0 / added);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && !std::strcmp(argv[1], "--bare-child")) return BareChild();
+  std::string rows_list, engines_list = "sqlite,postgresql,mariadb";
+  int rounds = 5;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (!std::strcmp(argv[i], "--rows")) rows_list = argv[i + 1];
+    else if (!std::strcmp(argv[i], "--engines")) engines_list = argv[i + 1];
+    else if (!std::strcmp(argv[i], "--rounds")) rounds = std::atoi(argv[i + 1]);
+  }
+  const char* servers_ini = std::getenv("ODBCINI");
+  if (rounds < 1 || servers_ini == nullptr || (argc - 1) % 2 != 0) {
+    std::fprintf(stderr,
+                 "usage: program_bench [--rows 10000,100000,1000000] [--engines sqlite,sqlite-stepapi0,postgresql,mariadb]"
+                 " [--rounds 5], with the env of scripts/servers.sh sourced\n");
+    return 2;
+  }
+  const std::string servers_ini_path = servers_ini;
+  try {
+    bench::TempFolder folder;
+    bench::Xvfb xvfb(folder.path() + "/xvfb.log");
+    std::printf("program: click to tblDocument's last row saved; bare: connect, select, per-row prepared UPDATE; "
+                "medians of %d alternating rounds, (min-max)\n\n",
+                rounds);
+    // Each engine's Rodorivero for the children, and for this process one
+    // file with a data source per engine, read once: unixODBC keeps what it
+    // read of an odbc.ini, so ODBCINI cannot change between connections.
+    std::vector<Engine> engines;
+    for (const std::string& name : bench::SplitList(engines_list)) {
+      const std::vector<Engine> all = AllEngines();
+      auto engine = std::find_if(all.begin(), all.end(), [&](const Engine& e) { return e.name == name; });
+      if (engine == all.end()) bench::Fail("unknown engine " + name);
+      engines.push_back(*engine);
+    }
+    std::string own_ini;
+    for (Engine& engine : engines) {
+      if (IsSqlite(engine)) {
+        const std::string db = folder.path() + "/" + engine.name + ".db";
+        std::fclose(std::fopen(db.c_str(), "w"));  // an empty file is an empty SQLite database
+        engine.overrides.emplace_back("Database", db);
+      }
+      bench::WritePrivateFile(folder.path() + "/odbc-" + engine.name + ".ini",
+                              bench::DataSourceSection(servers_ini_path, engine.from, "Rodorivero", engine.overrides));
+      own_ini += bench::DataSourceSection(servers_ini_path, engine.from, "KriBench-" + engine.name, engine.overrides);
+    }
+    bench::WritePrivateFile(folder.path() + "/odbc.ini", own_ini);
+    setenv("ODBCINI", (folder.path() + "/odbc.ini").c_str(), 1);
+
+    for (const Engine& engine : engines) {
+      std::vector<long> sizes;
+      for (const std::string& s : bench::SplitList(rows_list)) sizes.push_back(std::atol(s.c_str()));
+      if (sizes.empty()) sizes = IsSqlite(engine) ? std::vector<long>{10000, 100000, 1000000} : std::vector<long>{10000, 100000};
+      const Setup setup{folder.path(), xvfb.display(), folder.path() + "/odbc-" + engine.name + ".ini"};
+      odbc::Connection connection;
+      connection.Open("KriBench-" + engine.name, "", "");
+      std::vector<Result> results;
+      for (long rows : sizes) {
+        if (rows < 1) bench::Fail("--rows takes positive numbers");
+        results.push_back(Measure(connection, engine, setup, rows, rounds));
+        Print(engine, results.back());
+      }
+      if (results.size() >= 2) PrintSlope(engine, results[results.size() - 2], results.back());
+      for (const IndexDefinition& index : IndexList) kri_test::DropTable(connection, std::string(index.TableName));
+      connection.Close();
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "program_bench: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
