@@ -21,13 +21,14 @@ namespace {
 std::string makeXpm(int width, int height, const QStringList& colours, char fill,
                     char odd = 0, int oddX = 0, int oddY = 0) {
   std::string text = "/* XPM */\nstatic const char *const x[] = {\n";
-  text += "\"" + std::to_string(width) + " " + std::to_string(height) + " " +
-          std::to_string(colours.size()) + " 1\",\n";
-  for (const QString& colour : colours) text += "\"" + colour.toStdString() + "\",\n";
+  // Appended piece by piece: "\"" + string trips GCC 12's -Wrestrict at -O3.
+  const auto line = [&text](const std::string& content) { text.append("\"").append(content).append("\",\n"); };
+  line(std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(colours.size()) + " 1");
+  for (const QString& colour : colours) line(colour.toStdString());
   for (int y = 0; y < height; ++y) {
     std::string row(std::size_t(width), fill);
     if (odd && y == oddY) row[std::size_t(oddX)] = odd;
-    text += "\"" + row + "\",\n";
+    line(row);
   }
   return text + "};\n";
 }
