@@ -20,7 +20,9 @@
 //
 //   program_bench [--rows 10000,100000,1000000] [--engines sqlite,postgresql,mariadb] [--rounds 5]
 //
-// Engines: sqlite (WAL, StepAPI=1), sqlite-stepapi0 (the same with StepAPI=0),
+// Engines: sqlite (WAL, StepAPI=1), sqlite-stepapi0 (the same with StepAPI=0
+// in the data source: the program asks for StepAPI=1 itself when it
+// connects, the bare loop does not),
 // postgresql, mariadb. Without --rows, the server engines run 10000 and
 // 100000. Needs Xvfb, xdotool and the test data sources (scripts/servers.sh):
 // the settings of KriSqliteWal, KriPg and KriMaria become Rodorivero.
@@ -37,6 +39,8 @@
 #include "database.h"
 #include "odbc/connection.h"
 #include "odbc/error.h"
+#include "odbc_check.h"
+#include "process_memory.h"
 #include "program_harness.h"
 #include "repair/index_list.h"
 
@@ -44,31 +48,9 @@ namespace {
 
 // --- the bare loop, in a child process of its own ------------------------------------------------------------------
 
-long StatusKb(const char* field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-  }
-  return -1;
-}
-
-void ResetPeak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what) {
-  if (SQL_SUCCEEDED(rc)) return;
-  SQLCHAR state[6] = {}, text[512] = {};
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  SQLGetDiagRec(type, handle, 1, state, &native, text, sizeof text, &length);
-  std::fprintf(stderr, "bare loop: %s failed: [%s] %s\n", what, state, text);
-  std::exit(1);
-}
-
 int BareChild() {
-  const long rss = StatusKb("VmRSS:");
-  ResetPeak();
+  const long rss = bench::StatusKiB("VmRSS:");
+  bench::ResetPeakResident();
   const long long start = bench::MonotonicNs();
   SQLHENV env;
   SQLHDBC dbc;
@@ -76,13 +58,13 @@ int BareChild() {
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
   SQLCHAR dsn[] = "DSN=Rodorivero;";
-  Check(SQLDriverConnect(dbc, nullptr, dsn, SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT), SQL_HANDLE_DBC, dbc,
+  bench::Check(SQLDriverConnect(dbc, nullptr, dsn, SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT), SQL_HANDLE_DBC, dbc,
         "connect");
 
   SQLHSTMT select;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &select);
   SQLCHAR query[] = "SELECT Id, DocId FROM tblDocument WHERE DocId = 0";
-  Check(SQLExecDirect(select, query, SQL_NTS), SQL_HANDLE_STMT, select, "select");
+  bench::Check(SQLExecDirect(select, query, SQL_NTS), SQL_HANDLE_STMT, select, "select");
   SQLBIGINT id = 0, key = 0;
   SQLLEN id_length = 0, key_length = 0;
   SQLBindCol(select, 1, SQL_C_SBIGINT, &id, 0, &id_length);
@@ -94,7 +76,7 @@ int BareChild() {
   SQLHSTMT update;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &update);
   SQLCHAR sql[] = "UPDATE tblDocument SET DocId=? WHERE Id = ? AND DocId = ?";
-  Check(SQLPrepare(update, sql, SQL_NTS), SQL_HANDLE_STMT, update, "prepare");
+  bench::Check(SQLPrepare(update, sql, SQL_NTS), SQL_HANDLE_STMT, update, "prepare");
   SQLBIGINT new_key = 0, row_id = 0, old_key = 0;
   SQLLEN lengths[3] = {0, 0, 0};
   SQLBindParameter(update, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &new_key, 0, &lengths[0]);
@@ -104,7 +86,7 @@ int BareChild() {
     new_key = row;
     row_id = row;
     old_key = old;
-    Check(SQLExecute(update), SQL_HANDLE_STMT, update, "update");
+    bench::Check(SQLExecute(update), SQL_HANDLE_STMT, update, "update");
     SQLLEN changed = 0;
     SQLRowCount(update, &changed);
     if (changed != 1) {
@@ -114,7 +96,7 @@ int BareChild() {
     }
   }
   const long long end = bench::MonotonicNs();
-  const long hwm = StatusKb("VmHWM:");
+  const long hwm = bench::StatusKiB("VmHWM:");
   SQLFreeHandle(SQL_HANDLE_STMT, update);
   SQLDisconnect(dbc);
   SQLFreeHandle(SQL_HANDLE_DBC, dbc);

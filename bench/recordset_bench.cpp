@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -35,6 +34,8 @@
 
 #include "odbc/error.h"
 #include "odbc/recordset.h"
+#include "odbc_check.h"
+#include "process_memory.h"
 
 // Allocation counters. operator new is what the project's own code
 // allocates with; on glibc every malloc of the process goes through the ones
@@ -96,20 +97,10 @@ std::vector<Engine> AllEngines() {
   };
 }
 
-void Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const char* what) {
-  if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) return;
-  SQLCHAR state[6] = {}, text[512] = {};
-  SQLINTEGER native = 0;
-  SQLSMALLINT length = 0;
-  SQLGetDiagRec(type, handle, 1, state, &native, text, sizeof text, &length);
-  std::fprintf(stderr, "%s failed: [%s] %s\n", what, state, text);
-  std::exit(1);
-}
-
 void Execute(odbc::Connection& connection, const std::string& sql) {
   SQLHSTMT statement;
   SQLAllocHandle(SQL_HANDLE_STMT, odbc::detail::StateOf(connection).dbc.get(), &statement);
-  Check(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS),
+  bench::Check(SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS),
         SQL_HANDLE_STMT, statement, sql.c_str());
   SQLFreeHandle(SQL_HANDLE_STMT, statement);
 }
@@ -179,7 +170,7 @@ double RepairByHand(odbc::Connection& connection, Allocations* allocations = nul
   SQLHDBC dbc = odbc::detail::StateOf(connection).dbc.get();
   SQLHSTMT select;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &select);
-  Check(SQLExecDirect(select, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kSelect)), SQL_NTS), SQL_HANDLE_STMT,
+  bench::Check(SQLExecDirect(select, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kSelect)), SQL_NTS), SQL_HANDLE_STMT,
         select, "select");
   std::vector<std::pair<SQLBIGINT, SQLBIGINT>> rows;
   SQLBIGINT id = 0, key = 0;
@@ -194,7 +185,7 @@ double RepairByHand(odbc::Connection& connection, Allocations* allocations = nul
   SQLHSTMT update;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &update);
   const char* sql = "UPDATE bench_repair SET DocId=? WHERE Id = ? AND DocId = ?";
-  Check(SQLPrepare(update, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS), SQL_HANDLE_STMT, update,
+  bench::Check(SQLPrepare(update, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS), SQL_HANDLE_STMT, update,
         "prepare");
   SQLBIGINT new_key = 0, old_key = 0, row_id = 0;
   SQLLEN lengths[3] = {0, 0, 0};
@@ -207,7 +198,7 @@ double RepairByHand(odbc::Connection& connection, Allocations* allocations = nul
     new_key = rows[i].first;
     row_id = rows[i].first;
     old_key = rows[i].second;
-    Check(SQLExecute(update), SQL_HANDLE_STMT, update, "update");
+    bench::Check(SQLExecute(update), SQL_HANDLE_STMT, update, "update");
   }
   if (allocations) *allocations = window.PerRow();
   SQLFreeHandle(SQL_HANDLE_STMT, update);
@@ -222,23 +213,6 @@ std::size_t HeapInUse() {
   return 0;
 #endif
 }
-
-// The process's resident size and its peak, in bytes, from /proc (Linux);
-// writing 5 to clear_refs starts the peak again from the present size.
-#if defined(__linux__)
-long StatusKiB(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  const std::size_t length = std::strlen(field);
-  while (std::getline(status, line)) {
-    if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':') {
-      return std::atol(line.c_str() + length + 1);
-    }
-  }
-  return -1;
-}
-bool ResetPeak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
-#endif
 
 struct Memory {
   double peak_per_row = -1;  // -1: not measurable here
@@ -255,8 +229,8 @@ Memory MemoryPerRow(odbc::Connection& connection, const Engine& engine, int rows
 #endif
   Memory memory;
 #if defined(__linux__)
-  const bool peak = ResetPeak();
-  const long resident_before = StatusKiB("VmRSS");
+  const bool peak = bench::ResetPeakResident();
+  const long resident_before = bench::StatusKiB("VmRSS:");
 #endif
   const std::size_t heap_before = HeapInUse();
   {
@@ -270,7 +244,7 @@ Memory MemoryPerRow(odbc::Connection& connection, const Engine& engine, int rows
     }
   }
 #if defined(__linux__)
-  const long resident_peak = StatusKiB("VmHWM");
+  const long resident_peak = bench::StatusKiB("VmHWM:");
   if (peak && resident_before >= 0 && resident_peak >= 0) {
     memory.peak_per_row = static_cast<double>(resident_peak - resident_before) * 1024.0 / rows;
   }

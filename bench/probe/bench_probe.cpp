@@ -37,33 +37,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "../process_memory.h"
+
 namespace {
 
 long long Now() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1000000000LL + t.tv_nsec;
-}
-
-// A "VmRSS:" or "VmHWM:" figure of /proc/self/status, in kB.
-long StatusKb(const char* field) {
-  char buffer[4096];
-  const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  const ssize_t n = read(fd, buffer, sizeof buffer - 1);
-  close(fd);
-  if (n <= 0) return -1;
-  buffer[n] = '\0';
-  const char* at = std::strstr(buffer, field);
-  return at != nullptr ? std::strtol(at + std::strlen(field), nullptr, 10) : -1;
-}
-
-void ResetPeak() {
-  const int fd = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  if (write(fd, "5", 1) != 1) {
-  }
-  close(fd);
 }
 
 class Probe : public QObject {
@@ -99,8 +80,8 @@ class Probe : public QObject {
         if (!clicked_ && watched->objectName() == QLatin1String("cmdStart") &&
             qobject_cast<QAbstractButton*>(watched) != nullptr) {
           clicked_ = true;
-          const long rss = StatusKb("VmRSS:");
-          ResetPeak();
+          const long rss = bench::StatusKiB("VmRSS:");
+          bench::ResetPeakResident();
           Line("click %lld %ld\n", Now(), rss);
         }
         break;
@@ -123,7 +104,7 @@ class Probe : public QObject {
     if (!next_) {
       next_ = true;
       const long long now = Now();
-      Line("next %lld %ld\n", now, StatusKb("VmHWM:"));
+      Line("next %lld %ld\n", now, bench::StatusKiB("VmHWM:"));
     }
     if (text == QLatin1String("Alles afgehandeld")) {
       finished_ = true;
