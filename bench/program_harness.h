@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,6 +122,7 @@ class Child {
     pid_ = fork();
     if (pid_ < 0) Fail("fork failed");
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // an interrupted bench leaves nothing running
       dup2(fds[1], 3);  // dup2 clears close-on-exec on the copy
       const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       if (out >= 0) {
@@ -227,6 +229,7 @@ class Xvfb {
     pid_ = fork();
     if (pid_ < 0) Fail("fork failed");
     if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       dup2(fds[1], 3);
       const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       if (out >= 0) {
