@@ -36,12 +36,12 @@ std::vector<std::string> QuotedStrings(const std::string& text) {
   return strings;
 }
 
-std::uint32_t ParseColour(const std::string& spec, const std::string& key) {
-  if (spec == "None" || spec == "none") return 0;
-  const bool hex = spec.size() == 7 && spec[0] == '#' &&
-                   spec.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
-  if (!hex) throw ImageError("colour '" + key + "' is '" + spec + "': write colours as #RRGGBB or None");
-  return 0xFF000000u | static_cast<std::uint32_t>(std::stoul(spec.substr(1), nullptr, 16));
+std::uint32_t ParseColour(const std::string& written, const std::string& key) {
+  if (written == "None" || written == "none") return 0;
+  const bool hex = written.size() == 7 && written[0] == '#' &&
+                   written.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
+  if (!hex) throw ImageError("colour '" + key + "' is '" + written + "': write colours as #RRGGBB or None");
+  return 0xFF000000u | static_cast<std::uint32_t>(std::stoul(written.substr(1), nullptr, 16));
 }
 
 }  // namespace
@@ -64,10 +64,10 @@ Image ReadXpm(const std::string& text) {
     const std::string& line = strings[1 + std::size_t(c)];
     const std::string key = line.substr(0, std::size_t(chars));
     std::istringstream rest(line.substr(std::min(line.size(), std::size_t(chars))));
-    std::string type, spec;
-    rest >> type >> spec;
+    std::string type, written;
+    rest >> type >> written;
     if (type != "c") throw ImageError("colour '" + key + "' has no 'c' (colour) value");
-    palette[key] = ParseColour(spec, key);
+    palette[key] = ParseColour(written, key);
   }
   Image image{width, height, {}};
   image.pixels.reserve(std::size_t(width) * std::size_t(height));
