@@ -11,6 +11,7 @@
 
 #include "detail/column_store.h"
 #include "detail/connection_state.h"
+#include "detail/exact_conversion.h"
 #include "detail/row_identity.h"
 #include "detail/row_writer.h"
 #include "detail/select_statement.h"
@@ -124,6 +125,7 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
     detail::ThrowOwn(context, "the selection holds more rows than a record set can count");
   }
   select.Reset();  // the selection is in memory: the connection is free for the writes
+  if (dynamic) detail::LearnAffinities(connection, state->statement.table, state->store, context);
 #if defined(__GLIBC__)
   // psqlODBC and MariaDB's driver read the whole result into memory, and
   // free it with the statement; glibc would keep those pages (about 100
@@ -178,9 +180,11 @@ void Recordset::SetPending(std::size_t index, const odbc::Value& value, const st
   const detail::ColumnDescription& column = state.store.description(index);
   std::optional<odbc::Value> converted = detail::ConvertForColumn(value, column);
   if (!converted) {
+    std::string why;
+    detail::ConvertForColumn(value, column, &why);
     fail("the row " + DescribeCurrentRow() + " cannot take the value " + value.ToString() +
-             (source_name ? " of " + *source_name : std::string()) + " in column " + column.name + ": " +
-             detail::WhyNotExact(value, column) + "; nothing was written to the row",
+             (source_name ? " of " + *source_name : std::string()) + " in column " + column.name + ": " + why +
+             "; nothing was written to the row",
          Error::Kind::kInexactValue);
   }
   state.pending[index] = std::move(converted);

@@ -78,52 +78,6 @@ int HexDigit(SQLWCHAR c) {
   return -1;
 }
 
-// The inclusive range of an exact integer column, if it has a narrower one
-// than 64 bits.
-std::optional<std::pair<std::int64_t, std::int64_t>> IntegerRange(const ColumnDescription& column) {
-  if (column.representation != Representation::kInteger) return std::nullopt;
-  switch (column.sql_type) {
-    case SQL_BIT:
-      return std::pair<std::int64_t, std::int64_t>{0, 1};
-    case SQL_TINYINT:
-      return column.is_unsigned ? std::pair<std::int64_t, std::int64_t>{0, 255}
-                                : std::pair<std::int64_t, std::int64_t>{-128, 127};
-    case SQL_SMALLINT:
-      return column.is_unsigned ? std::pair<std::int64_t, std::int64_t>{0, 65535}
-                                : std::pair<std::int64_t, std::int64_t>{-32768, 32767};
-    case SQL_INTEGER:
-      return column.is_unsigned ? std::pair<std::int64_t, std::int64_t>{0, 4294967295}
-                                : std::pair<std::int64_t, std::int64_t>{-2147483648LL, 2147483647};
-    default:
-      return std::nullopt;
-  }
-}
-
-// Single precision: REAL on PostgreSQL (float4), FLOAT on MariaDB.
-bool IsSinglePrecision(const ColumnDescription& column) { return column.sql_type == SQL_REAL; }
-
-std::optional<std::int64_t> ExactInteger(const std::string& text) {
-  std::size_t used = 0;
-  try {
-    long long parsed = std::stoll(text, &used);
-    if (used == text.size() && std::to_string(parsed) == text) return static_cast<std::int64_t>(parsed);
-  } catch (const std::exception&) {
-  }
-  return std::nullopt;
-}
-
-// The digits of a decimal column's integer part that an integer needs.
-std::size_t IntegerDigits(std::int64_t value) {
-  std::string digits = std::to_string(value);
-  return digits.size() - (value < 0 ? 1 : 0);
-}
-
-std::string RealText(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
-
 }  // namespace
 
 void ColumnStore::Describe(const Handle& statement, const Context& context, bool dynamic_values) {
@@ -363,83 +317,6 @@ void ColumnStore::Set(std::size_t row, std::size_t column, const Value& value) {
     case Representation::kDynamic:
       break;
   }
-}
-
-std::optional<Value> ConvertForColumn(const Value& value, const ColumnDescription& column) {
-  if (value.IsNull()) return value;
-  auto refuse = []() -> std::optional<Value> { return std::nullopt; };
-  switch (column.representation) {
-    case Representation::kDynamic:
-      return value;  // SQLite keeps whatever is written, as it is
-    case Representation::kInteger: {
-      std::optional<std::int64_t> integer;
-      if (value.IsInteger()) integer = value.AsInteger();
-      // Digits of an integer are taken only when they round-trip exactly.
-      if (value.IsText()) integer = ExactInteger(value.AsText());
-      if (!integer) return refuse();
-      if (auto range = IntegerRange(column); range && (*integer < range->first || *integer > range->second)) {
-        return refuse();
-      }
-      return Value(*integer);
-    }
-    case Representation::kReal: {
-      double real = 0;
-      if (value.IsReal()) {
-        real = value.AsReal();
-      } else if (value.IsInteger() &&
-                 static_cast<std::int64_t>(static_cast<double>(value.AsInteger())) == value.AsInteger()) {
-        real = static_cast<double>(value.AsInteger());
-      } else {
-        return refuse();
-      }
-      if (IsSinglePrecision(column) && std::isfinite(real) &&
-          static_cast<double>(static_cast<float>(real)) != real) {
-        return refuse();
-      }
-      return Value(real);
-    }
-    case Representation::kWideText:
-      if (value.IsText()) return value;
-      if (value.IsInteger()) return Value::FromText(std::to_string(value.AsInteger()));
-      return refuse();
-    case Representation::kNarrowText:
-      if (value.IsText()) return value;
-      if (value.IsInteger()) {
-        const bool exact_decimal = column.sql_type == SQL_DECIMAL || column.sql_type == SQL_NUMERIC;
-        if (exact_decimal && column.size > 0 &&
-            IntegerDigits(value.AsInteger()) + static_cast<std::size_t>(std::max<SQLSMALLINT>(column.digits, 0)) >
-                column.size) {
-          return refuse();
-        }
-        if (column.is_unsigned && value.AsInteger() < 0) return refuse();
-        return Value::FromText(std::to_string(value.AsInteger()));
-      }
-      return refuse();
-    case Representation::kBinary:
-      if (value.IsBinary()) return value;
-      return refuse();
-  }
-  return refuse();
-}
-
-std::string WhyNotExact(const Value& value, const ColumnDescription& column) {
-  const std::string shown = value.ToString();
-  if (auto range = IntegerRange(column); range && value.IsInteger()) {
-    const std::int64_t held = std::clamp(value.AsInteger(), range->first, range->second);
-    return "its integer type holds " + std::to_string(range->first) + " to " + std::to_string(range->second) +
-           ", so it would have held " + std::to_string(held) + " or refused the row, not " + shown;
-  }
-  if (column.representation == Representation::kReal && (value.IsInteger() || value.IsReal())) {
-    const double real = value.IsReal() ? value.AsReal() : static_cast<double>(value.AsInteger());
-    const double held = IsSinglePrecision(column) ? static_cast<double>(static_cast<float>(real)) : real;
-    return std::string("its type is ") + (IsSinglePrecision(column) ? "single" : "double") +
-           "-precision floating point, so it would have held " + RealText(held) + ", not " + shown;
-  }
-  if ((column.sql_type == SQL_DECIMAL || column.sql_type == SQL_NUMERIC) && value.IsInteger()) {
-    return "its type is a decimal of " + std::to_string(column.size) + " digits, " + std::to_string(column.digits) +
-           " of them after the point, too few for " + shown;
-  }
-  return "a value of that kind (" + shown + ") does not fit its type";
 }
 
 }  // namespace odbc::detail

@@ -31,6 +31,10 @@ enum class Representation {
   kDynamic,
 };
 
+// SQLite's type affinity of a column: what it converts a stored value to.
+// kUnknown where that could not be learnt, and on the other engines.
+enum class Affinity { kUnknown, kInteger, kNumeric, kReal, kText, kBlob };
+
 struct ColumnDescription {
   std::string name;  // as the driver reports it
   SQLSMALLINT sql_type = SQL_UNKNOWN_TYPE;
@@ -38,6 +42,7 @@ struct ColumnDescription {
   SQLSMALLINT digits = 0;
   bool is_unsigned = false;
   Representation representation = Representation::kNarrowText;
+  Affinity affinity = Affinity::kUnknown;  // kDynamic columns only
 };
 
 class ColumnStore {
@@ -55,6 +60,8 @@ class ColumnStore {
   std::size_t row_count() const { return row_count_; }
   std::size_t column_count() const { return columns_.size(); }
   const ColumnDescription& description(std::size_t column) const { return columns_[column].description; }
+
+  void SetAffinity(std::size_t column, Affinity affinity) { columns_[column].description.affinity = affinity; }
 
   Value Get(std::size_t row, std::size_t column) const;
   bool IsNull(std::size_t row, std::size_t column) const;
@@ -84,14 +91,6 @@ class ColumnStore {
   std::size_t row_count_ = 0;
   bool dynamic_ = false;
 };
-
-// The value as the column holds it, or nothing when the column cannot hold
-// it exactly (out of its type's range, or not exactly representable in it).
-std::optional<Value> ConvertForColumn(const Value& value, const ColumnDescription& column);
-
-// Why ConvertForColumn refused value: the column's type and what the column
-// would have held, for the error that names the row.
-std::string WhyNotExact(const Value& value, const ColumnDescription& column);
 
 }  // namespace odbc::detail
 

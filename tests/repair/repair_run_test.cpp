@@ -206,6 +206,68 @@ TEST_P(RepairRunTest, ErrorInTheFifthTableKeepsWhatWasSavedAndTouchesNothingAfte
   EXPECT_EQ(view.calls.back(), "Advance") << "the error left the run as the third row was written";
 }
 
+struct InexactCase {
+  const char* what;
+  const char* engines;  // where the engine would store another value than the source's
+  const char* source_type;
+  const char* key_type;
+  const char* good_source;  // a first row, repaired exactly
+  const char* bad_source;   // the second row, whose value the key cannot hold
+  const char* says;         // part of the error: what the key would have held
+  friend void PrintTo(const InexactCase& c, std::ostream* out) { *out << c.what; }
+};
+
+// Where the key column would hold another value than its source's (a
+// server rounds a decimal to the key's scale, SQLite converts by the key's
+// declared type), the run stops at that row with an error that names it:
+// the rows before stay repaired, that row keeps its broken key, and the
+// tables after are not touched.
+TEST_P(RepairRunTest, AKeyThatWouldNotHoldItsSourceExactlyStopsTheRunAtThatRow) {
+  const InexactCase cases[] = {
+      {"DecimalRoundedToTheKeysScale", "postgresql mariadb", "NUMERIC(6,3)", "DECIMAL(5,2)", "1.230", "1.234", "1.23"},
+      {"DecimalRoundedPastTheKeysPrecision", "postgresql mariadb", "NUMERIC(6,3)", "DECIMAL(5,2)", "12.5", "999.995",
+       "1000.00"},
+      {"DecimalIntoAnIntegerKey", "postgresql mariadb", "NUMERIC(4,1)", "INTEGER", "2.0", "2.5", "2.5"},
+      {"IntegerIntoARealKeyBeyondItsPrecision", "sqlite", "INTEGER", "REAL", "9007199254740992", "9007199254740993",
+       "9007199254740992"},
+      {"TextWithLeadingZerosIntoAnIntegerKey", "sqlite", "TEXT", "INTEGER", "'12'", "'007'", "integer 7"},
+      {"TextWithBlanksIntoAnIntegerKey", "sqlite", "TEXT", "INTEGER", "'12'", "' 12 '", "integer 12"},
+      {"TextOfARealIntoAnIntegerKey", "sqlite", "TEXT", "INTEGER", "'-5'", "'12.0000000000000001'", "integer 12"},
+      {"TextBeyond64BitsIntoAnIntegerKey", "sqlite", "TEXT", "INTEGER", "'9223372036854775807'",
+       "'9223372036854775808'", "real 9.2233720368547758e+18"},
+  };
+  for (const InexactCase& c : cases) {
+    if ((std::string(c.engines) + " ").find(GetParam().name + " ") == std::string::npos) continue;
+    SCOPED_TRACE(c.what);
+    CreateSchema({{"tblScreens", {{S("1"), S("0")}}}});
+    kri_test::DropTable(other_, "tblDossierDbRelation");
+    kri_test::Execute(other_, std::string("CREATE TABLE tblDossierDbRelation (DossierId ") + c.source_type +
+                                  ", DbRelId " + c.key_type + ", Seq INTEGER NOT NULL)");
+    kri_test::Execute(other_, std::string("INSERT INTO tblDossierDbRelation VALUES (") + c.good_source + ", 0, 1), (" +
+                                  c.bad_source + ", 0, 2)");
+
+    RecordingView view;
+    try {
+      RunRepair(settings_, view);
+      ADD_FAILURE() << "the run went on past the row";
+    } catch (const odbc::Error& e) {
+      const std::string text = e.what();
+      EXPECT_EQ(e.kind(), odbc::Error::Kind::kInexactValue) << text;
+      EXPECT_NE(text.find("tblDossierDbRelation"), std::string::npos) << text;
+      EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    }
+    EXPECT_EQ(kri_test::QueryValue(other_, "SELECT COUNT(*) FROM tblDossierDbRelation WHERE Seq = 1 AND DbRelId = "
+                                           "DossierId"),
+              S("1"))
+        << "the row before is repaired";
+    EXPECT_EQ(kri_test::QueryValue(other_, "SELECT COUNT(*) FROM tblDossierDbRelation WHERE Seq = 2 AND DbRelId = 0"),
+              S("1"))
+        << "the row keeps its broken key";
+    EXPECT_EQ(kri_test::QueryValue(other_, "SELECT ScreenId FROM tblScreens"), S("0")) << "a later table was touched";
+    EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "Show Alles afgehandeld"), 0);
+  }
+}
+
 TEST_P(RepairRunTest, FailedOpenShowsNothing) {
   for (const char* source : {"KriNoSuchSource", GetParam().name == "postgresql" ? "KriPgDown" : GetParam().name == "mariadb" ? "KriMariaDown" : "KriNoSuchSource"}) {
     SCOPED_TRACE(source);

@@ -1,0 +1,51 @@
+#ifndef KRI_ODBC_DETAIL_EXACT_CONVERSION_H_
+#define KRI_ODBC_DETAIL_EXACT_CONVERSION_H_
+
+// Whether a column holds a value exactly as it is written to it. The
+// engines do not refuse what they can convert: a server rounds a decimal to
+// its column's scale, and SQLite turns the text '007' into the integer 7 in
+// a column declared INTEGER. Each such conversion is found here, before
+// anything is written.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "detail/column_store.h"
+#include "detail/connection_state.h"
+#include "odbc/value.h"
+
+namespace odbc::detail {
+
+// The value as the column will hold it, or nothing when the column cannot
+// hold it exactly: out of its type's range, more digits than its precision
+// or scale, not exactly representable in its floating-point type, or, on
+// SQLite, converted by the column's affinity into another value. On refusal
+// *why (if given) says what the column would have held; nothing is
+// allocated otherwise.
+std::optional<Value> ConvertForColumn(const Value& value, const ColumnDescription& column, std::string* why = nullptr);
+
+// SQLite's affinity of a column declared as declared_type, by SQLite's own
+// rules (a name holding INT is INTEGER, CHAR/CLOB/TEXT is TEXT, BLOB or no
+// type is BLOB, REAL/FLOA/DOUB is REAL, anything else NUMERIC).
+Affinity AffinityOf(std::string_view declared_type);
+
+// SQLite: sets the affinity of each of store's columns that table declares,
+// read from the table's declared types. A column it cannot learn keeps
+// kUnknown, which ConvertForColumn takes for the widest conversions.
+void LearnAffinities(const ConnectionState& connection, const std::string& table, ColumnStore& store,
+                     const Context& context);
+
+// A decimal number as digits: "-001.2300" gives negative, "1" and "23".
+struct DecimalDigits {
+  bool negative = false;
+  std::string integer;   // without leading zeros; empty for 0
+  std::string fraction;  // without trailing zeros
+};
+// The digits of text if it is a plain decimal number (an optional sign,
+// digits, an optional point and digits), else nothing.
+std::optional<DecimalDigits> ParseDecimal(std::string_view text);
+
+}  // namespace odbc::detail
+
+#endif  // KRI_ODBC_DETAIL_EXACT_CONVERSION_H_
