@@ -40,7 +40,10 @@ SQLHENV Environment();
 struct Diagnostics {
   std::string sqlstate;  // of the first record
   long native_code = 0;  // of the first record
-  std::string message;   // all records, joined with "; "
+  // All records, a line each; a record the driver handed over in pieces
+  // is joined whole. A SQLSTATE or message that does not read as text is
+  // said to be unreadable, never shown as a fragment.
+  std::string message;
 };
 Diagnostics ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle);
 

@@ -18,6 +18,9 @@ using WideString = std::basic_string<SQLWCHAR>;
 std::string Utf8FromUtf16(const SQLWCHAR* text, std::size_t length);
 inline std::string Utf8FromUtf16(const WideString& text) { return Utf8FromUtf16(text.data(), text.size()); }
 WideString Utf16FromUtf8(std::string_view text);
+// Code points (a driver's 4-byte wide characters) as UTF-8; an invalid one
+// becomes U+FFFD.
+std::string Utf8FromUtf32(std::u32string_view text);
 // The same into out, reusing its storage.
 void AssignUtf16(WideString& out, std::string_view text);
 

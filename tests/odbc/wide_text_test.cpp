@@ -29,6 +29,35 @@ TEST_P(WideTextTest, DriverMessageNamingAMissingNonAsciiTableReadsRight) {
   }
 }
 
+// A long message, as a trigger raises it, arrives whole: psqlODBC hands it
+// over in records of the size first asked for, which must not show as
+// separators inside its words.
+TEST_P(WideTextTest, ALongNonAsciiMessageArrivesWholeOnOneLine) {
+  if (GetParam().name == "mariadb") GTEST_SKIP() << "MariaDB's SIGNAL takes a message of 128 characters at most";
+  odbc::Connection connection;
+  kri_test::OpenTestDatabase(connection, GetParam());
+  std::string message;
+  for (int i = 0; i < 150; ++i) message += "\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9\xE2\x9C\x93" "fout ";  // Ünïcødé✓fout
+  message.pop_back();
+  try {
+    if (GetParam().name == "postgresql") {
+      kri_test::Execute(connection, "DO $$ BEGIN RAISE EXCEPTION '" + message + "'; END $$");
+    } else {
+      kri_test::Execute(connection, "CREATE TEMP TABLE tblRaise (Id INTEGER)");
+      kri_test::Execute(connection, "CREATE TEMP TRIGGER trgRaise BEFORE INSERT ON tblRaise BEGIN SELECT RAISE(ABORT, '" +
+                                        message + "'); END");
+      kri_test::Execute(connection, "INSERT INTO tblRaise VALUES (1)");
+    }
+    FAIL() << "the statement did not fail";
+  } catch (const odbc::Error& e) {
+    const std::string& text = e.driver_message();
+    // SQLite's driver keeps the first 512 bytes of a message.
+    const std::string kept = GetParam().name == "sqlite" ? message.substr(0, 19 * 20) : message;
+    EXPECT_NE(text.find(kept), std::string::npos) << text;
+    EXPECT_EQ(text.find("; "), std::string::npos) << text;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, WideTextTest, testing::ValuesIn(kri_test::TestEngines()),
                          [](const auto& info) { return kri_test::EngineTestName(info.param); });
 

@@ -9,7 +9,7 @@ namespace odbc {
 // The one error type of the data layer. It says what was being done
 // (operation), on which table or statement where that is known, what the
 // driver answered (the SQLSTATE, the native code and the driver's own
-// message; several diagnostic records are joined with "; "), and what kind
+// message; several diagnostic records a line each), and what kind
 // of failure that is, so that callers need not read the message.
 //
 // An Error never holds a password or a connection string that may hold one:
