@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "detail/connection_state.h"
+#include "detail/driver_probe.h"
+#include "detail/text_transfer.h"
 #include "detail/utf16.h"
 
 namespace odbc {
@@ -16,9 +18,14 @@ const ConnectionState& StateOf(const Connection& connection) {
 
 Handle NewStatement(const ConnectionState& connection, const Context& context) {
   Handle statement = Allocate(SQL_HANDLE_STMT, connection.dbc.get(), context);
-  Check(SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
-                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connection.statement_timeout_seconds)), 0),
-        statement, context);
+  SQLRETURN rc = SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
+                                reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connection.statement_timeout_seconds)),
+                                0);
+  // A driver without statement timeouts (HYC00) cannot be bounded this
+  // way; README says which waits then have no end of the layer's making.
+  if (!Succeeded(rc) && ReadDiagnostics(SQL_HANDLE_STMT, statement.get()).sqlstate != "HYC00") {
+    Check(rc, statement, context);
+  }
   return statement;
 }
 
@@ -92,14 +99,6 @@ std::string ShownDataSource(std::string_view connection_string) {
   return std::string("\"") + std::string(connection_string) + "\"";
 }
 
-std::string InfoText(const detail::Handle& dbc, SQLUSMALLINT item) {
-  SQLWCHAR buffer[256] = {};
-  SQLSMALLINT bytes = 0;
-  if (!detail::Succeeded(SQLGetInfoW(dbc.get(), item, buffer, sizeof buffer, &bytes))) return {};
-  // Up to the terminator, whatever length the driver reports.
-  return detail::Utf8FromUtf16(buffer, std::find(std::begin(buffer), std::end(buffer) - 1, SQLWCHAR{0}) - buffer);
-}
-
 ConnectionState::Engine EngineOf(std::string name) {
   std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
   if (name.find("sqlite") != std::string::npos) return ConnectionState::Engine::kSqlite;
@@ -127,11 +126,9 @@ std::string QueryText(const ConnectionState& connection, const std::string& sql,
   SQLRETURN rc = SQLFetch(statement.get());
   if (rc == SQL_NO_DATA) return {};
   detail::Check(rc, statement, c);
-  SQLWCHAR text[64] = {};
-  SQLLEN bytes = 0;
-  detail::Check(SQLGetData(statement.get(), 1, SQL_C_WCHAR, text, sizeof text, &bytes), statement, c);
-  if (bytes == SQL_NULL_DATA) return {};
-  return detail::Utf8FromUtf16(text, std::min<std::size_t>(static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR), 63));
+  std::string text;
+  detail::FetchText(statement, 1, connection.driver.wide_text, &text, c);
+  return text;
 }
 
 // What each engine needs so that no statement waits longer than the
@@ -211,9 +208,14 @@ void Connection::Open(std::string_view connection_string, std::string_view user_
                                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)), 0),
                 state->dbc, context);
 
-  state->dbms_name = InfoText(state->dbc, SQL_DBMS_NAME);
+  state->driver = detail::ProbeDriver(*state);
+  state->dbms_name = state->driver.dbms_name;
   state->engine = EngineOf(state->dbms_name);
-  state->identifier_quote = InfoText(state->dbc, SQL_IDENTIFIER_QUOTE_CHAR);
+  // Where the driver moves integers as text or the engine is none the layer
+  // knows, every write is read back: nothing else then vouches for it.
+  state->verify_writes = !state->driver.bigint || state->engine == ConnectionState::Engine::kOther;
+  context.driver = state->driver.Description();
+  state->identifier_quote = detail::InfoText(state->dbc, SQL_IDENTIFIER_QUOTE_CHAR);
   if (state->identifier_quote == " ") state->identifier_quote.clear();
   SetUpSession(*state, context);
   state_ = std::move(state);
@@ -222,6 +224,7 @@ void Connection::Open(std::string_view connection_string, std::string_view user_
 void Connection::Close() {
   detail::Context context{"Close of the connection", "", "", ""};
   if (!IsOpen()) detail::ThrowOwn(context, "the connection is not open");
+  context.driver = state_->driver.Description();
   detail::Check(SQLDisconnect(state_->dbc.get()), state_->dbc, context);
   state_.reset();
 }

@@ -29,8 +29,13 @@ struct Recordset::State {
   std::set<std::size_t> written_tuple_rows;  // rows whose ctid their own update changed
   std::optional<detail::RowWriter> writer;
   detail::Context update_context;  // made once: Update runs for every row
+  std::string driver;              // the connection's driver and DBMS, for errors
 
-  detail::Context ContextFor(std::string operation) const { return {std::move(operation), statement.table, source, ""}; }
+  detail::Context ContextFor(std::string operation) const {
+    detail::Context context{std::move(operation), statement.table, source, ""};
+    context.driver = driver;
+    return context;
+  }
   void DiscardPending() {
     std::fill(pending.begin(), pending.end(), std::nullopt);
     has_pending = false;
@@ -90,6 +95,8 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   }
   if (!active_connection.IsOpen()) detail::ThrowOwn(context, "the connection is not open");
   const detail::ConnectionState& connection = detail::StateOf(active_connection);
+  state->driver = connection.driver.Description();
+  context.driver = state->driver;
 
   std::string why;
   auto statement = detail::SelectStatement::Parse(source, &why);
@@ -112,7 +119,7 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
 
   detail::Handle select = detail::NewStatement(connection, context);
   detail::Check(detail::ExecuteDirect(select, text), select, context);
-  state->store.Describe(select, context, dynamic);
+  state->store.Describe(select, context, dynamic, connection.driver);
   const std::size_t visible = state->statement.columns.size();
   if (state->store.column_count() != visible + state->identity.added_columns.size()) {
     detail::ThrowOwn(context, std::string("the driver reported ") + std::to_string(state->store.column_count()) +

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string_view>
 
+#include "detail/text_transfer.h"
 #include "detail/utf16.h"
 
 namespace odbc::detail {
@@ -45,32 +46,6 @@ Representation RepresentationOf(SQLSMALLINT sql_type, bool is_unsigned) {
   }
 }
 
-// Reads a variable-length value in pieces until the driver has no more.
-// Returns false for null.
-template <typename Unit>
-bool FetchPieces(const Handle& statement, SQLUSMALLINT number, SQLSMALLINT c_type, std::basic_string<Unit>* out,
-                 const Context& context) {
-  out->clear();
-  std::array<Unit, 2048> buffer;
-  // Character data comes with a terminator that takes one unit of each piece.
-  const std::size_t terminator = c_type == SQL_C_BINARY ? 0 : 1;
-  for (;;) {
-    SQLLEN indicator = 0;
-    SQLRETURN rc = SQLGetData(statement.get(), number, c_type, buffer.data(), sizeof buffer, &indicator);
-    if (rc == SQL_NO_DATA) return true;
-    Check(rc, statement, context);
-    if (indicator == SQL_NULL_DATA) return false;
-    const std::size_t capacity = buffer.size() - terminator;
-    std::size_t units = capacity;
-    if (indicator != SQL_NO_TOTAL && static_cast<std::size_t>(indicator) / sizeof(Unit) <= capacity) {
-      units = static_cast<std::size_t>(indicator) / sizeof(Unit);
-    }
-    out->append(buffer.data(), units);
-    if (rc == SQL_SUCCESS) return true;
-    if (units < capacity) return true;  // SUCCESS_WITH_INFO that was not a truncation
-  }
-}
-
 int HexDigit(SQLWCHAR c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -80,22 +55,26 @@ int HexDigit(SQLWCHAR c) {
 
 }  // namespace
 
-void ColumnStore::Describe(const Handle& statement, const Context& context, bool dynamic_values) {
+void ColumnStore::Describe(const Handle& statement, const Context& context, bool dynamic_values,
+                           const DriverProfile& driver) {
   Clear();
   dynamic_ = dynamic_values;
+  wide_text_ = driver.wide_text;
+  bigint_ = driver.bigint;
   SQLSMALLINT count = 0;
   Check(SQLNumResultCols(statement.get(), &count), statement, context);
   const std::size_t columns = dynamic_values ? static_cast<std::size_t>(count) / 2 : static_cast<std::size_t>(count);
   columns_.resize(columns);
   for (SQLUSMALLINT number = 1; number <= static_cast<SQLUSMALLINT>(columns); ++number) {
     ColumnDescription& d = columns_[number - 1].description;
-    SQLWCHAR name[256] = {};
+    // Room for a 4-byte driver's units beyond the length given.
+    SQLWCHAR name[512] = {};
     SQLSMALLINT name_length = 0, nullable = 0;
     Check(SQLDescribeColW(statement.get(), number, name, 256, &name_length, &d.sql_type, &d.size, &d.digits,
                           &nullable),
           statement, context);
     // Up to the terminator: SQLite's driver reports the length in UTF-8 bytes.
-    d.name = Utf8FromUtf16(name, std::find(std::begin(name), std::end(name), SQLWCHAR{0}) - std::begin(name));
+    d.name = DecodeDriverWide(name, std::clamp<SQLSMALLINT>(name_length, 0, 255), std::size(name)).value_or("?");
     SQLLEN is_unsigned = SQL_FALSE;
     SQLColAttributeW(statement.get(), number, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &is_unsigned);
     d.is_unsigned = is_unsigned == SQL_TRUE;
@@ -109,7 +88,14 @@ void ColumnStore::Describe(const Handle& statement, const Context& context, bool
 void ColumnStore::FetchDynamic(const Handle& statement, SQLUSMALLINT number, Column& column, const Context& context) {
   WideString spelled;
   const std::size_t row = column.kinds.size();
-  const bool present = FetchPieces(statement, number, SQL_C_WCHAR, &spelled, context);
+  bool present = false;
+  if (wide_text_) {
+    present = FetchWide(statement, number, &spelled, context);
+  } else {
+    std::string narrow;
+    present = FetchBytes(statement, number, SQL_C_CHAR, &narrow, context);
+    spelled = Utf16FromUtf8(Utf8FromNarrow(narrow));
+  }
   const bool null_spelled = spelled.size() == 4 && spelled[0] == 'N' && spelled[1] == 'U' && spelled[2] == 'L' &&
                             spelled[3] == 'L';
   if (!present || null_spelled || spelled.empty()) {
@@ -163,9 +149,25 @@ void ColumnStore::FetchValue(const Handle& statement, SQLUSMALLINT number, Colum
   switch (column.description.representation) {
     case Representation::kInteger: {
       std::int64_t value = 0;
-      SQLLEN indicator = 0;
-      Check(SQLGetData(statement.get(), number, SQL_C_SBIGINT, &value, 0, &indicator), statement, context);
-      present = indicator != SQL_NULL_DATA;
+      if (bigint_) {
+        SQLLEN indicator = 0;
+        Check(SQLGetData(statement.get(), number, SQL_C_SBIGINT, &value, 0, &indicator), statement, context);
+        present = indicator != SQL_NULL_DATA;
+      } else {
+        // The driver's digits, taken only where they spell one integer.
+        std::string digits;
+        present = FetchBytes(statement, number, SQL_C_CHAR, &digits, context);
+        if (present) {
+          errno = 0;
+          char* end = nullptr;
+          const long long parsed = std::strtoll(digits.c_str(), &end, 10);
+          if (digits.empty() || errno == ERANGE || end != digits.c_str() + digits.size()) {
+            ThrowOwn(context, "the driver spelled a value of integer column " + column.description.name + " as '" +
+                                  digits + "', which is no integer");
+          }
+          value = static_cast<std::int64_t>(parsed);
+        }
+      }
       column.integers.push_back(present ? value : 0);
       break;
     }
@@ -178,9 +180,9 @@ void ColumnStore::FetchValue(const Handle& statement, SQLUSMALLINT number, Colum
       break;
     }
     case Representation::kWideText: {
-      WideString wide;
-      present = FetchPieces(statement, number, SQL_C_WCHAR, &wide, context);
-      column.texts.push_back(present ? Utf8FromUtf16(wide) : std::string());
+      std::string text;
+      present = FetchText(statement, number, wide_text_, &text, context);
+      column.texts.push_back(std::move(text));
       break;
     }
     case Representation::kNarrowText:
@@ -188,7 +190,7 @@ void ColumnStore::FetchValue(const Handle& statement, SQLUSMALLINT number, Colum
       std::string bytes;
       SQLSMALLINT c_type =
           column.description.representation == Representation::kBinary ? SQL_C_BINARY : SQL_C_CHAR;
-      present = FetchPieces(statement, number, c_type, &bytes, context);
+      present = FetchBytes(statement, number, c_type, &bytes, context);
       column.texts.push_back(present ? std::move(bytes) : std::string());
       break;
     }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "detail/connection_state.h"
 #include "detail/handle.h"
 #include "odbc/value.h"
 
@@ -50,7 +51,9 @@ class ColumnStore {
   // Reads the result set's column descriptions from an executed statement.
   // With dynamic_values (SQLite), the result holds after its columns one
   // quote() companion for each of them, and every column is kDynamic.
-  void Describe(const Handle& statement, const Context& context, bool dynamic_values);
+  // Values cross as driver's profile says: text wide or narrow, integers
+  // as SQL_C_SBIGINT or as digits.
+  void Describe(const Handle& statement, const Context& context, bool dynamic_values, const DriverProfile& driver);
   // Fetches every remaining row of the result set; returns how many.
   std::size_t FetchAll(const Handle& statement, const Context& context);
   // Gives back the spare capacity left by growing while fetching.
@@ -90,6 +93,8 @@ class ColumnStore {
   std::vector<Column> columns_;
   std::size_t row_count_ = 0;
   bool dynamic_ = false;
+  bool wide_text_ = true;
+  bool bigint_ = true;
 };
 
 }  // namespace odbc::detail

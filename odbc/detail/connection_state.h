@@ -12,12 +12,37 @@
 
 namespace odbc::detail {
 
+// What the driver was seen to do when the connection was opened. How text
+// and integers cross, and which catalog functions are asked, are decided
+// from this, not from the driver's name; a driver that fails a probe is
+// taken to lack that capability.
+struct DriverProfile {
+  // SQL_C_WCHAR in 2-byte units for results (catalog results included) and
+  // parameters; else SQL_C_CHAR in the narrow encoding.
+  bool wide_text = true;
+  // SQL_C_SBIGINT round-trips 2^53+1, 2^63-1 and -2^63 as a parameter and
+  // as a column; else integers cross as exact decimal text.
+  bool bigint = true;
+  // The catalog functions the driver has (SQLGetFunctions).
+  bool primary_keys = true;
+  bool statistics = true;
+  bool special_columns = true;
+  bool columns = true;
+  std::string driver_name, driver_version, dbms_name, dbms_version;
+  // "driver psqlodbcw.so 13.02.0000, DBMS PostgreSQL 15.0.18": for errors.
+  std::string Description() const;
+};
+
 struct ConnectionState {
   enum class Engine { kSqlite, kPostgreSql, kMySql, kOther };
 
   Handle dbc;
   Engine engine = Engine::kOther;
   std::string dbms_name;         // as the driver reports it
+  DriverProfile driver;
+  // Every written row is read back and compared: where the driver moves
+  // integers as text, or the engine is one the layer has no knowledge of.
+  bool verify_writes = false;
   std::string identifier_quote;  // empty when the database has none
   long statement_timeout_seconds = Connection::kStatementTimeoutSeconds;
   // MariaDB with lower_case_table_names other than 0: the server compares

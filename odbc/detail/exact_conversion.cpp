@@ -258,7 +258,7 @@ void LearnAffinities(const ConnectionState& connection, const std::string& table
   // keeps the widest conversions, and refuses more.
   if (!Succeeded(ExecuteDirect(statement, sql))) return;
   ColumnStore declared;
-  declared.Describe(statement, c, false);
+  declared.Describe(statement, c, false, connection.driver);
   declared.FetchAll(statement, c);
   for (std::size_t row = 0; row < declared.row_count(); ++row) {
     const Value name = declared.Get(row, 0), type = declared.Get(row, 1);

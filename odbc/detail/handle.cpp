@@ -139,26 +139,6 @@ constexpr std::size_t kWideSlack = 2;
 
 bool IsSqlstateChar(SQLWCHAR c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'); }
 
-// The text of units a driver wrote for count characters: UTF-16, or UTF-32
-// where every second unit is the NUL high half of a 4-byte character.
-std::optional<std::string> DecodeWide(const SQLWCHAR* units, std::size_t count, std::size_t room) {
-  std::size_t nul = 0;
-  while (nul < room && units[nul] != 0) ++nul;
-  // One character and then a NUL where more were reported: a 4-byte
-  // driver, if every character reads so.
-  if (nul == 1 && count > 1 && 2 * count <= room) {
-    std::u32string wide;
-    for (std::size_t i = 0; i < count; ++i) {
-      const char32_t c = units[2 * i] | (static_cast<char32_t>(units[2 * i + 1]) << 16);
-      if (c == 0 || c > 0x10FFFF) break;
-      wide += c;
-    }
-    if (wide.size() == count) return Utf8FromUtf32(wide);
-  }
-  if (nul == room) return std::nullopt;  // no terminator: nothing says where the text ends
-  return Utf8FromUtf16(units, nul);
-}
-
 // The length of bytes' longest prefix that is whole UTF-8, if all of it
 // is, but for a sequence cut short at its end.
 std::optional<std::size_t> Utf8Prefix(std::string_view bytes) {
@@ -242,8 +222,8 @@ Diagnostics ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     // Drivers disagree on the length (MariaDB counts UTF-8 bytes), so the
     // text ends at its terminator where that comes first.
     const std::size_t reported = std::min<std::size_t>(std::max<SQLSMALLINT>(length, 0), room_units - 1);
-    std::optional<std::string> message = DecodeWide(text.data(), reported, text.size());
-    std::optional<std::string> sqlstate = DecodeWide(state, SQL_SQLSTATE_SIZE, std::size(state));
+    std::optional<std::string> message = DecodeDriverWide(text.data(), reported, text.size());
+    std::optional<std::string> sqlstate = DecodeDriverWide(state, SQL_SQLSTATE_SIZE, std::size(state));
     const bool state_ok = sqlstate && sqlstate->size() == SQL_SQLSTATE_SIZE &&
                           std::all_of(sqlstate->begin(), sqlstate->end(),
                                       [](char c) { return IsSqlstateChar(static_cast<unsigned char>(c)); });
@@ -341,11 +321,12 @@ void ThrowFromHandle(SQLSMALLINT type, SQLHANDLE handle, const Context& context)
   Diagnostics diagnostics = ReadDiagnostics(type, handle);
   const Error::Kind kind = KindOf(context.phase, diagnostics);
   Throw(context, {context.operation, context.table, context.statement, diagnostics.sqlstate, diagnostics.native_code,
-                  std::move(diagnostics.message), kind});
+                  std::move(diagnostics.message), kind, false, context.driver});
 }
 
 void ThrowOwn(const Context& context, std::string message, Error::Kind kind) {
-  Throw(context, {context.operation, context.table, context.statement, "", 0, std::move(message), kind});
+  Throw(context, {context.operation, context.table, context.statement, "", 0, std::move(message), kind, false,
+                  context.driver});
 }
 
 }  // namespace odbc::detail

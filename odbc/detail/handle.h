@@ -55,6 +55,7 @@ struct Context {
   std::string statement;
   std::string secret;  // scrubbed from driver messages if it ever shows up there
   Phase phase = Phase::kStatement;
+  std::string driver = {};  // the driver and DBMS with their versions, once known
 };
 
 // The kind of failure that a driver's answer tells, for a call of phase.

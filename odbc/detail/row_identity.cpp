@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <set>
 #include <utility>
 
+#include "detail/text_transfer.h"
 #include "detail/utf16.h"
 
 namespace odbc::detail {
@@ -42,12 +47,28 @@ CatalogName CatalogNameOf(const ConnectionState& connection, std::string_view wr
   return name;
 }
 
-std::string TextColumn(const Handle& statement, SQLUSMALLINT number, const Context& context) {
-  SQLWCHAR text[256] = {};
-  SQLLEN bytes = 0;
-  Check(SQLGetData(statement.get(), number, SQL_C_WCHAR, text, sizeof text, &bytes), statement, context);
-  if (bytes == SQL_NULL_DATA) return {};
-  return Utf8FromUtf16(text, std::min<std::size_t>(static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR), 255));
+std::string TextColumn(const ConnectionState& connection, const Handle& statement, SQLUSMALLINT number,
+                       const Context& context) {
+  std::string text;
+  FetchText(statement, number, connection.driver.wide_text, &text, context);
+  return text;
+}
+
+std::optional<long> NumberColumn(const ConnectionState& connection, const Handle& statement, SQLUSMALLINT number,
+                                 const Context& context) {
+  // As text: some drivers write 8 bytes for any integer C type.
+  const std::string text = TextColumn(connection, statement, number, context);
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || end != text.c_str() + text.size()) return std::nullopt;
+  return value;
+}
+
+// Whether the catalog's table name is the table asked for, as the engine
+// compares table names.
+bool SameTable(const ConnectionState& connection, const std::string& catalog_table, const CatalogName& name) {
+  const bool exact_case = connection.engine == Engine::kMySql && !connection.table_names_fold_case;
+  return exact_case ? catalog_table == name.table : Lowered(catalog_table) == Lowered(name.table);
 }
 
 // The primary key columns of exactly that table, in key order, as the
@@ -56,28 +77,115 @@ std::string TextColumn(const Handle& statement, SQLUSMALLINT number, const Conte
 // are not taken.
 std::vector<std::string> PrimaryKeyColumns(const ConnectionState& connection, const CatalogName& name,
                                            const Context& context) {
+  if (!connection.driver.primary_keys) return {};
   Handle statement = NewStatement(connection, context);
   WideString schema = Utf16FromUtf8(name.schema), table = Utf16FromUtf8(name.table);
-  Check(SQLPrimaryKeysW(statement.get(), nullptr, 0, name.schema.empty() ? nullptr : Chars(schema),
-                        ShortLength(schema), Chars(table), ShortLength(table)),
-        statement, context);
-  std::vector<std::pair<SQLSMALLINT, std::string>> keys;
+  // A driver that cannot answer tells nothing of a key; the other ways of
+  // telling rows apart are tried next.
+  if (!Succeeded(SQLPrimaryKeysW(statement.get(), nullptr, 0, name.schema.empty() ? nullptr : Chars(schema),
+                                 ShortLength(schema), Chars(table), ShortLength(table)))) {
+    return {};
+  }
+  std::vector<std::pair<long, std::string>> keys;
   for (;;) {
     SQLRETURN rc = SQLFetch(statement.get());
     if (rc == SQL_NO_DATA) break;
     Check(rc, statement, context);
-    const std::string key_table = TextColumn(statement, 3, context);
-    const std::string column = TextColumn(statement, 4, context);
-    SQLSMALLINT sequence = 0;
-    SQLLEN sequence_length = 0;
-    Check(SQLGetData(statement.get(), 5, SQL_C_SSHORT, &sequence, 0, &sequence_length), statement, context);
-    const bool exact_case = connection.engine == Engine::kMySql && !connection.table_names_fold_case;
-    const bool same_table = exact_case ? key_table == name.table : Lowered(key_table) == Lowered(name.table);
-    if (same_table) keys.emplace_back(sequence, column);
+    const std::string key_table = TextColumn(connection, statement, 3, context);
+    const std::string column = TextColumn(connection, statement, 4, context);
+    const long sequence = NumberColumn(connection, statement, 5, context).value_or(0);
+    if (SameTable(connection, key_table, name)) keys.emplace_back(sequence, column);
   }
   std::sort(keys.begin(), keys.end());
   std::vector<std::string> columns;
   for (auto& key : keys) columns.push_back(std::move(key.second));
+  return columns;
+}
+
+// The columns of the table that never hold null, as the catalog says.
+std::vector<std::string> NotNullColumns(const ConnectionState& connection, const CatalogName& name,
+                                        const Context& context) {
+  if (!connection.driver.columns) return {};
+  Handle statement = NewStatement(connection, context);
+  WideString schema = Utf16FromUtf8(name.schema), table = Utf16FromUtf8(name.table);
+  if (!Succeeded(SQLColumnsW(statement.get(), nullptr, 0, name.schema.empty() ? nullptr : Chars(schema),
+                             ShortLength(schema), Chars(table), ShortLength(table), nullptr, 0))) {
+    return {};
+  }
+  std::vector<std::string> columns;
+  for (;;) {
+    SQLRETURN rc = SQLFetch(statement.get());
+    if (rc == SQL_NO_DATA) break;
+    Check(rc, statement, context);
+    if (!SameTable(connection, TextColumn(connection, statement, 3, context), name)) continue;
+    const std::string column = TextColumn(connection, statement, 4, context);
+    if (NumberColumn(connection, statement, 11, context) == SQL_NO_NULLS) columns.push_back(column);
+  }
+  return columns;
+}
+
+// The columns of the table's first unique index whose columns never hold
+// null (a unique index lets several rows hold null), in index order.
+std::vector<std::string> UniqueIndexColumns(const ConnectionState& connection, const CatalogName& name,
+                                            const Context& context) {
+  if (!connection.driver.statistics) return {};
+  std::vector<std::string> not_null = NotNullColumns(connection, name, context);
+  if (not_null.empty()) return {};
+  Handle statement = NewStatement(connection, context);
+  WideString schema = Utf16FromUtf8(name.schema), table = Utf16FromUtf8(name.table);
+  if (!Succeeded(SQLStatisticsW(statement.get(), nullptr, 0, name.schema.empty() ? nullptr : Chars(schema),
+                                ShortLength(schema), Chars(table), ShortLength(table), SQL_INDEX_UNIQUE,
+                                SQL_QUICK))) {
+    return {};
+  }
+  // Index name -> (position, column); an index with a column that may be
+  // null is left out.
+  std::map<std::string, std::vector<std::pair<long, std::string>>> indexes;
+  std::set<std::string> unusable;
+  for (;;) {
+    SQLRETURN rc = SQLFetch(statement.get());
+    if (rc == SQL_NO_DATA) break;
+    Check(rc, statement, context);
+    if (!SameTable(connection, TextColumn(connection, statement, 3, context), name)) continue;
+    if (NumberColumn(connection, statement, 7, context) == SQL_TABLE_STAT) continue;
+    if (NumberColumn(connection, statement, 4, context) != SQL_FALSE) continue;  // NON_UNIQUE
+    const std::string index = TextColumn(connection, statement, 6, context);
+    const std::string column = TextColumn(connection, statement, 9, context);
+    const long position = NumberColumn(connection, statement, 8, context).value_or(0);
+    const bool never_null = std::any_of(not_null.begin(), not_null.end(),
+                                        [&](const std::string& c) { return SameColumnName(c, column); });
+    if (column.empty() || !never_null) unusable.insert(index);
+    indexes[index].emplace_back(position, column);
+  }
+  for (auto& [index, columns] : indexes) {
+    if (unusable.count(index) != 0) continue;
+    std::sort(columns.begin(), columns.end());
+    std::vector<std::string> names;
+    for (auto& column : columns) names.push_back(std::move(column.second));
+    return names;
+  }
+  return {};
+}
+
+// The driver's best row id for the table (SQLSpecialColumns), columns or
+// pseudo-columns that never hold null.
+std::vector<std::string> BestRowIdColumns(const ConnectionState& connection, const CatalogName& name,
+                                          const Context& context) {
+  if (!connection.driver.special_columns) return {};
+  Handle statement = NewStatement(connection, context);
+  WideString schema = Utf16FromUtf8(name.schema), table = Utf16FromUtf8(name.table);
+  if (!Succeeded(SQLSpecialColumnsW(statement.get(), SQL_BEST_ROWID, nullptr, 0,
+                                    name.schema.empty() ? nullptr : Chars(schema), ShortLength(schema), Chars(table),
+                                    ShortLength(table), SQL_SCOPE_CURROW, SQL_NO_NULLS))) {
+    return {};
+  }
+  std::vector<std::string> columns;
+  for (;;) {
+    SQLRETURN rc = SQLFetch(statement.get());
+    if (rc == SQL_NO_DATA) break;
+    Check(rc, statement, context);
+    columns.push_back(TextColumn(connection, statement, 2, context));
+  }
   return columns;
 }
 
@@ -96,7 +204,8 @@ std::string QuoteIdentifier(const ConnectionState& connection, const std::string
 
 RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectStatement& statement,
                             const Context& context) {
-  std::vector<std::string> keys = PrimaryKeyColumns(connection, CatalogNameOf(connection, statement.table), context);
+  const CatalogName name = CatalogNameOf(connection, statement.table);
+  std::vector<std::string> keys = PrimaryKeyColumns(connection, name, context);
 
   RowIdentity identity;
   const std::size_t visible = statement.columns.size();
@@ -105,10 +214,11 @@ RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectState
     identity.added_columns.push_back(std::move(select_text));
     identity.where_names.push_back(std::move(where_name));
   };
-
-  if (!keys.empty()) {
-    identity.kind = RowIdentity::Kind::kPrimaryKey;
-    for (const std::string& key : keys) {
+  // Identity columns by name: a selected one is used where it stands, any
+  // other is added to the select list.
+  auto take = [&](RowIdentity::Kind kind, const std::vector<std::string>& columns) {
+    identity.kind = kind;
+    for (const std::string& key : columns) {
       auto selected = std::find_if(statement.columns.begin(), statement.columns.end(),
                                    [&](const std::string& column) { return SameColumnName(column, key); });
       if (selected != statement.columns.end()) {
@@ -120,7 +230,9 @@ RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectState
       }
     }
     return identity;
-  }
+  };
+
+  if (!keys.empty()) return take(RowIdentity::Kind::kPrimaryKey, keys);
   switch (connection.engine) {
     case Engine::kSqlite:
       identity.kind = RowIdentity::Kind::kRowId;
@@ -136,9 +248,15 @@ RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectState
     case Engine::kOther:
       break;
   }
-  ThrowOwn(context, "the table has no primary key and " +
-                        (connection.dbms_name.empty() ? std::string("the database") : connection.dbms_name) +
-                        " offers no row id, so its rows cannot be told apart for writing");
+  // An engine the layer has no knowledge of: what standard ODBC tells.
+  if (std::vector<std::string> unique = UniqueIndexColumns(connection, name, context); !unique.empty()) {
+    return take(RowIdentity::Kind::kUniqueKey, unique);
+  }
+  if (std::vector<std::string> best = BestRowIdColumns(connection, name, context); !best.empty()) {
+    return take(RowIdentity::Kind::kRowId, best);
+  }
+  identity.kind = RowIdentity::Kind::kAllValues;
+  return identity;
 }
 
 }  // namespace odbc::detail

@@ -14,7 +14,8 @@ namespace odbc::detail {
 struct RowIdentity {
   enum class Kind {
     kPrimaryKey,  // the table's primary key columns
-    kRowId,       // SQLite's rowid
+    kUniqueKey,   // the columns of a unique index that hold no null
+    kRowId,       // SQLite's rowid, or the driver's best row id
     kTupleId,     // PostgreSQL's ctid: it changes with every update of the row
     kAllValues,   // no identity: the selected values themselves, one row at a time
   };
@@ -29,8 +30,10 @@ struct RowIdentity {
 
 // Looks up the identity for the rows of statement's table, as the engine
 // resolves that table's name: the primary key of exactly that table, else
-// the engine's row id. Throws Error when the rows cannot be told apart on
-// this engine.
+// the engine's row id. On an engine the layer has no knowledge of: a unique
+// index of columns that hold no null, else the driver's best row id
+// (SQLSpecialColumns), else the selected values themselves. Catalog
+// functions the driver lacks or cannot answer are passed over.
 RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectStatement& statement,
                             const Context& context);
 

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "detail/exact_conversion.h"
+#include "detail/text_transfer.h"
+
 namespace odbc::detail {
 namespace {
 
 // Puts value into p's buffer as column binds it, reusing the buffer's storage.
-void Assign(Parameter& p, const Value& value, const ColumnDescription& column) {
+void Assign(Parameter& p, const Value& value, const ColumnDescription& column, const DriverProfile& driver) {
   p.indicator = 0;
   if (column.representation == Representation::kDynamic) {
     // SQLite: a value bound as what it is, so that it is stored as it was
@@ -49,8 +52,26 @@ void Assign(Parameter& p, const Value& value, const ColumnDescription& column) {
         break;
     }
   }
+  // What the driver does not take, it is given as text: wide text as
+  // narrow, integers as their digits.
+  if (p.c_type == SQL_C_WCHAR && !driver.wide_text) {
+    p.c_type = SQL_C_CHAR;
+    if (p.sql_type == SQL_WVARCHAR || p.sql_type == SQL_WCHAR || p.sql_type == SQL_WLONGVARCHAR) p.sql_type = SQL_VARCHAR;
+  }
+  if (p.c_type == SQL_C_SBIGINT && !driver.bigint) p.c_type = SQL_C_CHAR, p.size = 20;
   if (value.IsNull()) {
     p.indicator = SQL_NULL_DATA;
+    return;
+  }
+  if (p.c_type == SQL_C_CHAR && value.IsInteger()) {
+    p.bytes = std::to_string(value.AsInteger());
+    p.indicator = static_cast<SQLLEN>(p.bytes.size());
+    return;
+  }
+  if (p.c_type == SQL_C_CHAR && value.IsText()) {
+    p.bytes = NarrowFromUtf8(value.AsText());
+    p.indicator = static_cast<SQLLEN>(p.bytes.size());
+    p.size = std::max<SQLULEN>({p.size, p.bytes.size(), 1});
     return;
   }
   switch (p.c_type) {
@@ -104,11 +125,12 @@ void Bind(const Handle& statement, std::size_t index, Parameter& p, const Contex
 // Fills the parameters of a statement in order, each with its value.
 class ParameterFiller {
  public:
-  ParameterFiller(const Handle& statement, std::vector<Parameter>& parameters, const Context& context)
-      : statement_(statement), parameters_(parameters), context_(context) {}
+  ParameterFiller(const Handle& statement, std::vector<Parameter>& parameters, const Context& context,
+                  const DriverProfile& driver)
+      : statement_(statement), parameters_(parameters), context_(context), driver_(driver) {}
   void Add(const Value& value, const ColumnDescription& column) {
     Parameter& p = parameters_[next_];
-    Assign(p, value, column);
+    Assign(p, value, column, driver_);
     Bind(statement_, next_, p, context_);
     ++next_;
   }
@@ -117,6 +139,7 @@ class ParameterFiller {
   const Handle& statement_;
   std::vector<Parameter>& parameters_;
   const Context& context_;
+  const DriverProfile& driver_;
   std::size_t next_ = 0;
 };
 
@@ -128,6 +151,17 @@ SQLLEN ExecuteCounting(const Handle& statement, const Context& context) {
   SQLLEN rows = 0;
   Check(SQLRowCount(statement.get(), &rows), statement, context);
   return rows;
+}
+
+// Whether a value read back is the one written: exactly, and for a
+// decimal column as the same number ("1.230" is 1.23).
+bool SameValue(const Value& read, const Value& written, const ColumnDescription& column) {
+  if (read == written) return true;
+  if (!read.IsText() || !written.IsText() || (column.sql_type != SQL_DECIMAL && column.sql_type != SQL_NUMERIC)) {
+    return false;
+  }
+  auto a = ParseDecimal(read.AsText()), b = ParseDecimal(written.AsText());
+  return a && b && a->negative == b->negative && a->integer == b->integer && a->fraction == b->fraction;
 }
 
 Context WithStatement(const Context& context, const std::string& text) {
@@ -187,7 +221,7 @@ RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<s
   // no write changes a second row even if they did not. (Not with a key: on
   // SQLite, LIMIT turns the key's direct look-up into a subquery, which
   // makes each write more than half again as slow.)
-  const bool keyed = identity_.kind == RowIdentity::Kind::kPrimaryKey || identity_.kind == RowIdentity::Kind::kRowId;
+  const bool keyed = identity_.kind != RowIdentity::Kind::kAllValues && identity_.kind != RowIdentity::Kind::kTupleId;
   if (!keyed &&
       (connection_.engine == ConnectionState::Engine::kMySql || connection_.engine == ConnectionState::Engine::kSqlite)) {
     text += " LIMIT 1";
@@ -207,7 +241,7 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
 
   // In the order of the statement's parameters: the values set, the row's
   // identity, then every other value it was read with.
-  ParameterFiller fill(prepared.statement, prepared.parameters, c);
+  ParameterFiller fill(prepared.statement, prepared.parameters, c, connection_.driver);
   for (std::size_t i = 0; i < visible; ++i) {
     if (pending[i]) fill.Add(*pending[i], store.description(i));
   }
@@ -218,13 +252,36 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
   SQLLEN rows = ExecuteCounting(prepared.statement, c);
 
   if (rows > 1) {
-    ThrowOwn(c, std::string("the update changed ") + std::to_string(rows) + " rows where it was to change one");
+    std::string why = std::string("the update changed ") + std::to_string(rows) + " rows where it was to change one";
+    if (identity_.kind == RowIdentity::Kind::kAllValues) {
+      why += ": the table has no primary key, no unique index of columns that hold no null, and the driver names no "
+             "row id, so the row could be told apart only by the values it was read with, which " +
+             std::to_string(rows) + " rows held";
+    }
+    ThrowOwn(c, why);
   }
   // No row matched. MariaDB also says so when the row already held the
   // values written; only a row that now holds exactly them counts as written.
   if (rows == 0 && !RowHoldsValues(row, pending, store, context)) {
     ThrowOwn(c, "the row was changed or deleted by another user since it was read; nothing was written to it",
              Error::Kind::kConflict);
+  }
+  // Where nothing else vouches for the driver (integers moved as text, an
+  // engine the layer does not know), the row is read back: a value the
+  // engine changed is reported, with what the row now holds.
+  if (rows == 1 && connection_.verify_writes && identity_.kind != RowIdentity::Kind::kTupleId) {
+    std::vector<Value> now;
+    if (!RowHoldsValues(row, pending, store, context, &now)) {
+      std::string held;
+      for (std::size_t i = 0; i < visible; ++i) {
+        if (!pending[i]) continue;
+        if (!held.empty()) held += ", ";
+        held += statement_.columns[i] + " = " + (i < now.size() ? now[i].ToString() : std::string("(row not found)"));
+      }
+      ThrowOwn(c, "the row was written, but reading it back it holds " + held +
+                      ", not the value written; the row was changed by that write",
+               Error::Kind::kInexactValue);
+    }
   }
   for (std::size_t i = 0; i < visible; ++i) {
     if (pending[i]) store.Set(row, i, *pending[i]);
@@ -234,7 +291,7 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
 // Reads the row again by its identity (or, without one, by the values it
 // would hold now) and says whether it holds exactly the values as written.
 bool RowWriter::RowHoldsValues(std::size_t row, const std::vector<std::optional<Value>>& pending,
-                               const ColumnStore& store, const Context& context) {
+                               const ColumnStore& store, const Context& context, std::vector<Value>* now) {
   const std::size_t visible = statement_.columns.size();
   std::vector<Value> values(visible);
   for (std::size_t i = 0; i < visible; ++i) values[i] = pending[i] ? *pending[i] : store.Get(row, i);
@@ -252,7 +309,9 @@ bool RowWriter::RowHoldsValues(std::size_t row, const std::vector<std::optional<
       text += (i ? " AND " : "") + statement_.columns[i] + (values[i].IsNull() ? " IS NULL" : " = ?");
       if (!values[i].IsNull()) arguments.emplace_back(values[i], &store.description(i));
     }
-    text += " LIMIT 1";
+    if (connection_.engine == ConnectionState::Engine::kMySql || connection_.engine == ConnectionState::Engine::kSqlite) {
+      text += " LIMIT 1";
+    }
   } else {
     text += WhereIdentity();
     for (std::size_t column : identity_.result_columns) {
@@ -263,16 +322,19 @@ bool RowWriter::RowHoldsValues(std::size_t row, const std::vector<std::optional<
   Handle statement = NewStatement(connection_, c);
   Prepare(statement, text, c);
   std::vector<Parameter> parameters(arguments.size());
-  ParameterFiller fill(statement, parameters, c);
+  ParameterFiller fill(statement, parameters, c, connection_.driver);
   for (const auto& [value, column] : arguments) fill.Add(value, *column);
   Check(SQLExecute(statement.get()), statement, c);
   ColumnStore current;
-  current.Describe(statement, c, dynamic);
+  current.Describe(statement, c, dynamic, connection_.driver);
   if (current.FetchAll(statement, c) == 0) return false;
+  bool same = true;
   for (std::size_t i = 0; i < visible; ++i) {
-    if (!(current.Get(0, i) == values[i])) return false;
+    const Value value = current.Get(0, i);
+    if (now) now->push_back(value);
+    if (!SameValue(value, values[i], store.description(i))) same = false;
   }
-  return true;
+  return same;
 }
 
 }  // namespace odbc::detail

@@ -69,8 +69,9 @@ class RowWriter {
                         const Context& context);
   std::string WhereIdentity() const;
   bool IsIdentityColumn(std::size_t column) const;
+  // *now, if given, receives the values the row holds now.
   bool RowHoldsValues(std::size_t row, const std::vector<std::optional<Value>>& pending, const ColumnStore& store,
-                      const Context& context);
+                      const Context& context, std::vector<Value>* now = nullptr);
 
   const ConnectionState& connection_;
   const SelectStatement& statement_;

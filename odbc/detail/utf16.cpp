@@ -48,6 +48,29 @@ std::string Utf8FromUtf16(const SQLWCHAR* text, std::size_t length) {
   return out;
 }
 
+std::optional<std::string> DecodeDriverWide(const SQLWCHAR* units, std::size_t count, std::size_t room,
+                                            bool* four_byte) {
+  if (four_byte) *four_byte = false;
+  std::size_t nul = 0;
+  while (nul < room && units[nul] != 0) ++nul;
+  // One character and then a NUL where more were reported: a 4-byte
+  // driver, if every character reads so.
+  if (nul == 1 && count > 1 && 2 * count <= room) {
+    std::u32string wide;
+    for (std::size_t i = 0; i < count; ++i) {
+      const char32_t c = units[2 * i] | (static_cast<char32_t>(units[2 * i + 1]) << 16);
+      if (c == 0 || c > 0x10FFFF) break;
+      wide += c;
+    }
+    if (wide.size() == count) {
+      if (four_byte) *four_byte = true;
+      return Utf8FromUtf32(wide);
+    }
+  }
+  if (nul == room) return std::nullopt;
+  return Utf8FromUtf16(units, nul);
+}
+
 WideString Utf16FromUtf8(std::string_view text) {
   WideString out;
   AssignUtf16(out, text);

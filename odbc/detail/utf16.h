@@ -5,6 +5,7 @@
 // Windows, so that neither a driver nor the driver manager converts it
 // through the process's locale or code page; inside, text is UTF-8.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,13 @@ WideString Utf16FromUtf8(std::string_view text);
 std::string Utf8FromUtf32(std::u32string_view text);
 // The same into out, reusing its storage.
 void AssignUtf16(WideString& out, std::string_view text);
+
+// The text a driver wrote into room units for count characters, up to its
+// terminator: UTF-16, or UTF-32 where the driver was built with a 4-byte
+// wide character (every second unit is then the NUL high half of one);
+// *four_byte, if given, says which. Nothing when no terminator ends it.
+std::optional<std::string> DecodeDriverWide(const SQLWCHAR* units, std::size_t count, std::size_t room,
+                                            bool* four_byte = nullptr);
 
 // For the W calls: a text and its length in characters, as they take them.
 inline SQLWCHAR* Chars(WideString& text) { return text.data(); }

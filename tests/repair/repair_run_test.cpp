@@ -49,7 +49,7 @@ int SelectedRows(const Table& table) {
 class RepairRunTest : public testing::TestWithParam<kri_test::Engine> {
  protected:
   void SetUp() override {
-    kri_test::OpenTestDatabase(other_, GetParam());
+    kri_test::OpenOtherUser(other_, GetParam());
     settings_.DataSource = GetParam().data_source;
   }
 
@@ -278,7 +278,7 @@ TEST_P(RepairRunTest, FailedOpenShowsNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, RepairRunTest, testing::ValuesIn(kri_test::TestEngines()),
+INSTANTIATE_TEST_SUITE_P(Engines, RepairRunTest, testing::ValuesIn(kri_test::TestDataSources()),
                          [](const auto& info) { return kri_test::EngineTestName(info.param); });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "detail/connection_state.h"
+#include "detail/text_transfer.h"
 #include "detail/utf16.h"
 #include "odbc/error.h"
 #include "repair/index_list.h"
@@ -26,22 +27,16 @@ Handle RunStatement(odbc::Connection& connection, const std::string& sql) {
   return statement;
 }
 
-// One value as text, however long; nothing for null.
-std::optional<std::string> TextValue(const Handle& statement, SQLUSMALLINT column, const std::string& sql) {
-  odbc::detail::WideString text;
-  for (;;) {
-    SQLWCHAR buffer[1024];
-    SQLLEN indicator = 0;
-    SQLRETURN rc = SQLGetData(statement.get(), column, SQL_C_WCHAR, buffer, sizeof buffer, &indicator);
-    if (rc == SQL_NO_DATA) break;
-    if (!SQL_SUCCEEDED(rc)) odbc::detail::ThrowFromHandle(SQL_HANDLE_STMT, statement.get(), {"Test query", "", sql, ""});
-    if (indicator == SQL_NULL_DATA) return std::nullopt;
-    const std::size_t room = sizeof buffer / sizeof buffer[0] - 1;
-    const bool whole = indicator != SQL_NO_TOTAL && static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) <= room;
-    text.append(buffer, whole ? static_cast<std::size_t>(indicator) / sizeof(SQLWCHAR) : room);
-    if (rc == SQL_SUCCESS || whole) break;
+// One value as text, however long, as the layer reads text from that
+// connection's driver; nothing for null.
+std::optional<std::string> TextValue(odbc::Connection& connection, const Handle& statement, SQLUSMALLINT column,
+                                     const std::string& sql) {
+  std::string text;
+  if (!odbc::detail::FetchText(statement, column, odbc::detail::StateOf(connection).driver.wide_text, &text,
+                               {"Test query", "", sql, ""})) {
+    return std::nullopt;
   }
-  return odbc::detail::Utf8FromUtf16(text);
+  return text;
 }
 
 std::string DataSourceFor(const std::string& engine) {
@@ -111,11 +106,24 @@ std::vector<Engine> TestEngines() {
   return engines;
 }
 
-std::string EngineTestName(const Engine& engine) { return engine.name; }
+std::vector<Engine> TestDataSources() {
+  std::vector<Engine> sources = TestEngines();
+  for (const Engine& engine : TestEngines()) {
+    if (engine.name == "postgresql") sources.push_back({"postgresql", "KriPgAnsi", "postgresql_ansi", "KriPg"});
+  }
+  return sources;
+}
+
+std::string EngineTestName(const Engine& engine) { return engine.label.empty() ? engine.name : engine.label; }
 
 void OpenTestDatabase(odbc::Connection& connection, const Engine& engine) {
   RequiredEnvironment("ODBCINI");
   connection.Open(engine.data_source, "", "");
+}
+
+void OpenOtherUser(odbc::Connection& connection, const Engine& engine) {
+  RequiredEnvironment("ODBCINI");
+  connection.Open(engine.other_data_source.empty() ? engine.data_source : engine.other_data_source, "", "");
 }
 
 void Execute(odbc::Connection& connection, const std::string& sql) { RunStatement(connection, sql); }
@@ -175,7 +183,7 @@ std::vector<Row> Query(odbc::Connection& connection, const std::string& sql) {
   std::vector<Row> rows;
   while (SQL_SUCCEEDED(SQLFetch(statement.get()))) {
     Row row;
-    for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) row.push_back(TextValue(statement, c, sql));
+    for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columns); ++c) row.push_back(TextValue(connection, statement, c, sql));
     rows.push_back(std::move(row));
   }
   return rows;

@@ -18,18 +18,28 @@ namespace kri_test {
 struct Engine {
   std::string name;         // "sqlite", "postgresql", "mariadb"
   std::string data_source;  // the test data source that reaches it
+  // For a data source on another driver to the same database: the test's
+  // name for it ("postgresql_ansi"), and the engine's own data source that
+  // "another user" takes; both empty for the engine's own data source.
+  std::string label = {};
+  std::string other_data_source = {};
 };
 
 // The engines the test command set up (KRI_TEST_ENGINES); all three by
 // default. Their data sources store the credentials, so an empty user and
 // password log in.
 std::vector<Engine> TestEngines();
+// The engines, and the data sources on further drivers to the same
+// databases: PostgreSQL through psqlODBC's ANSI driver.
+std::vector<Engine> TestDataSources();
 std::string EngineTestName(const Engine& engine);
 // Keeps test names readable: GoogleTest prints the parameter into them.
 inline void PrintTo(const Engine& engine, std::ostream* out) { *out << engine.name; }
 
-// Opens a connection to the engine's test database.
+// Opens a connection to the engine's test database, through its data source.
 void OpenTestDatabase(odbc::Connection& connection, const Engine& engine);
+// The same through the engine's own data source, as "another user".
+void OpenOtherUser(odbc::Connection& connection, const Engine& engine);
 
 // Runs one statement; throws odbc::Error on failure.
 void Execute(odbc::Connection& connection, const std::string& sql);

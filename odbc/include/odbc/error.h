@@ -41,6 +41,7 @@ class Error : public std::runtime_error {
     std::string driver_message;  // the driver's diagnostic text, or the layer's own
     Kind kind = Kind::kOther;
     bool at_connect = false;  // the connection was being made: nothing was done on it
+    std::string driver;       // "driver ... , DBMS ...", with versions; empty before the connection opened
   };
 
   explicit Error(Details details);
@@ -53,6 +54,9 @@ class Error : public std::runtime_error {
   const std::string& sqlstate() const { return details_.sqlstate; }
   long native_code() const { return details_.native_code; }
   const std::string& driver_message() const { return details_.driver_message; }
+  // The driver and the DBMS with their versions, as they told them; empty
+  // where the connection never opened. An operator asking for help needs it.
+  const std::string& driver() const { return details_.driver; }
 
   // "conflict", "timeout", ...: for logs and test names.
   static const char* KindName(Kind kind);

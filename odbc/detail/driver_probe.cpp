@@ -1,0 +1,126 @@
+#include "detail/driver_probe.h"
+
+#include <array>
+#include <cstdint>
+
+#include "detail/text_transfer.h"
+#include "detail/utf16.h"
+
+namespace odbc::detail {
+namespace {
+
+}  // namespace
+
+std::string InfoText(const Handle& dbc, SQLUSMALLINT item, bool* four_byte) {
+  // Room for a 4-byte driver's units beyond the length given.
+  std::array<SQLWCHAR, 512> buffer{};
+  SQLSMALLINT bytes = 0;
+  if (!Succeeded(SQLGetInfoW(dbc.get(), item, buffer.data(), 256 * sizeof(SQLWCHAR), &bytes))) return {};
+  const std::size_t count = bytes > 0 ? static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR) : 0;
+  bool wide32 = false;
+  std::optional<std::string> text = DecodeDriverWide(buffer.data(), std::min<std::size_t>(count, 255), 256, &wide32);
+  // A 4-byte driver reports the length of its own units: twice as many.
+  if (!wide32 && count >= 2 && buffer[1] == 0 && buffer[0] != 0) {
+    text = DecodeDriverWide(buffer.data(), count / 2, buffer.size(), &wide32);
+  }
+  if (four_byte && wide32) *four_byte = true;
+  return text.value_or(std::string());
+}
+
+namespace {
+
+// Whether SQL_C_WCHAR reads the first type name of SQLGetTypeInfo, a
+// catalog result every driver has, as the same text SQL_C_CHAR reads, in
+// 2-byte units. psqlODBC's ANSI driver refuses SQL_C_WCHAR (07006); a
+// driver with a 4-byte wide character hands out twice the bytes.
+bool WideTextReadsBack(const ConnectionState& connection) {
+  const Context context{"Probe of the driver's wide text", "", "", ""};
+  std::string narrow;
+  {
+    Handle statement = NewStatement(connection, context);
+    if (!Succeeded(SQLGetTypeInfo(statement.get(), SQL_ALL_TYPES)) || !Succeeded(SQLFetch(statement.get()))) {
+      return false;
+    }
+    std::array<char, 256> text{};
+    SQLLEN indicator = 0;
+    if (!Succeeded(SQLGetData(statement.get(), 1, SQL_C_CHAR, text.data(), text.size(), &indicator)) ||
+        indicator <= 0 || indicator >= static_cast<SQLLEN>(text.size())) {
+      return false;
+    }
+    narrow.assign(text.data(), static_cast<std::size_t>(indicator));
+  }
+  Handle statement = NewStatement(connection, context);
+  if (!Succeeded(SQLGetTypeInfo(statement.get(), SQL_ALL_TYPES)) || !Succeeded(SQLFetch(statement.get()))) return false;
+  std::array<SQLWCHAR, 512> wide{};
+  SQLLEN indicator = 0;
+  if (!Succeeded(SQLGetData(statement.get(), 1, SQL_C_WCHAR, wide.data(), 256 * sizeof(SQLWCHAR), &indicator))) {
+    return false;
+  }
+  if (indicator != static_cast<SQLLEN>(narrow.size() * sizeof(SQLWCHAR))) return false;
+  return Utf8FromUtf16(wide.data(), narrow.size()) == narrow;
+}
+
+// Whether 2^53+1, 2^63-1 and -2^63 cross as SQL_C_SBIGINT both ways, each
+// read into a buffer filled with other bits first, so that a driver that
+// reports success without writing is caught.
+bool BigintRoundTrips(const ConnectionState& connection) {
+  const Context context{"Probe of the driver's 64-bit integers", "", "", ""};
+  const std::array<std::int64_t, 3> values = {9007199254740993LL, INT64_MAX, INT64_MIN};
+  Handle statement = NewStatement(connection, context);
+  const std::string sql = "SELECT ?, ?, ?";
+  WideString text = Utf16FromUtf8(sql);
+  if (!Succeeded(SQLPrepareW(statement.get(), Chars(text), Length(text)))) return false;
+  std::array<std::int64_t, 3> parameters = values;
+  std::array<SQLLEN, 3> lengths = {0, 0, 0};
+  for (SQLUSMALLINT i = 0; i < 3; ++i) {
+    if (!Succeeded(SQLBindParameter(statement.get(), i + 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0,
+                                    &parameters[i], 0, &lengths[i]))) {
+      return false;
+    }
+  }
+  if (!Succeeded(SQLExecute(statement.get())) || !Succeeded(SQLFetch(statement.get()))) return false;
+  for (SQLUSMALLINT i = 0; i < 3; ++i) {
+    // Twice the room: a driver that writes more than 8 bytes writes into
+    // the second half, not past the buffer.
+    std::array<std::int64_t, 2> read = {0x5A5A5A5A5A5A5A5ALL, 0x5A5A5A5A5A5A5A5ALL};
+    SQLLEN indicator = -77;
+    if (!Succeeded(SQLGetData(statement.get(), i + 1, SQL_C_SBIGINT, read.data(), sizeof(std::int64_t), &indicator))) {
+      return false;
+    }
+    if (read[0] != values[i] || read[1] != 0x5A5A5A5A5A5A5A5ALL) return false;
+    if (indicator != static_cast<SQLLEN>(sizeof(std::int64_t)) && indicator != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string DriverProfile::Description() const {
+  auto named = [](const std::string& name, const std::string& version) {
+    if (name.empty()) return std::string("(not told)");
+    return version.empty() ? name : name + " " + version;
+  };
+  return "driver " + named(driver_name, driver_version) + ", DBMS " + named(dbms_name, dbms_version);
+}
+
+DriverProfile ProbeDriver(const ConnectionState& connection) {
+  DriverProfile profile;
+  bool four_byte = false;
+  profile.dbms_name = InfoText(connection.dbc, SQL_DBMS_NAME, &four_byte);
+  profile.driver_name = InfoText(connection.dbc, SQL_DRIVER_NAME, &four_byte);
+  profile.driver_version = InfoText(connection.dbc, SQL_DRIVER_VER, &four_byte);
+  profile.dbms_version = InfoText(connection.dbc, SQL_DBMS_VER, &four_byte);
+
+  SQLUSMALLINT functions[SQL_API_ODBC3_ALL_FUNCTIONS_SIZE] = {};
+  if (Succeeded(SQLGetFunctions(connection.dbc.get(), SQL_API_ODBC3_ALL_FUNCTIONS, functions))) {
+    profile.primary_keys = SQL_FUNC_EXISTS(functions, SQL_API_SQLPRIMARYKEYS) == SQL_TRUE;
+    profile.statistics = SQL_FUNC_EXISTS(functions, SQL_API_SQLSTATISTICS) == SQL_TRUE;
+    profile.special_columns = SQL_FUNC_EXISTS(functions, SQL_API_SQLSPECIALCOLUMNS) == SQL_TRUE;
+    profile.columns = SQL_FUNC_EXISTS(functions, SQL_API_SQLCOLUMNS) == SQL_TRUE;
+  }
+  profile.wide_text = !four_byte && WideTextReadsBack(connection);
+  profile.bigint = BigintRoundTrips(connection);
+  return profile;
+}
+
+}  // namespace odbc::detail

@@ -1,0 +1,23 @@
+#ifndef KRI_ODBC_DETAIL_DRIVER_PROBE_H_
+#define KRI_ODBC_DETAIL_DRIVER_PROBE_H_
+
+// Learning, once per connection, what the driver does (DriverProfile).
+
+#include "detail/connection_state.h"
+
+namespace odbc::detail {
+
+// Probes the driver behind connection's open handle: its names and
+// versions, whether wide text reads back a known text in 2-byte units,
+// whether 64-bit integers round-trip as parameters and columns, which
+// catalog functions it has. A few round trips; errors of a probe are its
+// answer, never the connection's failure.
+DriverProfile ProbeDriver(const ConnectionState& connection);
+
+// A text SQLGetInfo gives for item, empty where the driver has none;
+// *four_byte is set where the driver wrote it in 4-byte units.
+std::string InfoText(const Handle& dbc, SQLUSMALLINT item, bool* four_byte = nullptr);
+
+}  // namespace odbc::detail
+
+#endif  // KRI_ODBC_DETAIL_DRIVER_PROBE_H_
