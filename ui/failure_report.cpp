@@ -23,6 +23,7 @@ struct Cause {
   Kind kind = Kind::kOther;
   std::string sqlstate;
   bool at_connect = false;  // the run's connection never opened
+  std::string driver;       // the driver and DBMS with their versions, where the connection opened
 };
 
 Cause CauseOf(std::exception_ptr error) {
@@ -35,6 +36,7 @@ Cause CauseOf(std::exception_ptr error) {
     cause.kind = e.kind();
     cause.sqlstate = e.sqlstate();
     cause.at_connect = e.at_connect();
+    cause.driver = e.driver();
   } catch (const std::exception& e) {
     cause.text = e.what();
   } catch (...) {
@@ -199,7 +201,10 @@ std::string FailureReport(std::exception_ptr error, const RunPosition& position)
   text += PositionLine(position, cause) + "\n";
   const std::string advice = AdviceFor(cause);
   if (!advice.empty()) text += "\nWat te doen: " + advice + "\n";
-  text += "\nDe fout: " + TidyText(cause.text) + "\n\n";
+  text += "\nDe fout: " + TidyText(cause.text) + "\n";
+  // Whoever is asked for help needs both, with their versions.
+  if (!cause.driver.empty()) text += "Stuurprogramma en database: " + cause.driver + "\n";
+  text += "\n";
   text += OutcomeLine(position, cause) + " Het programma wordt nu afgesloten.";
   return text;
 }

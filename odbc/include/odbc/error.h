@@ -41,7 +41,7 @@ class Error : public std::runtime_error {
     std::string driver_message;  // the driver's diagnostic text, or the layer's own
     Kind kind = Kind::kOther;
     bool at_connect = false;  // the connection was being made: nothing was done on it
-    std::string driver;       // "driver ... , DBMS ...", with versions; empty before the connection opened
+    std::string driver = {};  // "driver ..., DBMS ...", with versions; empty before the connection opened
   };
 
   explicit Error(Details details);

@@ -48,6 +48,7 @@ std::exception_ptr OdbcError(Kind kind, const std::string& operation = "Open of 
   odbc::Error::Details details{operation, "tblScreens", "select Id,ScreenId from tblScreens Where ScreenId = 0",
                                sqlstate, 7, "[driver] what the driver said", kind};
   details.at_connect = operation == kConnect;
+  if (!details.at_connect) details.driver = "driver libkri.so 1.02, DBMS Kri 9.1";
   return std::make_exception_ptr(odbc::Error(details));
 }
 
@@ -205,6 +206,7 @@ TEST(FailureReportTest, ReadsAsParagraphsInOrder) {
             "\n"
             "De fout: Open of the record set on table tblScreens failed: [HY000] (native 7) [driver] what the "
             "driver said (statement: select Id,ScreenId from tblScreens Where ScreenId = 0)\n"
+            "Stuurprogramma en database: driver libkri.so 1.02, DBMS Kri 9.1\n"
             "\n"
             "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen. Het programma wordt nu afgesloten.");
 }
