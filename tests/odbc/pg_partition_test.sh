@@ -81,7 +81,9 @@ in_server ip link set "$VETH_SERVER" up
 
 # --- the server, as servers.sh starts the shared one, but in its namespace and listening on its end of the pair ---
 bindir=
-for d in /usr/lib/postgresql/15/bin $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -rV); do
+found=()
+for d in /usr/lib/postgresql/*/bin; do [[ -d "$d" ]] && found+=("$d"); done
+for d in /usr/lib/postgresql/15/bin $(printf '%s\n' "${found[@]}" | sort -rV); do
   if [[ -x "$d/postgres" && -x "$d/initdb" ]]; then
     bindir=$d
     break
