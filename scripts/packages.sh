@@ -34,6 +34,7 @@ TEST_PACKAGES=(
   binutils-mingw-w64-x86-64 appstream desktop-file-utils dbus
   fonts-dejavu-core qt6-wayland openbox
   dpkg-dev file
+  iproute2 nftables
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine wixl msitools
 )
 

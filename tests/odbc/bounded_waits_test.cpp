@@ -161,7 +161,7 @@ TEST_F(BoundedWaitsTest, ALoginToAServerThatNeverAnswersEnds) {
 // that drops everything): its driver's read timeout, which the layer sets a
 // little past the statement bound, ends the wait. (psqlODBC has no such
 // bound for a backend that stops while its machine still acknowledges the
-// packets; README says what the data source can do for a dead network.)
+// packets; a network that stops carrying them is pg_partition_test.sh's.)
 TEST_F(BoundedWaitsTest, AMariadbServerThatStopsAnsweringMidRunEnds) {
   Prepare({"mariadb", "KriMaria"});
   odbc::Recordset records;
