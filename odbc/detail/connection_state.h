@@ -57,7 +57,8 @@ bool IsDataSourceName(std::string_view name);
 // The connection string the layer connects with: the data source by name,
 // the credentials where given, and the bounds each driver takes only from a
 // connection string or data source (keys a driver does not know, it
-// ignores), so that they hold whatever the data source says.
+// ignores), so that they hold whatever the data source says. The one
+// exception is psqlODBC's pqopt: a data source that sets it keeps its own.
 std::string BoundedConnectionString(std::string_view data_source, std::string_view user_id, std::string_view password,
                                     const Connection::Timeouts& timeouts);
 
