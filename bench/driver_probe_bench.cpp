@@ -34,7 +34,7 @@ double Median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
   int runs = 21;
-  std::string sources = "KriSqlite,KriPg,KriMaria";
+  std::string sources = "KriSqlite,KriPg,KriPostgresAnsi,KriMaria";
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--runs")) runs = std::max(1, std::atoi(argv[i + 1]));
     if (!std::strcmp(argv[i], "--sources")) sources = argv[i + 1];

@@ -109,7 +109,7 @@ std::vector<Engine> TestEngines() {
 std::vector<Engine> TestDataSources() {
   std::vector<Engine> sources = TestEngines();
   for (const Engine& engine : TestEngines()) {
-    if (engine.name == "postgresql") sources.push_back({"postgresql", "KriPgAnsi", "postgresql_ansi", "KriPg"});
+    if (engine.name == "postgresql") sources.push_back({"postgresql", "KriPostgresAnsi", "postgresql_ansi", "KriPg"});
   }
   return sources;
 }
