@@ -30,7 +30,7 @@ using kri_test::S;
 class WindowDatabaseTest : public testing::TestWithParam<kri_test::Engine> {
  protected:
   void SetUp() override {
-    kri_test::OpenTestDatabase(db_, GetParam());
+    kri_test::OpenOtherUser(db_, GetParam());
     kri_test::CreateIndexTables(db_, "BIGINT");
     Execute(db_, "INSERT INTO tblDocument (Id, DocId) VALUES (1, 0), (2, 0), (3, 7)");
     Execute(db_, "INSERT INTO tblTreeItem (Id, TreeItemId) VALUES (5, NULL)");
@@ -149,7 +149,7 @@ TEST_P(WindowDatabaseTest, ClosingAtTheFirstTableStopsTheRunBeforeAnyRowIsWritte
   // The stopped run let go of its connection: the tables can be dropped.
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, WindowDatabaseTest, testing::ValuesIn(kri_test::TestEngines()),
+INSTANTIATE_TEST_SUITE_P(Engines, WindowDatabaseTest, testing::ValuesIn(kri_test::TestDataSources()),
                          [](const auto& info) { return kri_test::EngineTestName(info.param); });
 
 TEST(WindowDataSourceTest, AnUnknownDataSourceIsReportedBeforeAnyTableIsShown) {

@@ -6,7 +6,8 @@
 #
 # CASE:
 #   repair ENGINE        the window opens "Repair indexes" with a client area of 185 x 146 (read back from the running
-#                        program); one click repairs all eleven tables on ENGINE (sqlite, postgresql, mariadb); the
+#                        program); one click repairs all eleven tables on ENGINE (sqlite, postgresql, mariadb, or
+#                        postgresql_ansi: the PostgreSQL server through psqlODBC's ANSI driver); the
 #                        close box then ends the program with status 0
 #   nested               a second click while tblDocument is walked runs a complete nested run at the next table
 #   close                a close while a table is walked stops the run before the next table; the program ends
@@ -138,6 +139,7 @@ prepare_database() {
   local servers=${KRI_TEST_SERVERS:?KRI_TEST_SERVERS is not set: run through ctest (test_servers fixture)} section
   case $ENGINE in
     postgresql) section=KriPg ;;
+    postgresql_ansi) section=KriPostgresAnsi ;;
     mariadb) section=KriMaria ;;
     *) fail "unknown engine $ENGINE" ;;
   esac
