@@ -29,7 +29,7 @@
 # KriShimBigintIgnored KriShimNoCatalog KriShimBigintAsInteger KriShimCodepage KriShimCodepageAnsi (the ANSI build)
 # KriShimBadSqlstate KriShimFault. KriShimFault fails the call whose number the file KRI_TEST_SHIM_FAIL_AT_FILE holds
 # (none while it is absent) and writes each connection's call count to KRI_TEST_SHIM_CALLS_FILE; env then also sets
-# those two and KRI_TEST_SHIM=1. Without the library those data sources are left out, with a message.
+# those two, KRI_TEST_SHIM=1 and KRI_TEST_SHIM_DIR (the library's folder). Without the library those data sources are left out, with a message.
 #
 # KRI_SERVER_TIMEOUT (seconds, default 60) bounds the wait for each server to accept connections.
 set -euo pipefail
@@ -635,6 +635,7 @@ write_env() {
       printf 'export KRI_TEST_MARIADB_PID_FILE=%q\n' "$DIR/mariadb.pid"
       if [[ -n "$SHIM_DIR" ]]; then
         echo "export KRI_TEST_SHIM=1"
+        printf 'export KRI_TEST_SHIM_DIR=%q\n' "$SHIM_DIR"
         printf 'export KRI_TEST_SHIM_FAIL_AT_FILE=%q\n' "$DIR/shim/fail-at"
         printf 'export KRI_TEST_SHIM_CALLS_FILE=%q\n' "$DIR/shim/calls"
       fi

@@ -11,6 +11,8 @@
 //   CountFile=   fault: where each connection's call count is written at its
 //                disconnect and at its release; KRI_TEST_DRIVER_COUNT_FILE
 //                overrides it
+// KRI_TEST_DRIVER_TRACE, if set, names a file that gets "N function" for each
+// counted call (registry.cpp).
 // The real driver reads every other key (Database=, Timeout= ...) itself, from
 // the same connection string or data source.
 

@@ -20,6 +20,20 @@ const std::string kBadSqlstate("4\x01" "2", 3);
 
 }  // namespace
 
+namespace {
+
+RealDiagnostic ReadRealRecord(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, SQLRETURN* rc) {
+  RealDiagnostic d;
+  SQLCHAR sqlstate[SQL_SQLSTATE_SIZE + 1] = {};
+  *rc = ReadWhole<SQLSMALLINT>(d.message, [&](SQLCHAR* text, SQLSMALLINT capacity, SQLSMALLINT* length) {
+    return Real().SQLGetDiagRec(type, handle, record, sqlstate, &d.native, text, capacity, length);
+  });
+  d.sqlstate = reinterpret_cast<const char*>(sqlstate);
+  return d;
+}
+
+}  // namespace
+
 DiagnosticRecord ReadDiagnostic(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record) {
   DiagnosticRecord result;
   HandleState* state = Find(handle);
@@ -30,12 +44,28 @@ DiagnosticRecord ReadDiagnostic(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT 
     result.message = state->own->message;
     return result;
   }
-  SQLCHAR sqlstate[SQL_SQLSTATE_SIZE + 1] = {};
-  result.rc = ReadWhole<SQLSMALLINT>(result.message, [&](SQLCHAR* text, SQLSMALLINT capacity, SQLSMALLINT* length) {
-    return Real().SQLGetDiagRec(type, handle, record, sqlstate, &result.native, text, capacity, length);
-  });
-  if (!SQL_SUCCEEDED(result.rc)) return result;
-  result.sqlstate = reinterpret_cast<const char*>(sqlstate);
+  RealDiagnostic real;
+  if (state == nullptr) {
+    // A handle the driver does not know (a descriptor): read as it is.
+    real = ReadRealRecord(type, handle, record, &result.rc);
+    if (!SQL_SUCCEEDED(result.rc)) return result;
+  } else {
+    if (!state->real_diagnostics) {
+      state->real_diagnostics.emplace();
+      for (SQLSMALLINT n = 1;; ++n) {
+        SQLRETURN rc = SQL_SUCCESS;
+        RealDiagnostic d = ReadRealRecord(type, handle, n, &rc);
+        if (!SQL_SUCCEEDED(rc)) break;
+        state->real_diagnostics->push_back(std::move(d));
+      }
+    }
+    if (record < 1 || static_cast<std::size_t>(record) > state->real_diagnostics->size()) return result;
+    real = (*state->real_diagnostics)[static_cast<std::size_t>(record) - 1];
+    result.rc = SQL_SUCCESS;
+  }
+  result.sqlstate = real.sqlstate;
+  result.native = real.native;
+  result.message = real.message;
   switch (ProfileOf(state)) {
     case Profile::kCodepageDiag:
       result.message = Cp1252FromUtf8(result.message);
@@ -81,12 +111,15 @@ bool OwnDiagnosticField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, 
         return answer->rc = SQL_ERROR, true;
     }
   }
-  if (record < 1 || (field != SQL_DIAG_SQLSTATE && field != SQL_DIAG_MESSAGE_TEXT)) return false;
-  const Profile profile = ProfileOf(state);
-  if (profile != Profile::kCodepageDiag && profile != Profile::kBadSqlstate) return false;
+  // The real driver's records, from those kept (ReadDiagnostic).
+  if (state == nullptr || record < 1 ||
+      (field != SQL_DIAG_SQLSTATE && field != SQL_DIAG_MESSAGE_TEXT && field != SQL_DIAG_NATIVE)) {
+    return false;
+  }
   const DiagnosticRecord d = ReadDiagnostic(type, handle, record);
   answer->rc = d.rc;
-  answer->text = true;
+  answer->text = field != SQL_DIAG_NATIVE;
+  answer->integer_value = d.native;
   answer->string_value = field == SQL_DIAG_SQLSTATE ? d.sqlstate : d.message;
   answer->in_codepage = field == SQL_DIAG_MESSAGE_TEXT && d.in_codepage;
   return true;

@@ -18,6 +18,7 @@ bool BeginConnect(const char* function, SQLHDBC dbc, const std::string& connecti
   HandleState* state = Find(dbc);
   if (state == nullptr) return true;
   state->own.reset();
+  state->real_diagnostics.reset();
   std::string error;
   if (!ApplySettings(*state->connection, connection_string, data_source, &error)) {
     Post(state, "HY000", error);
@@ -44,8 +45,10 @@ void DescribeAsProfile(Profile profile, SQLSMALLINT* type, SQLULEN* size) {
 void ColumnAttributeAsProfile(Profile profile, SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field,
                               SQLLEN* number) {
   if (profile != Profile::kBigintAsInteger || number == nullptr) return;
-  SQLLEN type = 0;
-  if (!SQL_SUCCEEDED(Real().SQLColAttribute(stmt, column, SQL_DESC_CONCISE_TYPE, nullptr, 0, nullptr, &type)) ||
+  // By the description: the SQLite driver's SQLColAttribute gives the C type
+  // (SQL_C_SBIGINT) for a BIGINT column's type.
+  SQLSMALLINT type = 0;
+  if (!SQL_SUCCEEDED(Real().SQLDescribeCol(stmt, column, nullptr, 0, nullptr, &type, nullptr, nullptr, nullptr)) ||
       type != SQL_BIGINT) {
     return;
   }

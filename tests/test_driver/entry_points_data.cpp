@@ -92,7 +92,7 @@ SQLRETURN GetIgnoredBigint(HandleState* state, SQLUSMALLINT column, SQLSMALLINT 
 
 bool ChangesDiagnostics(HandleState* state) {
   if (state == nullptr) return false;
-  if (state->own) return true;
+  if (state->own || state->real_diagnostics) return true;
   const Profile profile = state->connection ? state->connection->profile : Profile::kPlain;
   return profile == Profile::kCodepageDiag || profile == Profile::kBadSqlstate;
 }

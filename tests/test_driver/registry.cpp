@@ -1,6 +1,7 @@
 #include "registry.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -12,6 +13,17 @@ std::mutex mutex;
 std::unordered_map<SQLHANDLE, std::unique_ptr<HandleState>>& Handles() {
   static auto* handles = new std::unordered_map<SQLHANDLE, std::unique_ptr<HandleState>>;
   return *handles;
+}
+
+// KRI_TEST_DRIVER_TRACE names a file that gets a line per counted call,
+// "N function", to tell which call a number is.
+void Trace(long n, const char* function) {
+  static const char* path = std::getenv("KRI_TEST_DRIVER_TRACE");
+  if (path == nullptr || *path == '\0') return;
+  if (std::FILE* file = std::fopen(path, "a")) {
+    std::fprintf(file, "%ld %s\n", n, function);
+    std::fclose(file);
+  }
 }
 
 }  // namespace
@@ -82,11 +94,13 @@ SQLRETURN Fail(HandleState* state, const char* sqlstate, std::string message) {
 Entry::Entry(const char* function, SQLHANDLE handle, bool may_fail) : state_(Find(handle)) {
   if (state_ == nullptr) return;
   state_->own.reset();
+  state_->real_diagnostics.reset();
   // A value is read in pieces by successive SQLGetData calls only.
   if (std::strcmp(function, "SQLGetData") != 0) state_->wide_value.reset();
   Connection* connection = state_->connection.get();
   if (connection == nullptr || !connection->connected || connection->profile != Profile::kFault) return;
   ++connection->calls;
+  Trace(connection->calls, function);
   if (may_fail && connection->calls == connection->fail_at) {
     Post(state_, "HY000", "injected failure at call " + std::to_string(connection->calls) + " of " + function);
     injected_ = true;
@@ -100,7 +114,9 @@ Profile Entry::profile() const {
 bool CountConnect(HandleState* dbc, const char* function) {
   Connection& connection = *dbc->connection;
   connection.calls = connection.profile == Profile::kFault ? 1 : 0;
-  if (connection.profile != Profile::kFault || connection.fail_at != 1) return false;
+  if (connection.profile != Profile::kFault) return false;
+  Trace(1, function);
+  if (connection.fail_at != 1) return false;
   Post(dbc, "HY000", std::string("injected failure at call 1 of ") + function);
   return true;
 }

@@ -45,6 +45,15 @@ struct OwnDiagnostic {
   std::string message;  // ASCII
 };
 
+// A record of the real driver's, kept once read: the SQLite driver forgets
+// its message when it has handed it out, and unixODBC reads a Unicode
+// driver's records twice (at the failure, and again for the program).
+struct RealDiagnostic {
+  std::string sqlstate;
+  SQLINTEGER native = 0;
+  std::string message;  // UTF-8
+};
+
 // A SQL_C_WCHAR value read whole from the real driver and handed out in
 // pieces as 4-byte units (wide4).
 struct WideValue {
@@ -72,6 +81,7 @@ struct HandleState {
   SQLSMALLINT type;
   std::shared_ptr<Connection> connection;  // null for an environment
   std::optional<OwnDiagnostic> own;
+  std::optional<std::vector<RealDiagnostic>> real_diagnostics;
   std::optional<WideValue> wide_value;
   std::map<SQLUSMALLINT, WideParameter> wide_parameters;
 };
