@@ -20,6 +20,16 @@
 # exist, and NoCreat=1) and KriSqliteMissing (the same without NoCreat); and for bounded waits: KriSqliteNoTimeout (no
 # busy timeout), KriMariaLoose (sql_mode ''), KriPgSilent KriMariaSilent (at KRI_TEST_SILENT_PORT). With ENGINE: the
 # SQLite ones and that engine's only, and only that engine's server and driver need to be installed.
+# With PostgreSQL also KriPostgresAnsi: KriPg's database through Debian's "PostgreSQL ANSI" driver (psqlodbca.so).
+#
+# When KRI_TEST_DRIVER_DIR names a folder holding the test ODBC driver (tests/test_driver: libkri_test_driver.so and
+# libkri_test_driver_ansi.so, which forward to the SQLite driver and take away what the data source's Profile= says),
+# it is registered as "Kri Test Driver" and "Kri Test Driver ANSI", with one data source per profile, each on a
+# SQLite database of its own: KriShimPlain KriShimAnsi (the ANSI build) KriShimNoWchar KriShimWide4 KriShimNoBigint
+# KriShimBigintIgnored KriShimNoCatalog KriShimBigintAsInteger KriShimCodepage KriShimCodepageAnsi (the ANSI build)
+# KriShimBadSqlstate KriShimFault. KriShimFault fails the call whose number the file KRI_TEST_SHIM_FAIL_AT_FILE holds
+# (none while it is absent) and writes each connection's call count to KRI_TEST_SHIM_CALLS_FILE; env then also sets
+# those two, KRI_TEST_SHIM=1 and KRI_TEST_SHIM_DIR (the library's folder). Without the library those data sources are left out, with a message.
 #
 # KRI_SERVER_TIMEOUT (seconds, default 60) bounds the wait for each server to accept connections.
 set -euo pipefail
@@ -334,14 +344,45 @@ EOF
   [[ "$got" == "$DB_USER@127.0.0.1 $DB_NAME" ]] || die "MariaDB: unexpected login check answer: $got"
 }
 
+# --- the test driver -----------------------------------------------------------------------------------------------
+
+# Its data sources and the profile each names (tests/test_driver/registry.h).
+declare -A SHIM_PROFILES=(
+  [KriShimPlain]=plain [KriShimAnsi]=ansi [KriShimNoWchar]=no_wchar [KriShimWide4]=wide4 [KriShimNoBigint]=no_bigint
+  [KriShimBigintIgnored]=bigint_ignored [KriShimNoCatalog]=no_catalog [KriShimBigintAsInteger]=bigint_as_integer
+  [KriShimCodepage]=codepage_diag [KriShimCodepageAnsi]=codepage_diag [KriShimBadSqlstate]=bad_sqlstate
+  [KriShimFault]=fault
+)
+SHIM_DIR=
+
+# Sets SHIM_DIR to KRI_TEST_DRIVER_DIR when both builds of the test driver are there.
+find_test_driver() {
+  local dir=${KRI_TEST_DRIVER_DIR:-}
+  if [[ -z "$dir" ]]; then
+    echo "servers.sh: KRI_TEST_DRIVER_DIR is not set; the KriShim* data sources of the test driver are left out" >&2
+  elif [[ -f "$dir/libkri_test_driver.so" && -f "$dir/libkri_test_driver_ansi.so" ]]; then
+    SHIM_DIR=$(cd "$dir" && pwd)
+  else
+    echo "servers.sh: no test driver in $dir (build the native build's tests first); the KriShim* data sources" \
+      "are left out" >&2
+  fi
+}
+
+# Each of its data sources' database file: KriShimNoWchar -> shim-no-wchar.db
+shim_database() {
+  local name=${1#KriShim}
+  echo "shim$(sed -E 's/([A-Z0-9])/-\L\1/g' <<<"$name").db"
+}
+
 # --- ODBC ----------------------------------------------------------------------------------------------------------
 
 write_odbc_files() {
   local password=$1 pg_port=$2 maria_port=$3 pg_down=$4 maria_down=$5 silent=$6 libdir
   libdir=/usr/lib/$(multiarch)/odbc
-  local sqlite_so=$libdir/libsqlite3odbc.so pg_so=$libdir/psqlodbcw.so maria_so=$libdir/libmaodbc.so so
+  local sqlite_so=$libdir/libsqlite3odbc.so pg_so=$libdir/psqlodbcw.so pg_ansi_so=$libdir/psqlodbca.so
+  local maria_so=$libdir/libmaodbc.so so
   local -a drivers=("$sqlite_so")
-  if uses postgresql; then drivers+=("$pg_so"); fi
+  if uses postgresql; then drivers+=("$pg_so" "$pg_ansi_so"); fi
   if uses mariadb; then drivers+=("$maria_so"); fi
   for so in "${drivers[@]}"; do
     [[ -f "$so" ]] || die "ODBC driver $so not found (run scripts/packages.sh)"
@@ -373,6 +414,35 @@ EOF
 [MariaDB Unicode]
 Description=MariaDB Connector/ODBC (Unicode)
 Driver=$maria_so
+Threading=0
+DontDLClose=1
+EOF
+    fi
+    if uses postgresql; then
+      cat <<EOF
+
+[PostgreSQL ANSI]
+Description=PostgreSQL ODBC driver (ANSI)
+Driver=$pg_ansi_so
+Threading=0
+DontDLClose=1
+EOF
+    fi
+    if [[ -n "$SHIM_DIR" ]]; then
+      # RealDriver= is where the test driver forwards; it finds its entry here by its own path.
+      cat <<EOF
+
+[Kri Test Driver]
+Description=Test driver over SQLite3 that takes capabilities away (tests/test_driver)
+Driver=$SHIM_DIR/libkri_test_driver.so
+RealDriver=$sqlite_so
+Threading=0
+DontDLClose=1
+
+[Kri Test Driver ANSI]
+Description=The same without W entry points
+Driver=$SHIM_DIR/libkri_test_driver_ansi.so
+RealDriver=$sqlite_so
 Threading=0
 DontDLClose=1
 EOF
@@ -429,6 +499,15 @@ EOF
 
 [KriPg]
 Driver=PostgreSQL Unicode
+Servername=127.0.0.1
+Port=$pg_port
+Database=$DB_NAME
+Username=$DB_USER
+Password=$password
+$pg_opts
+
+[KriPostgresAnsi]
+Driver=PostgreSQL ANSI
 Servername=127.0.0.1
 Port=$pg_port
 Database=$DB_NAME
@@ -515,6 +594,21 @@ UID=$DB_USER
 PWD=$WRONG_PASSWORD
 EOF
       fi
+      if [[ -n "$SHIM_DIR" ]]; then
+        local dsn
+        for dsn in "${!SHIM_PROFILES[@]}"; do
+          echo
+          echo "[$dsn]"
+          if [[ $dsn == *Ansi ]]; then echo "Driver=Kri Test Driver ANSI"; else echo "Driver=Kri Test Driver"; fi
+          echo "Profile=${SHIM_PROFILES[$dsn]}"
+          echo "Database=$DIR/sqlite/$(shim_database "$dsn")"
+          echo "$sqlite_opts"
+          if [[ $dsn == KriShimFault ]]; then
+            echo "FailAtFile=$DIR/shim/fail-at"
+            echo "CountFile=$DIR/shim/calls"
+          fi
+        done
+      fi
     } >"$DIR/odbc/odbc.ini"
   )
   chmod 600 "$DIR/odbc/odbc.ini"
@@ -539,6 +633,12 @@ write_env() {
       printf 'export KRI_TEST_WRONG_PASSWORD=%q\n' "$WRONG_PASSWORD"
       printf 'export KRI_TEST_SILENT_PORT=%q\n' "$silent"
       printf 'export KRI_TEST_MARIADB_PID_FILE=%q\n' "$DIR/mariadb.pid"
+      if [[ -n "$SHIM_DIR" ]]; then
+        echo "export KRI_TEST_SHIM=1"
+        printf 'export KRI_TEST_SHIM_DIR=%q\n' "$SHIM_DIR"
+        printf 'export KRI_TEST_SHIM_FAIL_AT_FILE=%q\n' "$DIR/shim/fail-at"
+        printf 'export KRI_TEST_SHIM_CALLS_FILE=%q\n' "$DIR/shim/calls"
+      fi
     } >"$DIR/env"
   )
   chmod 600 "$DIR/env"
@@ -549,7 +649,8 @@ check_odbc_sees_dsns() {
   listed=$(ODBCSYSINI=$DIR/odbc ODBCINI=$DIR/odbc/odbc.ini odbcinst -q -s 2>&1) ||
     die "odbcinst -q -s failed: $listed"
   local -a dsns=(KriSqlite KriSqliteWal KriSqliteNoTimeout KriSqliteMissing KriNoDriver KriSqliteNoFile)
-  if uses postgresql; then dsns+=(KriPg KriPgSilent KriPgDown KriPgWrongPassword KriPgNoDatabase); fi
+  if uses postgresql; then dsns+=(KriPg KriPostgresAnsi KriPgSilent KriPgDown KriPgWrongPassword KriPgNoDatabase); fi
+  if [[ -n "$SHIM_DIR" ]]; then dsns+=("${!SHIM_PROFILES[@]}"); fi
   if uses mariadb; then dsns+=(KriMaria KriMariaLoose KriMariaSilent KriMariaDown KriMariaWrongPassword); fi
   for dsn in "${dsns[@]}"; do
     grep -qx "\[$dsn\]" <<<"$listed" || die "unixODBC does not list data source $dsn"
@@ -593,6 +694,12 @@ cmd_start() {
   mkdir -p "$DIR/sqlite"
   sqlite3 "$DIR/sqlite/kelvarin.db" 'VACUUM;'
   sqlite3 "$DIR/sqlite/kelvarin-wal.db" 'PRAGMA journal_mode=WAL;' >/dev/null
+  find_test_driver
+  if [[ -n "$SHIM_DIR" ]]; then
+    local dsn
+    mkdir -p "$DIR/shim"
+    for dsn in "${!SHIM_PROFILES[@]}"; do sqlite3 "$DIR/sqlite/$(shim_database "$dsn")" 'VACUUM;'; done
+  fi
 
   if uses postgresql; then start_postgres "$password"; fi
   if uses mariadb; then start_mariadb "$password"; fi
@@ -623,7 +730,7 @@ cmd_stop() {
     stop_pid_file "$DIR/postgres.pid" INT "$DIR"
     stop_pid_file "$DIR/mariadb.pid" TERM "$DIR"
     # What start made, so that DIR can be started in again.
-    rm -rf "$DIR/pg" "$DIR/mariadb" "$DIR/sqlite" "$DIR/odbc" "$DIR/env" "$DIR/mariadb-client.cnf"
+    rm -rf "$DIR/pg" "$DIR/mariadb" "$DIR/sqlite" "$DIR/shim" "$DIR/odbc" "$DIR/env" "$DIR/mariadb-client.cnf"
   fi
   if [[ -n "$link" ]]; then
     # Only a folder this script made for the link, by the name it gives them.

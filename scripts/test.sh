@@ -218,8 +218,10 @@ for config in release asan win; do
     flags=(-DCMAKE_BUILD_TYPE=Debug -DKRI_SANITIZE=ON -DKRI_BUILD_BENCH=OFF)
   else
     dir=$WIN_DIR
-    # Nothing but the toolchain file: the build README names.
-    flags=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake")
+    # The toolchain file the build README names, and the native build's test ODBC driver, which this build's
+    # tests under wine reach through unixODBC (it makes no Linux library itself).
+    flags=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
+      -DKRI_TEST_DRIVER_DIR="$ROOT/$BUILD_DIR/tests/test_driver")
   fi
   if ! step "configure $dir" configure "$dir" "${flags[@]}"; then
     skipped "ctest $dir" "configure failed"

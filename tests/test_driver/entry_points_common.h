@@ -1,0 +1,40 @@
+#ifndef KRI_TESTS_TEST_DRIVER_ENTRY_POINTS_COMMON_H_
+#define KRI_TESTS_TEST_DRIVER_ENTRY_POINTS_COMMON_H_
+
+// What the ANSI and the W entry points share: connecting, and the profiles'
+// changes to descriptions and to wide parameters.
+
+#include <array>
+#include <string>
+
+#include "registry.h"
+
+namespace kri_test_driver {
+
+inline constexpr std::array<SQLUSMALLINT, 3> kCatalogFunctions = {SQL_API_SQLPRIMARYKEYS, SQL_API_SQLSPECIALCOLUMNS,
+                                                                  SQL_API_SQLSTATISTICS};
+
+std::string Text(const SQLCHAR* text, SQLINTEGER length);
+
+// Reads the connection's settings and counts the connect. False: the connect
+// fails without reaching the real driver (bad settings, or injected), its
+// diagnostic posted.
+bool BeginConnect(const char* function, SQLHDBC dbc, const std::string& connection_string,
+                  const std::string& data_source);
+SQLRETURN EndConnect(SQLHDBC dbc, SQLRETURN rc);
+
+SQLRETURN NoSuchFunction(HandleState* state);
+
+// bigint_as_integer: a BIGINT column described as an INTEGER of 19 digits.
+void DescribeAsProfile(Profile profile, SQLSMALLINT* type, SQLULEN* size);
+void ColumnAttributeAsProfile(Profile profile, SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALLINT field,
+                              SQLLEN* number);
+
+// wide4: binds the real driver to UTF-16 copies of the statement's
+// SQL_C_WCHAR parameters, whose buffers hold 4-byte units; before each
+// execution, as the real driver reads bound parameters then.
+void BindWideParameters(HandleState* state);
+
+}  // namespace kri_test_driver
+
+#endif  // KRI_TESTS_TEST_DRIVER_ENTRY_POINTS_COMMON_H_
