@@ -163,14 +163,19 @@ std::string BoundedConnectionString(std::string_view data_source, std::string_vi
   return text;
 }
 
-SQLRETURN ExecuteDirect(const Handle& statement, const std::string& text) {
-  WideString wide = Utf16FromUtf8(text);
-  return SQLExecDirectW(statement.get(), Chars(wide), Length(wide));
+DriverText ForDriver(const ConnectionState& connection, std::string_view utf8) {
+  return ToDriver(utf8, connection.driver.four_byte_wide);
 }
 
-void Prepare(const Handle& statement, const std::string& text, const Context& context) {
-  WideString wide = Utf16FromUtf8(text);
-  Check(SQLPrepareW(statement.get(), Chars(wide), Length(wide)), statement, context);
+SQLRETURN ExecuteDirect(const ConnectionState& connection, const Handle& statement, const std::string& text) {
+  DriverText wide = ForDriver(connection, text);
+  return SQLExecDirectW(statement.get(), wide.data(), wide.characters);
+}
+
+void Prepare(const ConnectionState& connection, const Handle& statement, const std::string& text,
+             const Context& context) {
+  DriverText wide = ForDriver(connection, text);
+  Check(SQLPrepareW(statement.get(), wide.data(), wide.characters), statement, context);
 }
 
 }  // namespace detail
@@ -201,7 +206,7 @@ void RunSetup(const ConnectionState& connection, const std::string& sql, const d
   detail::Context c = context;
   c.statement = sql;
   detail::Handle statement = detail::NewStatement(connection, c);
-  detail::Check(detail::ExecuteDirect(statement, sql), statement, c);
+  detail::Check(detail::ExecuteDirect(connection, statement, sql), statement, c);
 }
 
 // A single value the server reports for a query, as text.
@@ -209,7 +214,7 @@ std::string QueryText(const ConnectionState& connection, const std::string& sql,
   detail::Context c = context;
   c.statement = sql;
   detail::Handle statement = detail::NewStatement(connection, c);
-  detail::Check(detail::ExecuteDirect(statement, sql), statement, c);
+  detail::Check(detail::ExecuteDirect(connection, statement, sql), statement, c);
   SQLRETURN rc = SQLFetch(statement.get());
   if (rc == SQL_NO_DATA) return {};
   detail::Check(rc, statement, c);

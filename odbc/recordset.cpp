@@ -118,7 +118,7 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   context.statement = text;
 
   detail::Handle select = detail::NewStatement(connection, context);
-  detail::Check(detail::ExecuteDirect(select, text), select, context);
+  detail::Check(detail::ExecuteDirect(connection, select, text), select, context);
   state->store.Describe(select, context, dynamic, connection.driver);
   const std::size_t visible = state->statement.columns.size();
   if (state->store.column_count() != visible + state->identity.added_columns.size()) {

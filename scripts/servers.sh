@@ -27,9 +27,10 @@
 # it is registered as "Kri Test Driver" and "Kri Test Driver ANSI", with one data source per profile, each on a
 # SQLite database of its own: KriShimPlain KriShimAnsi (the ANSI build) KriShimNoWchar KriShimWide4 KriShimNoBigint
 # KriShimBigintIgnored KriShimNoCatalog KriShimBigintAsInteger KriShimCodepage KriShimCodepageAnsi (the ANSI build)
-# KriShimBadSqlstate KriShimFault. KriShimFault fails the call whose number the file KRI_TEST_SHIM_FAIL_AT_FILE holds
-# (none while it is absent) and writes each connection's call count to KRI_TEST_SHIM_CALLS_FILE; env then also sets
-# those two, KRI_TEST_SHIM=1 and KRI_TEST_SHIM_DIR (the library's folder). Without the library those data sources are left out, with a message.
+# KriShimBadSqlstate KriShimFault, and beside each the same database through the SQLite driver itself (KriShimAnsiDirect
+# ...). KriShimFault fails the call whose number the file KRI_TEST_SHIM_FAIL_AT_FILE holds (none while it is absent)
+# and writes each connection's call count to KRI_TEST_SHIM_CALLS_FILE; env then also sets those two, KRI_TEST_SHIM=1
+# and KRI_TEST_SHIM_DIR (the library's folder). Without the library those data sources are left out, with a message.
 #
 # KRI_SERVER_TIMEOUT (seconds, default 60) bounds the wait for each server to accept connections.
 set -euo pipefail
@@ -607,6 +608,12 @@ EOF
             echo "FailAtFile=$DIR/shim/fail-at"
             echo "CountFile=$DIR/shim/calls"
           fi
+          # The same database through the SQLite driver itself, for the tests' other user.
+          echo
+          echo "[${dsn}Direct]"
+          echo "Driver=SQLite3"
+          echo "Database=$DIR/sqlite/$(shim_database "$dsn")"
+          echo "$sqlite_opts"
         done
       fi
     } >"$DIR/odbc/odbc.ini"

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "detail/handle.h"
+#include "detail/utf16.h"
 #include "odbc/connection.h"
 
 namespace odbc::detail {
@@ -20,6 +21,8 @@ struct DriverProfile {
   // SQL_C_WCHAR in 2-byte units for results (catalog results included) and
   // parameters; else SQL_C_CHAR in the narrow encoding.
   bool wide_text = true;
+  // The driver's W calls take and give 4-byte wide characters.
+  bool four_byte_wide = false;
   // SQL_C_SBIGINT round-trips 2^53+1, 2^63-1 and -2^63 as a parameter and
   // as a column; else integers cross as exact decimal text.
   bool bigint = true;
@@ -67,8 +70,11 @@ std::string BoundedConnectionString(std::string_view data_source, std::string_vi
 Handle NewStatement(const ConnectionState& connection, const Context& context);
 
 // SQLExecDirect and SQLPrepare with the text passed as UTF-16.
-SQLRETURN ExecuteDirect(const Handle& statement, const std::string& text);
-void Prepare(const Handle& statement, const std::string& text, const Context& context);
+SQLRETURN ExecuteDirect(const ConnectionState& connection, const Handle& statement, const std::string& text);
+void Prepare(const ConnectionState& connection, const Handle& statement, const std::string& text,
+             const Context& context);
+// Text as the connection's driver takes it in its W calls.
+DriverText ForDriver(const ConnectionState& connection, std::string_view utf8);
 
 }  // namespace odbc::detail
 

@@ -63,13 +63,13 @@ bool WideTextReadsBack(const ConnectionState& connection) {
 // Whether 2^53+1, 2^63-1 and -2^63 cross as SQL_C_SBIGINT both ways, each
 // read into a buffer filled with other bits first, so that a driver that
 // reports success without writing is caught.
-bool BigintRoundTrips(const ConnectionState& connection) {
+bool BigintRoundTrips(const ConnectionState& connection, bool four_byte) {
   const Context context{"Probe of the driver's 64-bit integers", "", "", ""};
   const std::array<std::int64_t, 3> values = {9007199254740993LL, INT64_MAX, INT64_MIN};
   Handle statement = NewStatement(connection, context);
   const std::string sql = "SELECT ?, ?, ?";
-  WideString text = Utf16FromUtf8(sql);
-  if (!Succeeded(SQLPrepareW(statement.get(), Chars(text), Length(text)))) return false;
+  DriverText text = ToDriver(sql, four_byte);
+  if (!Succeeded(SQLPrepareW(statement.get(), text.data(), text.characters))) return false;
   std::array<std::int64_t, 3> parameters = values;
   std::array<SQLLEN, 3> lengths = {0, 0, 0};
   for (SQLUSMALLINT i = 0; i < 3; ++i) {
@@ -118,8 +118,9 @@ DriverProfile ProbeDriver(const ConnectionState& connection) {
     profile.special_columns = SQL_FUNC_EXISTS(functions, SQL_API_SQLSPECIALCOLUMNS) == SQL_TRUE;
     profile.columns = SQL_FUNC_EXISTS(functions, SQL_API_SQLCOLUMNS) == SQL_TRUE;
   }
+  profile.four_byte_wide = four_byte;
   profile.wide_text = !four_byte && WideTextReadsBack(connection);
-  profile.bigint = BigintRoundTrips(connection);
+  profile.bigint = BigintRoundTrips(connection, four_byte);
   return profile;
 }
 

@@ -256,7 +256,7 @@ void LearnAffinities(const ConnectionState& connection, const std::string& table
   Handle statement = NewStatement(connection, c);
   // A SQLite too old for pragma functions tells nothing: every column then
   // keeps the widest conversions, and refuses more.
-  if (!Succeeded(ExecuteDirect(statement, sql))) return;
+  if (!Succeeded(ExecuteDirect(connection, statement, sql))) return;
   ColumnStore declared;
   declared.Describe(statement, c, false, connection.driver);
   declared.FetchAll(statement, c);

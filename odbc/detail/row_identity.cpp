@@ -79,11 +79,11 @@ std::vector<std::string> PrimaryKeyColumns(const ConnectionState& connection, co
                                            const Context& context) {
   if (!connection.driver.primary_keys) return {};
   Handle statement = NewStatement(connection, context);
-  WideString schema = Utf16FromUtf8(name.schema), table = Utf16FromUtf8(name.table);
+  DriverText schema = ForDriver(connection, name.schema), table = ForDriver(connection, name.table);
   // A driver that cannot answer tells nothing of a key; the other ways of
   // telling rows apart are tried next.
-  if (!Succeeded(SQLPrimaryKeysW(statement.get(), nullptr, 0, name.schema.empty() ? nullptr : Chars(schema),
-                                 ShortLength(schema), Chars(table), ShortLength(table)))) {
+  if (!Succeeded(SQLPrimaryKeysW(statement.get(), nullptr, 0, name.schema.empty() ? nullptr : schema.data(),
+                                 schema.short_length(), table.data(), table.short_length()))) {
     return {};
   }
   std::vector<std::pair<long, std::string>> keys;
@@ -107,9 +107,9 @@ std::vector<std::string> NotNullColumns(const ConnectionState& connection, const
                                         const Context& context) {
   if (!connection.driver.columns) return {};
   Handle statement = NewStatement(connection, context);
-  WideString schema = Utf16FromUtf8(name.schema), table = Utf16FromUtf8(name.table);
-  if (!Succeeded(SQLColumnsW(statement.get(), nullptr, 0, name.schema.empty() ? nullptr : Chars(schema),
-                             ShortLength(schema), Chars(table), ShortLength(table), nullptr, 0))) {
+  DriverText schema = ForDriver(connection, name.schema), table = ForDriver(connection, name.table);
+  if (!Succeeded(SQLColumnsW(statement.get(), nullptr, 0, name.schema.empty() ? nullptr : schema.data(),
+                             schema.short_length(), table.data(), table.short_length(), nullptr, 0))) {
     return {};
   }
   std::vector<std::string> columns;
@@ -132,9 +132,9 @@ std::vector<std::string> UniqueIndexColumns(const ConnectionState& connection, c
   std::vector<std::string> not_null = NotNullColumns(connection, name, context);
   if (not_null.empty()) return {};
   Handle statement = NewStatement(connection, context);
-  WideString schema = Utf16FromUtf8(name.schema), table = Utf16FromUtf8(name.table);
-  if (!Succeeded(SQLStatisticsW(statement.get(), nullptr, 0, name.schema.empty() ? nullptr : Chars(schema),
-                                ShortLength(schema), Chars(table), ShortLength(table), SQL_INDEX_UNIQUE,
+  DriverText schema = ForDriver(connection, name.schema), table = ForDriver(connection, name.table);
+  if (!Succeeded(SQLStatisticsW(statement.get(), nullptr, 0, name.schema.empty() ? nullptr : schema.data(),
+                                schema.short_length(), table.data(), table.short_length(), SQL_INDEX_UNIQUE,
                                 SQL_QUICK))) {
     return {};
   }
@@ -173,10 +173,10 @@ std::vector<std::string> BestRowIdColumns(const ConnectionState& connection, con
                                           const Context& context) {
   if (!connection.driver.special_columns) return {};
   Handle statement = NewStatement(connection, context);
-  WideString schema = Utf16FromUtf8(name.schema), table = Utf16FromUtf8(name.table);
+  DriverText schema = ForDriver(connection, name.schema), table = ForDriver(connection, name.table);
   if (!Succeeded(SQLSpecialColumnsW(statement.get(), SQL_BEST_ROWID, nullptr, 0,
-                                    name.schema.empty() ? nullptr : Chars(schema), ShortLength(schema), Chars(table),
-                                    ShortLength(table), SQL_SCOPE_CURROW, SQL_NO_NULLS))) {
+                                    name.schema.empty() ? nullptr : schema.data(), schema.short_length(), table.data(),
+                                    table.short_length(), SQL_SCOPE_CURROW, SQL_NO_NULLS))) {
     return {};
   }
   std::vector<std::string> columns;

@@ -229,7 +229,7 @@ RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<s
 
   Context c = WithStatement(context, text);
   Prepared prepared{NewStatement(connection_, c), text, std::vector<Parameter>(parameters), c};
-  Prepare(prepared.statement, text, prepared.context);
+  Prepare(connection_, prepared.statement, text, prepared.context);
   return prepared_.emplace(shape_, std::move(prepared)).first->second;
 }
 
@@ -320,7 +320,7 @@ bool RowWriter::RowHoldsValues(std::size_t row, const std::vector<std::optional<
   }
   Context c = WithStatement(context, text);
   Handle statement = NewStatement(connection_, c);
-  Prepare(statement, text, c);
+  Prepare(connection_, statement, text, c);
   std::vector<Parameter> parameters(arguments.size());
   ParameterFiller fill(statement, parameters, c, connection_.driver);
   for (const auto& [value, column] : arguments) fill.Add(value, *column);

@@ -71,6 +71,28 @@ std::optional<std::string> DecodeDriverWide(const SQLWCHAR* units, std::size_t c
   return Utf8FromUtf16(units, nul);
 }
 
+DriverText ToDriver(std::string_view utf8, bool four_byte) {
+  DriverText text;
+  text.units = Utf16FromUtf8(utf8);
+  if (!four_byte) {
+    text.characters = static_cast<SQLINTEGER>(text.units.size());
+    return text;
+  }
+  WideString wide;
+  for (std::size_t i = 0; i < text.units.size(); ++i) {
+    char32_t c = text.units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.units.size()) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text.units[++i] - 0xDC00);
+    }
+    wide += static_cast<SQLWCHAR>(c & 0xFFFF);
+    wide += static_cast<SQLWCHAR>(c >> 16);
+  }
+  text.characters = static_cast<SQLINTEGER>(wide.size() / 2);
+  wide.append(2, SQLWCHAR{0});  // a terminator of the driver's width, for drivers that look for one
+  text.units = std::move(wide);
+  return text;
+}
+
 WideString Utf16FromUtf8(std::string_view text) {
   WideString out;
   AssignUtf16(out, text);

@@ -32,6 +32,16 @@ void AssignUtf16(WideString& out, std::string_view text);
 std::optional<std::string> DecodeDriverWide(const SQLWCHAR* units, std::size_t count, std::size_t room,
                                             bool* four_byte = nullptr);
 
+// Text as a driver's W calls take it: UTF-16, or for a driver built with a
+// 4-byte wide character each character as two units, its low half first.
+struct DriverText {
+  WideString units;
+  SQLINTEGER characters = 0;
+  SQLWCHAR* data() { return units.data(); }
+  SQLSMALLINT short_length() const { return static_cast<SQLSMALLINT>(characters); }
+};
+DriverText ToDriver(std::string_view utf8, bool four_byte);
+
 // For the W calls: a text and its length in characters, as they take them.
 inline SQLWCHAR* Chars(WideString& text) { return text.data(); }
 inline SQLSMALLINT ShortLength(const WideString& text) { return static_cast<SQLSMALLINT>(text.size()); }

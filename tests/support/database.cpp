@@ -22,7 +22,7 @@ using odbc::detail::Handle;
 Handle RunStatement(odbc::Connection& connection, const std::string& sql) {
   const odbc::detail::Context context{"Test statement", "", sql, ""};
   Handle statement = odbc::detail::NewStatement(odbc::detail::StateOf(connection), context);
-  SQLRETURN rc = odbc::detail::ExecuteDirect(statement, sql);
+  SQLRETURN rc = odbc::detail::ExecuteDirect(odbc::detail::StateOf(connection), statement, sql);
   if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) odbc::detail::ThrowFromHandle(SQL_HANDLE_STMT, statement.get(), context);
   return statement;
 }
@@ -135,7 +135,7 @@ void ExecuteAll(odbc::Connection& connection, const std::vector<std::string>& st
 void ExecuteWith(odbc::Connection& connection, const std::string& sql, const std::vector<odbc::Value>& values) {
   const odbc::detail::Context context{"Test statement", "", sql, ""};
   Handle statement = odbc::detail::NewStatement(odbc::detail::StateOf(connection), context);
-  odbc::detail::Prepare(statement, sql, context);
+  odbc::detail::Prepare(odbc::detail::StateOf(connection), statement, sql, context);
   struct Bound {
     SQLBIGINT integer = 0;
     double real = 0;

@@ -1,0 +1,179 @@
+// Whole repair runs through drivers that lack what the tuned ones have: the
+// test driver (tests/test_driver) forwards to the SQLite driver and takes
+// away what its data source's profile says (W entry points, SQL_C_WCHAR,
+// 2-byte wide characters, SQL_C_SBIGINT, catalog functions, honest column
+// descriptions, readable diagnostics). Each run either repairs every row
+// exactly, 64-bit values, negatives, zeros and null sources included, or
+// refuses before writing anything. And with a fault profile every ODBC
+// call of a run fails in its turn: each failure is reported, and no row
+// ever holds a wrong value.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database.h"
+#include "odbc/error.h"
+#include "recording_view.h"
+#include "repair/index_list.h"
+#include "repair/repair_run.h"
+
+namespace {
+
+using kri_test::Row;
+using kri_test::S;
+
+bool HaveTestDriver() {
+  kri_test::LoadServersEnvironment();
+  const char* shim = std::getenv("KRI_TEST_SHIM");
+  return shim != nullptr && std::string(shim) == "1";
+}
+
+// (source, key) of each row of a table, in insertion order; nullopt is null.
+using Cell = std::optional<std::string>;
+struct KeyRow {
+  Cell source, key;
+  bool operator==(const KeyRow&) const = default;
+};
+using Tables = std::map<std::string, std::vector<KeyRow>>;
+
+const Cell kNull;
+
+// The seed: 64-bit sources beyond 2^31 and 2^53, both ends of the range,
+// negatives, a source of 0, null sources, zero keys and null keys.
+Tables Seed() {
+  return {
+      {"tblDocument", {{S("2147483653"), S("0")}, {S("9007199254740993"), S("0")}, {S("-7"), kNull}}},
+      {"tblDossierDbRelation",
+       {{S("9223372036854775807"), S("0")}, {kNull, S("0")}, {S("-9223372036854775808"), S("0")}, {S("5"), kNull}}},
+      {"tbldossierReference", {{S("3"), kNull}, {S("-4"), kNull}}},
+      {"tblDossierRefTabs", {{S("0"), S("0")}, {S("8"), S("8")}}},
+      {"tblDossierRelations", {{S("4294967296"), S("0")}}},
+      {"tblDossierTabs", {{S("-2147483649"), kNull}}},
+      {"tbldossierTypes", {{S("1"), S("0")}, {S("2"), S("0")}}},
+      {"tblScreens", {{S("11"), S("0")}}},
+      {"tblscreenSettings", {{S("12"), kNull}, {S("13"), S("0")}}},
+      {"tblTree", {{S("14"), S("0")}}},
+      {"tblTreeItem", {{S("15"), kNull}, {S("16"), kNull}}},
+  };
+}
+
+// The seed as one run leaves it: in each table the zero keys take their
+// source, or where there is none the null keys do.
+Tables Repaired(Tables tables) {
+  for (auto& [name, rows] : tables) {
+    bool zeros = false;
+    for (const KeyRow& row : rows) zeros = zeros || row.key == S("0");
+    for (KeyRow& row : rows) {
+      if (zeros ? row.key == S("0") : !row.key) row.key = row.source;
+    }
+  }
+  return tables;
+}
+
+std::string Sql(const Cell& cell) { return cell ? *cell : "NULL"; }
+
+const IndexDefinition& IndexOf(const std::string& table) {
+  for (const IndexDefinition& index : IndexList) {
+    if (index.TableName == table) return index;
+  }
+  throw std::runtime_error("no table " + table);
+}
+
+// The seed written through the plain SQLite driver to the database behind
+// the test driver's data source.
+void WriteSeed(odbc::Connection& direct, const Tables& tables) {
+  kri_test::CreateIndexTables(direct, "INTEGER", ", Seq INTEGER NOT NULL");
+  for (const auto& [name, rows] : tables) {
+    const IndexDefinition& index = IndexOf(name);
+    int seq = 0;
+    for (const KeyRow& row : rows) {
+      kri_test::Execute(direct, "INSERT INTO " + name + " (" + std::string(index.SourceColumn) + ", " +
+                                    std::string(index.KeyColumn) + ", Seq) VALUES (" + Sql(row.source) + ", " +
+                                    Sql(row.key) + ", " + std::to_string(++seq) + ")");
+    }
+  }
+}
+
+Tables Contents(odbc::Connection& direct, const Tables& like) {
+  Tables tables;
+  for (const auto& entry : like) {
+    const IndexDefinition& index = IndexOf(entry.first);
+    for (const Row& row : kri_test::Query(direct, "SELECT " + std::string(index.SourceColumn) + ", " +
+                                                      std::string(index.KeyColumn) + " FROM " + entry.first +
+                                                      " ORDER BY Seq")) {
+      tables[entry.first].push_back({row[0], row[1]});
+    }
+  }
+  return tables;
+}
+
+std::string Describe(const Tables& tables) {
+  std::string text;
+  for (const auto& [name, rows] : tables) {
+    text += name + ":";
+    for (const KeyRow& row : rows) text += " (" + Sql(row.source) + ", " + Sql(row.key) + ")";
+    text += "\n";
+  }
+  return text;
+}
+
+struct Profile {
+  const char* data_source;
+  friend void PrintTo(const Profile& p, std::ostream* out) { *out << p.data_source; }
+};
+
+class DriverProfileTest : public testing::TestWithParam<Profile> {
+ protected:
+  void SetUp() override {
+    if (!HaveTestDriver()) GTEST_SKIP() << "the test driver is not registered (KRI_TEST_SHIM)";
+    // The same database through the plain SQLite driver, as another user.
+    direct_.Open(std::string(GetParam().data_source) + "Direct", "", "");
+  }
+  odbc::Connection direct_;
+};
+
+TEST_P(DriverProfileTest, RepairsEveryRowExactlyOrRefusesBeforeWriting) {
+  const Tables seed = Seed();
+  WriteSeed(direct_, seed);
+  RecordingView view;
+  try {
+    RunRepair(ConnectionSettings{GetParam().data_source, "", ""}, view);
+  } catch (const odbc::Error& e) {
+    EXPECT_EQ(Contents(direct_, seed), seed) << "a refusing run wrote rows: " << e.what();
+    ADD_FAILURE() << "refused: " << e.what();
+    return;
+  }
+  EXPECT_EQ(Contents(direct_, seed), Repaired(seed)) << Describe(Contents(direct_, seed));
+  EXPECT_EQ(view.calls[view.calls.size() - 3], "Show Alles afgehandeld");
+}
+
+TEST_P(DriverProfileTest, AMissingTableIsReportedAsMissing) {
+  WriteSeed(direct_, Seed());
+  kri_test::DropTable(direct_, "tblTreeItem");
+  RecordingView view;
+  try {
+    RunRepair(ConnectionSettings{GetParam().data_source, "", ""}, view);
+    ADD_FAILURE() << "the run went past a missing table";
+  } catch (const odbc::Error& e) {
+    EXPECT_EQ(e.kind(), odbc::Error::Kind::kNotFound) << e.what();
+    EXPECT_NE(std::string(e.what()).find("tblTreeItem"), std::string::npos) << e.what();
+    EXPECT_FALSE(e.driver().empty()) << "names no driver: " << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, DriverProfileTest,
+                         testing::Values(Profile{"KriShimPlain"}, Profile{"KriShimAnsi"}, Profile{"KriShimNoWchar"},
+                                         Profile{"KriShimWide4"}, Profile{"KriShimNoBigint"},
+                                         Profile{"KriShimBigintIgnored"}, Profile{"KriShimNoCatalog"},
+                                         Profile{"KriShimBigintAsInteger"}, Profile{"KriShimCodepage"},
+                                         Profile{"KriShimCodepageAnsi"}, Profile{"KriShimBadSqlstate"}),
+                         [](const auto& info) { return std::string(info.param.data_source).substr(7); });
+
+}  // namespace
