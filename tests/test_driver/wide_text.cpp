@@ -16,9 +16,15 @@ std::string WideText::In(const SQLWCHAR* text, SQLLEN chars) const {
   }
   if (!four_byte_) return Utf8FromCodePoints(CodePointsFromUtf16(std::u16string_view(
                                                 reinterpret_cast<const char16_t*>(text), units16)));
-  // Two 2-byte units make one 4-byte unit, low half first; an odd last one
-  // of a terminated text takes the terminator as its high half.
-  const std::size_t units32 = chars == SQL_NTS || chars < 0 ? (units16 + 1) / 2 : units16 / 2;
+  // Two 2-byte units make one 4-byte unit, low half first. A length counts
+  // the driver's 4-byte characters, as a real such driver reads it; a
+  // terminated text ends at its first 4-byte NUL.
+  std::size_t units32 = 0;
+  if (chars == SQL_NTS || chars < 0) {
+    while (text[2 * units32] != 0 || text[2 * units32 + 1] != 0) ++units32;
+  } else {
+    units32 = static_cast<std::size_t>(chars);
+  }
   std::u32string code_points;
   for (std::size_t i = 0; i < units32; ++i) {
     code_points += static_cast<char32_t>(text[2 * i]) | static_cast<char32_t>(text[2 * i + 1]) << 16;

@@ -23,10 +23,11 @@ class WideText {
     return WideText(state != nullptr && state->connection && state->connection->profile == Profile::kWide4);
   }
 
-  // The text as UTF-8; chars counts SQLWCHAR units, or is SQL_NTS.
+  // The text as UTF-8; chars counts the driver's characters (2-byte units,
+  // or for wide4 4-byte ones), or is SQL_NTS.
   std::string In(const SQLWCHAR* text, SQLLEN chars) const;
   std::string InBytes(const SQLWCHAR* text, SQLLEN bytes) const {
-    return In(text, bytes == SQL_NTS || bytes < 0 ? SQL_NTS : bytes / 2);
+    return In(text, bytes == SQL_NTS || bytes < 0 ? SQL_NTS : bytes / (four_byte_ ? 4 : 2));
   }
 
   // Writes code points into a buffer of capacity SQLWCHAR units, or of
