@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
         connection.Open(source, "", "");
         opens.push_back(Milliseconds(Clock::now() - start));
         const Clock::time_point probe = Clock::now();
-        odbc::detail::ProbeDriver(odbc::detail::StateOf(connection));
+        odbc::detail::ProbeDriver(odbc::detail::StateOf(connection), {"Probe", "", "", ""});
         probes.push_back(Milliseconds(Clock::now() - probe));
         connection.Close();
       }

@@ -300,7 +300,7 @@ void Connection::Open(std::string_view connection_string, std::string_view user_
                                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)), 0),
                 state->dbc, context);
 
-  state->driver = detail::ProbeDriver(*state);
+  state->driver = detail::ProbeDriver(*state, context);
   state->dbms_name = state->driver.dbms_name;
   state->engine = EngineOf(state->dbms_name);
   // Where the driver moves integers as text or the engine is none the layer

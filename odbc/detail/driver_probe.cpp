@@ -11,11 +11,13 @@ namespace {
 
 }  // namespace
 
-std::string InfoText(const Handle& dbc, SQLUSMALLINT item, bool* four_byte) {
+std::string InfoText(const Handle& dbc, SQLUSMALLINT item, bool* four_byte, const Context* required) {
   // Room for a 4-byte driver's units beyond the length given.
   std::array<SQLWCHAR, 512> buffer{};
   SQLSMALLINT bytes = 0;
-  if (!Succeeded(SQLGetInfoW(dbc.get(), item, buffer.data(), 256 * sizeof(SQLWCHAR), &bytes))) return {};
+  const SQLRETURN rc = SQLGetInfoW(dbc.get(), item, buffer.data(), 256 * sizeof(SQLWCHAR), &bytes);
+  if (!Succeeded(rc) && required) ThrowFromHandle(SQL_HANDLE_DBC, dbc.get(), *required);
+  if (!Succeeded(rc)) return {};
   const std::size_t count = bytes > 0 ? static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR) : 0;
   bool wide32 = false;
   std::optional<std::string> text = DecodeDriverWide(buffer.data(), std::min<std::size_t>(count, 255), 256, &wide32);
@@ -103,10 +105,13 @@ std::string DriverProfile::Description() const {
   return "driver " + named(driver_name, driver_version) + ", DBMS " + named(dbms_name, dbms_version);
 }
 
-DriverProfile ProbeDriver(const ConnectionState& connection) {
+DriverProfile ProbeDriver(const ConnectionState& connection, const Context& context) {
   DriverProfile profile;
   bool four_byte = false;
-  profile.dbms_name = InfoText(connection.dbc, SQL_DBMS_NAME, &four_byte);
+  // Every driver must tell its DBMS: one that cannot has failed.
+  Context dbms = context;
+  dbms.operation += ": SQLGetInfo(SQL_DBMS_NAME)";
+  profile.dbms_name = InfoText(connection.dbc, SQL_DBMS_NAME, &four_byte, &dbms);
   profile.driver_name = InfoText(connection.dbc, SQL_DRIVER_NAME, &four_byte);
   profile.driver_version = InfoText(connection.dbc, SQL_DRIVER_VER, &four_byte);
   profile.dbms_version = InfoText(connection.dbc, SQL_DBMS_VER, &four_byte);
@@ -119,8 +124,17 @@ DriverProfile ProbeDriver(const ConnectionState& connection) {
     profile.columns = SQL_FUNC_EXISTS(functions, SQL_API_SQLCOLUMNS) == SQL_TRUE;
   }
   profile.four_byte_wide = four_byte;
-  profile.wide_text = !four_byte && WideTextReadsBack(connection);
-  profile.bigint = BigintRoundTrips(connection, four_byte);
+  // A probe that cannot even be made (no statement handle) is a no too.
+  try {
+    profile.wide_text = !four_byte && WideTextReadsBack(connection);
+  } catch (const Error&) {
+    profile.wide_text = false;
+  }
+  try {
+    profile.bigint = BigintRoundTrips(connection, four_byte);
+  } catch (const Error&) {
+    profile.bigint = false;
+  }
   return profile;
 }
 

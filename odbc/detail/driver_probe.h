@@ -11,12 +11,15 @@ namespace odbc::detail {
 // versions, whether wide text reads back a known text in 2-byte units,
 // whether 64-bit integers round-trip as parameters and columns, which
 // catalog functions it has. A few round trips; errors of a probe are its
-// answer, never the connection's failure.
-DriverProfile ProbeDriver(const ConnectionState& connection);
+// answer, never the connection's failure, but for the DBMS's name, which
+// every driver must tell (thrown with context).
+DriverProfile ProbeDriver(const ConnectionState& connection, const Context& context);
 
 // A text SQLGetInfo gives for item, empty where the driver has none;
 // *four_byte is set where the driver wrote it in 4-byte units.
-std::string InfoText(const Handle& dbc, SQLUSMALLINT item, bool* four_byte = nullptr);
+// With required, a driver that cannot answer throws Error with that context.
+std::string InfoText(const Handle& dbc, SQLUSMALLINT item, bool* four_byte = nullptr,
+                     const Context* required = nullptr);
 
 }  // namespace odbc::detail
 

@@ -258,8 +258,12 @@ void LearnAffinities(const ConnectionState& connection, const std::string& table
   // keeps the widest conversions, and refuses more.
   if (!Succeeded(ExecuteDirect(connection, statement, sql))) return;
   ColumnStore declared;
-  declared.Describe(statement, c, false, connection.driver);
-  declared.FetchAll(statement, c);
+  try {
+    declared.Describe(statement, c, false, connection.driver);
+    declared.FetchAll(statement, c);
+  } catch (const Error&) {
+    return;  // as little as no answer: the statements after it fail if the connection is gone
+  }
   for (std::size_t row = 0; row < declared.row_count(); ++row) {
     const Value name = declared.Get(row, 0), type = declared.Get(row, 1);
     if (!name.IsText()) continue;
