@@ -17,6 +17,24 @@ std::string BoxText(const std::string& report, std::size_t limit) {
   return report;
 }
 
+std::string BreakLongWords(const std::string& text, std::size_t run) {
+  if (run == 0) return text;
+  std::string out;
+  out.reserve(text.size() + text.size() / run * 3);
+  std::size_t in_word = 0;  // code points since the last blank or break
+  for (const char c : text) {
+    const bool starts_point = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+      in_word = 0;
+    } else if (starts_point && in_word++ == run) {
+      out += '\n';
+      in_word = 1;
+    }
+    out += c;
+  }
+  return out;
+}
+
 TextArea FitTextArea(const TextAreaLimits& limits, const std::function<int(int width)>& text_height) {
   const int max_width = std::max(limits.max_width, 1);
   const int max_height = std::max(limits.max_height, 1);

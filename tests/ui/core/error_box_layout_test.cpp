@@ -36,6 +36,13 @@ TEST(BoxText, KeepsAReportUpToTheLimitAndCutsALongerOneAtACodePoint) {
   EXPECT_EQ(ui::BoxText(ascii).substr(0, ui::kBoxTextLimit + 2), std::string(ui::kBoxTextLimit, 'x') + "\n\n");
 }
 
+TEST(BreakLongWords, BreaksOnlyWordsLongerThanTheRunAndNeverInsideACodePoint) {
+  EXPECT_EQ(ui::BreakLongWords("abcdefghij abc\nabcdefg", 4), "abcd\nefgh\nij abc\nabcd\nefg");
+  EXPECT_EQ(ui::BreakLongWords("\xC3\x9C\xE2\x9C\x93\xC3\x9C\xE2\x9C\x93", 2),
+            "\xC3\x9C\xE2\x9C\x93\n\xC3\x9C\xE2\x9C\x93") << "two code points a piece";
+  EXPECT_EQ(ui::BreakLongWords("fout fout", 4), "fout fout");
+}
+
 // A text of chars characters of 5 pixels, 12-pixel lines, broken anywhere.
 std::function<int(int)> FixedPitchText(int chars) {
   return [chars](int width) {

@@ -24,6 +24,12 @@ inline constexpr std::size_t kBoxTextLimit = 20000;
 // writes it (ui::RepairWindow).
 std::string BoxText(const std::string& report, std::size_t limit = kBoxTextLimit);
 
+// text with a line break after every run code points of a word longer than
+// that (words end at blanks and line breaks), for a text control that breaks
+// lines only between words, or that takes very long over a word longer than
+// a line. Nothing else changes.
+std::string BreakLongWords(const std::string& text, std::size_t run);
+
 // A rectangle in device pixels of the screen (or client area).
 struct BoxRect {
   int x = 0;
