@@ -13,7 +13,7 @@
 set -euo pipefail
 
 PROGRAM=${1:?usage: error_box_test.sh PROGRAM LONG_MESSAGE_DB_SH}
-# shellcheck source=long_message_db.sh
+# shellcheck source=/dev/null
 source "${2:?usage: error_box_test.sh PROGRAM LONG_MESSAGE_DB_SH}"
 
 fail() {

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the end-to-end tests of the error box: a run on the test servers' PostgreSQL that fails at its first
 # row with a driver message of about 5,000 characters, raised by a trigger.
 #

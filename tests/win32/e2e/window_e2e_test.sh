@@ -390,7 +390,7 @@ case $CASE in
     ;;
 
   long_message)
-    # shellcheck source=../../e2e/long_message_db.sh
+    # shellcheck source=/dev/null
     source "$(dirname "${BASH_SOURCE[0]}")/../../e2e/long_message_db.sh"
     long_message_prepare "${KRI_TEST_SERVERS:-}" "$TMP/long-odbc"
     ODBC_DIR=$TMP/long-odbc
