@@ -10,6 +10,7 @@
 #endif
 
 #include "repair/repair_run.h"
+#include "ui/error_box_layout.h"
 #include "ui/failure_report.h"
 #include "ui/program_identity.h"
 
@@ -117,8 +118,10 @@ void RepairWindow::ReportFailure(std::exception_ptr error) {
   failed_ = true;
   const FloatProgressBar& bar = Bar();
   const std::string text = FailureReport(error, RunPosition{IndexNameText(), bar.Value(), bar.Max()});
+  // Standard error has the whole report; the box, where it is very long,
+  // the start of it.
   WriteToStandardError(text);
-  ShowErrorBox(kProgramTitle, text);
+  ShowErrorBox(kProgramTitle, BoxText(text));
   EndProgram(1);
 }
 

@@ -260,32 +260,24 @@ TEST_F(Win32WindowTest, AFailureInANestedRunIsReportedOnceAndEndsTheProgramWithS
   EXPECT_THAT(err, HasSubstr(Utf8FromWide(reports[0].text)));
 }
 
-// The texts of a message box's static controls.
-std::vector<std::wstring> StaticTexts(HWND box) {
-  std::vector<std::wstring> texts;
-  EnumChildWindows(
-      box,
-      [](HWND child, LPARAM out) -> BOOL {
-        wchar_t kind[16] = {};
-        GetClassNameW(child, kind, 16);
-        if (std::wstring(kind) == L"Static") reinterpret_cast<std::vector<std::wstring>*>(out)->push_back(WindowText(child));
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&texts));
-  return texts;
+// The text of the error box's edit control, its line breaks as the report's.
+std::wstring BoxText(HWND box) {
+  std::wstring text = WindowText(GetDlgItem(box, IDC_FAILURE_TEXT));
+  text.erase(std::remove(text.begin(), text.end(), L'\r'), text.end());
+  return text;
 }
 
-TEST(Win32FailureBox, IsAnErrorMessageBoxThatStaysUpWhileTheProgramIsAlreadyEnding) {
+TEST(Win32FailureBox, IsAnErrorBoxThatStaysUpWhileTheProgramIsAlreadyEnding) {
   const std::wstring text = L"Het repareren is afgebroken door een fout: \u00e9\u20ac";
   std::atomic<bool> seen{false};
   std::atomic<bool> ended{false};
-  std::vector<std::wstring> texts;
+  std::wstring shown;
   // The operator: finds the box, reads it, presses OK; gives up once the
   // program has ended without one.
   std::thread operator_thread([&] {
     while (!seen && !ended) {
       if (HWND box = FindWindowW(L"#32770", L"KelvarinRepairIndexes"); box != nullptr && IsWindowVisible(box)) {
-        texts = StaticTexts(box);
+        shown = BoxText(box);
         seen = true;
         PostMessageW(box, WM_COMMAND, IDOK, 0);
       }
@@ -303,10 +295,116 @@ TEST(Win32FailureBox, IsAnErrorMessageBoxThatStaysUpWhileTheProgramIsAlreadyEndi
   testing::internal::GetCapturedStderr();
   operator_thread.join();
 
-  EXPECT_TRUE(seen) << "no message box \"KelvarinRepairIndexes\" was shown";
+  EXPECT_TRUE(seen) << "no error box \"KelvarinRepairIndexes\" was shown";
   EXPECT_EQ(status, 1);
-  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                          [&](const std::wstring& t) { return t.find(text) != std::wstring::npos; }));
+  EXPECT_NE(shown.find(text), std::wstring::npos);
+}
+
+// What the operator finds in the box while it is up.
+struct SeenBox {
+  bool seen = false;
+  bool dismissed_by_key = false;
+  RECT window{};
+  RECT work{};
+  RECT ok{};
+  LONG_PTR text_style = 0;
+  std::wstring text;
+  bool focus_on_ok = false;
+  bool has_icon = false;
+};
+
+// Shows the box over owner; the operator reads it, then presses key on the
+// control that has the focus (OK after 5 s if the key did not close it).
+SeenBox ShowAndDismiss(HWND owner, const std::wstring& text, WPARAM key) {
+  SeenBox seen;
+  std::atomic<bool> done{false};
+  std::thread operator_thread([&] {
+    for (int i = 0; i < 400 && !done && !seen.seen; ++i, Sleep(25)) {
+      HWND box = FindWindowW(L"#32770", L"KelvarinRepairIndexes");
+      if (box == nullptr || !IsWindowVisible(box)) continue;
+      seen.seen = true;
+      GetWindowRect(box, &seen.window);
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof monitor;
+      GetMonitorInfoW(MonitorFromWindow(box, MONITOR_DEFAULTTONEAREST), &monitor);
+      seen.work = monitor.rcWork;
+      GetWindowRect(GetDlgItem(box, IDOK), &seen.ok);
+      seen.text_style = GetWindowLongPtrW(GetDlgItem(box, IDC_FAILURE_TEXT), GWL_STYLE);
+      seen.text = BoxText(box);
+      seen.has_icon = SendMessageW(GetDlgItem(box, IDC_FAILURE_ICON), STM_GETICON, 0, 0) != 0;
+      GUITHREADINFO info{};
+      info.cbSize = sizeof info;
+      GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &info);
+      seen.focus_on_ok = info.hwndFocus == GetDlgItem(box, IDOK);
+      PostMessageW(info.hwndFocus, WM_KEYDOWN, key, 1);
+      PostMessageW(info.hwndFocus, WM_KEYUP, key, 0xC0000001);
+      for (int j = 0; j < 200 && IsWindow(box) && IsWindowVisible(box); ++j) Sleep(25);
+      seen.dismissed_by_key = !IsWindow(box) || !IsWindowVisible(box);
+      if (!seen.dismissed_by_key) PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+  });
+  ShowFailureBox(owner, L"KelvarinRepairIndexes", text);
+  done = true;
+  operator_thread.join();
+  return seen;
+}
+
+// A text without its line breaks.
+std::wstring Unbroken(std::wstring text) {
+  text.erase(std::remove(text.begin(), text.end(), L'\n'), text.end());
+  return text;
+}
+
+std::wstring Repeat(const std::wstring& piece, std::size_t length) {
+  std::wstring text;
+  while (text.size() < length) text += piece;
+  text.resize(length);
+  return text;
+}
+
+// On whatever screen the test runs on (ctest runs it at 640x480, 800x600 and
+// 1024x768): the box lies on the work area, title bar and OK button
+// included, and a long text wraps and scrolls inside it, whole.
+TEST(Win32FailureBox, LiesOnTheWorkAreaWithLongTextWrappedAndScrolledInside) {
+  struct Case {
+    const char* name;
+    std::wstring message;
+    WPARAM key;
+    int scrolls;  // 1 a scroll bar, 0 none, -1 as the screen's height gives
+  };
+  const Case cases[] = {
+      {"one word of 5,000 ASCII characters", Repeat(L"abcdefghij0123456789", 5000), VK_RETURN, 1},
+      {"5,000 characters of words", Repeat(L"fout ", 5000), VK_ESCAPE, -1},
+      {"one word of 5,000 non-ASCII characters", Repeat(L"\u00dcn\u00efc\u00f8d\u00e9\u2713fout", 5000), VK_RETURN, 1},
+      {"a short report", L"no such table: tblDocument", VK_ESCAPE, 0},
+  };
+  TestWindow window([](ProgressView&) {});
+  ShowWindow(window.Handle(), SW_SHOWNORMAL);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring text = L"Het repareren is afgebroken door een fout.\n\nDe fout: " + c.message +
+                              L"\n\nDe rijen die voor de fout gerepareerd zijn, blijven opgeslagen.";
+    const SeenBox seen = ShowAndDismiss(window.Handle(), text, c.key);
+    ASSERT_TRUE(seen.seen) << "no error box \"KelvarinRepairIndexes\" was shown";
+    EXPECT_TRUE(seen.dismissed_by_key) << "the key did not close the box";
+    const RECT& w = seen.window;
+    const RECT& work = seen.work;
+    EXPECT_TRUE(w.left >= work.left && w.top >= work.top && w.right <= work.right && w.bottom <= work.bottom)
+        << "box " << w.left << "," << w.top << " - " << w.right << "," << w.bottom << " on the work area "
+        << work.right - work.left << "x" << work.bottom - work.top;
+    EXPECT_TRUE(seen.ok.left >= w.left && seen.ok.right <= w.right && seen.ok.bottom <= w.bottom && seen.ok.top > w.top)
+        << "the OK button lies in the box";
+    EXPECT_GE(w.right - w.left, 300);
+    EXPECT_TRUE(seen.focus_on_ok);
+    EXPECT_TRUE(seen.has_icon);
+    // The whole text, uncut; long words broken into lines.
+    EXPECT_EQ(Unbroken(seen.text), Unbroken(text));
+    EXPECT_EQ(seen.text_style & (ES_AUTOHSCROLL | WS_HSCROLL), 0) << "lines wrap: nothing to the right";
+    if (c.scrolls >= 0) {
+      EXPECT_EQ((seen.text_style & WS_VSCROLL) != 0, c.scrolls == 1);
+    }
+    EXPECT_NE(seen.text_style & ES_READONLY, 0);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 # create one).
 #
 #   wine_with_display.sh WINE_RUN PREFIX PROGRAM.exe [ARGUMENTS...]   exit status: the program's (125: no display)
+#
+# KRI_SCREEN_SIZE: the display's size, WIDTHxHEIGHT (default 640x480).
 set -uo pipefail
 
 wine_run=${1:?usage: wine_with_display.sh WINE_RUN PREFIX PROGRAM.exe [ARGUMENTS...]}
@@ -30,7 +32,7 @@ trap 'exit 143' TERM
 trap 'exit 130' INT
 trap 'exit 129' HUP
 
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$dir/display" </dev/null >"$dir/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -nolisten tcp -screen 0 "${KRI_SCREEN_SIZE:-640x480}x24" 3>"$dir/display" </dev/null >"$dir/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 200); do
   [[ -s $dir/display ]] && break

@@ -25,10 +25,6 @@ HICON LoadProgramIcon(int size) {
 
 }  // namespace
 
-void ShowFailureBox(HWND owner, const std::wstring& title, const std::wstring& text) {
-  MessageBoxW(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
-}
-
 FrmRepairIndexes::FrmRepairIndexes(Run run, ErrorBox error_box)
     : ui::RepairWindow(std::move(run)), error_box_(std::move(error_box)) {
   // WM_INITDIALOG arrives inside this call and lays the window out.

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "error_box.h"
 #include "progress_bar.h"
 #include "ui/repair_window.h"
 
@@ -15,8 +16,6 @@ namespace win32 {
 // before the operator has dismissed it; the program ends after it.
 using ErrorBox = std::function<void(HWND owner, const std::wstring& title, const std::wstring& text)>;
 
-// A modal MessageBoxW with the error icon, owned by owner.
-void ShowFailureBox(HWND owner, const std::wstring& title, const std::wstring& text);
 
 // The program's only window on Win32, "Repair indexes": a modeless dialog
 // from the template IDD_FRM_REPAIR_INDEXES, with a fixed dialog frame, a

@@ -13,4 +13,9 @@
 #define IDC_LBL_INDEX_NAME 1003
 #define IDC_LBL_TEXT 1004
 
+// The error box (error_box.h); its button is IDOK.
+#define IDD_FAILURE_BOX 101
+#define IDC_FAILURE_ICON 1101
+#define IDC_FAILURE_TEXT 1102
+
 #endif  // KRI_UI_WIN32_RESOURCE_H_

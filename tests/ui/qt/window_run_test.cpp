@@ -1,6 +1,10 @@
 // The click on "Repareer" with a scripted run in place of the repair: runs,
 // nested runs at PumpEvents, closing mid-run, and a failing run.
-#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
 #include <QMetaObject>
 
 #include <gmock/gmock.h>
@@ -185,21 +189,55 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"NotAStandardException", 1, false}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
-TEST(FailureBoxTest, IsACriticalMessageBoxWithTheTitleAndText) {
-  QString title, text;
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  QTimer::singleShot(0, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    ASSERT_NE(box, nullptr);
-    title = box->windowTitle();
-    text = box->text();
-    icon = box->icon();
-    box->accept();
-  });
-  ShowFailureBox(nullptr, "KelvarinRepairIndexes", "Open failed");
-  EXPECT_EQ(title, "KelvarinRepairIndexes");
-  EXPECT_EQ(text, "Open failed");
-  EXPECT_EQ(icon, QMessageBox::Critical);
+// The box as the operator meets it, on the offscreen platform's screen
+// (800x600): a modal box with the title, the error icon, the whole text in a
+// read-only area that wraps inside long words and scrolls, on the screen, and
+// dismissed by Return (also from the text area) or Escape.
+TEST(FailureBoxTest, ShowsTheWholeTextOnTheScreenAndReturnOrEscapeDismissIt) {
+  struct Case {
+    const char* name;
+    QString text;
+    bool focus_text;
+    int key;
+    bool scrolls;
+  };
+  const Case cases[] = {
+      {"short", "Open failed", false, Qt::Key_Return, false},
+      {"one ASCII word", QString("abcdefghij0123456789").repeated(250), true, Qt::Key_Return, true},
+      {"words", QString("fout ").repeated(1000), false, Qt::Key_Escape, true},
+      {"one non-ASCII word", QString::fromUtf8("\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9\xE2\x9C\x93" "fout").repeated(417),
+       true, Qt::Key_Escape, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<FailureBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      seen = true;
+      auto* area = box->findChild<QTextEdit*>("txtReport");
+      auto* ok = box->findChild<QPushButton*>("cmdOk");
+      ASSERT_NE(area, nullptr);
+      ASSERT_NE(ok, nullptr);
+      EXPECT_EQ(box->windowTitle(), "KelvarinRepairIndexes");
+      EXPECT_EQ(area->toPlainText(), c.text);
+      EXPECT_TRUE(area->isReadOnly());
+      EXPECT_EQ(area->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+      EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << "nothing to the right";
+      EXPECT_EQ(area->verticalScrollBar()->maximum() > 0, c.scrolls);
+      EXPECT_TRUE(box->screen()->availableGeometry().contains(box->frameGeometry()))
+          << box->frameGeometry().width() << "x" << box->frameGeometry().height();
+      EXPECT_TRUE(ok->isDefault());
+      EXPECT_EQ(box->focusWidget(), ok) << "the button has the focus";
+      QTest::keyClick(c.focus_text ? static_cast<QWidget*>(area) : ok, static_cast<Qt::Key>(c.key));
+      if (box->isVisible()) {
+        ADD_FAILURE() << "the key did not close the box";
+        box->accept();
+      }
+    });
+    ShowFailureBox(nullptr, "KelvarinRepairIndexes", c.text);
+    EXPECT_TRUE(seen);
+  }
 }
 
 }  // namespace

@@ -14,6 +14,10 @@
 #   missing_data_source  no data source "Rodorivero": a message box "KelvarinRepairIndexes", the same text on
 #                        standard error, exit status 1 once the box is dismissed; nothing written
 #   fifth_table_fails    the fifth table is missing: the same, with the rows of the first four tables saved
+#   long_message SCREEN  on a SCREEN (800x600, 1024x768) display, the run on the test servers' PostgreSQL fails with
+#                        driver messages of about 5,000 characters (tests/e2e/long_message_db.sh: one ASCII word,
+#                        words, one word of 'Ünïcødé✓fout'): each time the box lies on the screen and a click on
+#                        its OK button ends the program with status 1
 #   dpi144               set to 144 dpi: client area 278 x 219, the button where it is scaled to
 #   msi MSI OLDER_MSI VERSION
 #                        msiinfo shows VERSION in MSI; msiexec /i /qn installs OLDER_MSI, then MSI upgrades it in
@@ -35,6 +39,8 @@ TABLES=${5:?$usage}
 CASE=${6:?$usage}
 ENGINE=sqlite
 [[ $CASE == repair ]] && ENGINE=${7:?$usage}
+SCREEN=640x480
+[[ $CASE == long_message ]] && SCREEN=${7:?$usage}
 
 fail() {
   echo "FAIL: $*" >&2
@@ -69,6 +75,7 @@ cleanup() {
     wait "$XVFB_PID" 2>/dev/null || true
   fi
   [[ -n "$DSN" ]] && drop_tables
+  declare -F long_message_teardown >/dev/null && long_message_teardown
   rm -rf "$TMP"
   exit "$rc"
 }
@@ -199,7 +206,7 @@ lengthen_first_table() {
 # --- the program ---------------------------------------------------------------------------------------------------
 
 start_display() {
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$TMP/display" 2>"$TMP/xvfb.log" &
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 "${SCREEN}x24" 3>"$TMP/display" 2>"$TMP/xvfb.log" &
   XVFB_PID=$!
   wait_for 10 test -s "$TMP/display" || fail "Xvfb gave no display number within 10 s: $(cat "$TMP/xvfb.log")"
   DISPLAY=:$(<"$TMP/display")
@@ -262,11 +269,20 @@ expect_failure_box() {
     fail "the report is not on standard error"
   sleep 0.5
   kill -0 "$APP_PID" 2>/dev/null || fail "the program ended while its message box was up"
-  # A click on its OK button, centred at the bottom of the box (wine lays a message box out from its bottom edge).
-  local WIDTH HEIGHT
-  eval "$(xdotool getwindowgeometry --shell "$box" | grep -E '^(WIDTH|HEIGHT)=[0-9]+$')"
+  # The box's place and its OK button, as it traces them: "box 648x600 at 76,0 work 0,0 800x600 ok 323,574".
+  local trace w h x y ok_x ok_y screen_w=${SCREEN%x*} screen_h=${SCREEN#*x}
+  wait_for 10 grep -q '^trace: box ' "$TMP/program.log" || fail "the box traced no geometry"
+  trace=$(grep -m 1 '^trace: box ' "$TMP/program.log")
+  read -r w h x y ok_x ok_y < <(sed -nE \
+    's/^trace: box ([0-9]+)x([0-9]+) at (-?[0-9]+),(-?[0-9]+) work .* ok ([0-9]+),([0-9]+)$/\1 \2 \3 \4 \5 \6/p' <<<"$trace")
+  [[ -n ${ok_y:-} ]] || fail "cannot read the traced box: $trace"
+  ((x >= 0 && y >= 0 && x + w <= screen_w && y + h <= screen_h)) || fail "the box is not on the $SCREEN screen: $trace"
+  if [[ -n ${KRI_SCREENSHOT_DIR:-} ]]; then
+    mkdir -p "$KRI_SCREENSHOT_DIR"
+    import -window root "$KRI_SCREENSHOT_DIR/win32-$SCREEN-${BOX_NAME:-box}.png"
+  fi
   for _ in 1 2 3; do
-    xdotool mousemove --sync --window "$box" $((WIDTH / 2)) $((HEIGHT - 24)) click 1
+    xdotool mousemove --sync --window "$box" "$ok_x" "$ok_y" click 1
     wait_for 5 program_ended && break
   done
   wait_exit 20
@@ -373,6 +389,23 @@ case $CASE in
       'blijven opgeslagen'
     expect_rows 1 4
     echo "PASS: an error in the fifth table is reported; the first four tables stay repaired, the rest untouched"
+    ;;
+
+  long_message)
+    # shellcheck source=/dev/null
+    source "$(dirname "${BASH_SOURCE[0]}")/../../e2e/long_message_db.sh"
+    long_message_prepare "${KRI_TEST_SERVERS:-}" "$TMP/long-odbc"
+    ODBC_DIR=$TMP/long-odbc
+    for kind in ascii spaces unicode; do
+      long_message_setup "$kind"
+      BOX_NAME=$kind
+      start_program
+      click_button
+      expect_failure_box 'tabel 1 van 11 (tblDocument)' "${LONG_MESSAGE:0:500}"
+      echo "$SCREEN $kind: $(grep -m 1 '^trace: box ' "$TMP/program.log")"
+    done
+    long_message_teardown
+    echo "PASS: on $SCREEN the box of each long message lies on the screen and its OK button ends the program"
     ;;
 
   dpi144)
