@@ -71,6 +71,24 @@ bool SameTable(const ConnectionState& connection, const std::string& catalog_tab
   return exact_case ? catalog_table == name.table : Lowered(catalog_table) == Lowered(name.table);
 }
 
+// Runs one catalog function for the table on a statement of its own, and
+// on_row for each row of its result. A driver that cannot answer tells
+// nothing: the caller then tries the next way of telling rows apart.
+template <typename Call, typename OnRow>
+void ForEachCatalogRow(const ConnectionState& connection, const CatalogName& name, const Context& context, Call call,
+                       OnRow on_row) {
+  Handle statement = NewStatement(connection, context);
+  DriverText schema = ForDriver(connection, name.schema), table = ForDriver(connection, name.table);
+  SQLWCHAR* schema_text = name.schema.empty() ? nullptr : schema.data();
+  if (!Succeeded(call(statement.get(), schema_text, schema.short_length(), table.data(), table.short_length()))) return;
+  for (;;) {
+    SQLRETURN rc = SQLFetch(statement.get());
+    if (rc == SQL_NO_DATA) return;
+    Check(rc, statement, context);
+    on_row(statement);
+  }
+}
+
 // The primary key columns of exactly that table, in key order, as the
 // catalog names them. Rows the catalog gives for a table of another name
 // (one that differs only in letter case, on an engine where case matters)
@@ -78,24 +96,18 @@ bool SameTable(const ConnectionState& connection, const std::string& catalog_tab
 std::vector<std::string> PrimaryKeyColumns(const ConnectionState& connection, const CatalogName& name,
                                            const Context& context) {
   if (!connection.driver.primary_keys) return {};
-  Handle statement = NewStatement(connection, context);
-  DriverText schema = ForDriver(connection, name.schema), table = ForDriver(connection, name.table);
-  // A driver that cannot answer tells nothing of a key; the other ways of
-  // telling rows apart are tried next.
-  if (!Succeeded(SQLPrimaryKeysW(statement.get(), nullptr, 0, name.schema.empty() ? nullptr : schema.data(),
-                                 schema.short_length(), table.data(), table.short_length()))) {
-    return {};
-  }
   std::vector<std::pair<long, std::string>> keys;
-  for (;;) {
-    SQLRETURN rc = SQLFetch(statement.get());
-    if (rc == SQL_NO_DATA) break;
-    Check(rc, statement, context);
-    const std::string key_table = TextColumn(connection, statement, 3, context);
-    const std::string column = TextColumn(connection, statement, 4, context);
-    const long sequence = NumberColumn(connection, statement, 5, context).value_or(0);
-    if (SameTable(connection, key_table, name)) keys.emplace_back(sequence, column);
-  }
+  ForEachCatalogRow(
+      connection, name, context,
+      [](SQLHSTMT statement, SQLWCHAR* schema, SQLSMALLINT schema_length, SQLWCHAR* table, SQLSMALLINT table_length) {
+        return SQLPrimaryKeysW(statement, nullptr, 0, schema, schema_length, table, table_length);
+      },
+      [&](const Handle& statement) {
+        const std::string key_table = TextColumn(connection, statement, 3, context);
+        const std::string column = TextColumn(connection, statement, 4, context);
+        const long sequence = NumberColumn(connection, statement, 5, context).value_or(0);
+        if (SameTable(connection, key_table, name)) keys.emplace_back(sequence, column);
+      });
   std::sort(keys.begin(), keys.end());
   std::vector<std::string> columns;
   for (auto& key : keys) columns.push_back(std::move(key.second));
@@ -106,21 +118,17 @@ std::vector<std::string> PrimaryKeyColumns(const ConnectionState& connection, co
 std::vector<std::string> NotNullColumns(const ConnectionState& connection, const CatalogName& name,
                                         const Context& context) {
   if (!connection.driver.columns) return {};
-  Handle statement = NewStatement(connection, context);
-  DriverText schema = ForDriver(connection, name.schema), table = ForDriver(connection, name.table);
-  if (!Succeeded(SQLColumnsW(statement.get(), nullptr, 0, name.schema.empty() ? nullptr : schema.data(),
-                             schema.short_length(), table.data(), table.short_length(), nullptr, 0))) {
-    return {};
-  }
   std::vector<std::string> columns;
-  for (;;) {
-    SQLRETURN rc = SQLFetch(statement.get());
-    if (rc == SQL_NO_DATA) break;
-    Check(rc, statement, context);
-    if (!SameTable(connection, TextColumn(connection, statement, 3, context), name)) continue;
-    const std::string column = TextColumn(connection, statement, 4, context);
-    if (NumberColumn(connection, statement, 11, context) == SQL_NO_NULLS) columns.push_back(column);
-  }
+  ForEachCatalogRow(
+      connection, name, context,
+      [](SQLHSTMT statement, SQLWCHAR* schema, SQLSMALLINT schema_length, SQLWCHAR* table, SQLSMALLINT table_length) {
+        return SQLColumnsW(statement, nullptr, 0, schema, schema_length, table, table_length, nullptr, 0);
+      },
+      [&](const Handle& statement) {
+        if (!SameTable(connection, TextColumn(connection, statement, 3, context), name)) return;
+        const std::string column = TextColumn(connection, statement, 4, context);
+        if (NumberColumn(connection, statement, 11, context) == SQL_NO_NULLS) columns.push_back(column);
+      });
   return columns;
 }
 
@@ -131,32 +139,28 @@ std::vector<std::string> UniqueIndexColumns(const ConnectionState& connection, c
   if (!connection.driver.statistics) return {};
   std::vector<std::string> not_null = NotNullColumns(connection, name, context);
   if (not_null.empty()) return {};
-  Handle statement = NewStatement(connection, context);
-  DriverText schema = ForDriver(connection, name.schema), table = ForDriver(connection, name.table);
-  if (!Succeeded(SQLStatisticsW(statement.get(), nullptr, 0, name.schema.empty() ? nullptr : schema.data(),
-                                schema.short_length(), table.data(), table.short_length(), SQL_INDEX_UNIQUE,
-                                SQL_QUICK))) {
-    return {};
-  }
   // Index name -> (position, column); an index with a column that may be
   // null is left out.
   std::map<std::string, std::vector<std::pair<long, std::string>>> indexes;
   std::set<std::string> unusable;
-  for (;;) {
-    SQLRETURN rc = SQLFetch(statement.get());
-    if (rc == SQL_NO_DATA) break;
-    Check(rc, statement, context);
-    if (!SameTable(connection, TextColumn(connection, statement, 3, context), name)) continue;
-    if (NumberColumn(connection, statement, 7, context) == SQL_TABLE_STAT) continue;
-    if (NumberColumn(connection, statement, 4, context) != SQL_FALSE) continue;  // NON_UNIQUE
-    const std::string index = TextColumn(connection, statement, 6, context);
-    const std::string column = TextColumn(connection, statement, 9, context);
-    const long position = NumberColumn(connection, statement, 8, context).value_or(0);
-    const bool never_null = std::any_of(not_null.begin(), not_null.end(),
-                                        [&](const std::string& c) { return SameColumnName(c, column); });
-    if (column.empty() || !never_null) unusable.insert(index);
-    indexes[index].emplace_back(position, column);
-  }
+  ForEachCatalogRow(
+      connection, name, context,
+      [](SQLHSTMT statement, SQLWCHAR* schema, SQLSMALLINT schema_length, SQLWCHAR* table, SQLSMALLINT table_length) {
+        return SQLStatisticsW(statement, nullptr, 0, schema, schema_length, table, table_length, SQL_INDEX_UNIQUE,
+                              SQL_QUICK);
+      },
+      [&](const Handle& statement) {
+        if (!SameTable(connection, TextColumn(connection, statement, 3, context), name)) return;
+        if (NumberColumn(connection, statement, 7, context) == SQL_TABLE_STAT) return;
+        if (NumberColumn(connection, statement, 4, context) != SQL_FALSE) return;  // NON_UNIQUE
+        const std::string index = TextColumn(connection, statement, 6, context);
+        const std::string column = TextColumn(connection, statement, 9, context);
+        const long position = NumberColumn(connection, statement, 8, context).value_or(0);
+        const bool never_null = std::any_of(not_null.begin(), not_null.end(),
+                                            [&](const std::string& c) { return SameColumnName(c, column); });
+        if (column.empty() || !never_null) unusable.insert(index);
+        indexes[index].emplace_back(position, column);
+      });
   for (auto& [index, columns] : indexes) {
     if (unusable.count(index) != 0) continue;
     std::sort(columns.begin(), columns.end());
@@ -172,20 +176,14 @@ std::vector<std::string> UniqueIndexColumns(const ConnectionState& connection, c
 std::vector<std::string> BestRowIdColumns(const ConnectionState& connection, const CatalogName& name,
                                           const Context& context) {
   if (!connection.driver.special_columns) return {};
-  Handle statement = NewStatement(connection, context);
-  DriverText schema = ForDriver(connection, name.schema), table = ForDriver(connection, name.table);
-  if (!Succeeded(SQLSpecialColumnsW(statement.get(), SQL_BEST_ROWID, nullptr, 0,
-                                    name.schema.empty() ? nullptr : schema.data(), schema.short_length(), table.data(),
-                                    table.short_length(), SQL_SCOPE_CURROW, SQL_NO_NULLS))) {
-    return {};
-  }
   std::vector<std::string> columns;
-  for (;;) {
-    SQLRETURN rc = SQLFetch(statement.get());
-    if (rc == SQL_NO_DATA) break;
-    Check(rc, statement, context);
-    columns.push_back(TextColumn(connection, statement, 2, context));
-  }
+  ForEachCatalogRow(
+      connection, name, context,
+      [](SQLHSTMT statement, SQLWCHAR* schema, SQLSMALLINT schema_length, SQLWCHAR* table, SQLSMALLINT table_length) {
+        return SQLSpecialColumnsW(statement, SQL_BEST_ROWID, nullptr, 0, schema, schema_length, table, table_length,
+                                  SQL_SCOPE_CURROW, SQL_NO_NULLS);
+      },
+      [&](const Handle& statement) { columns.push_back(TextColumn(connection, statement, 2, context)); });
   return columns;
 }
 

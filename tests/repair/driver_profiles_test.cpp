@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "database.h"
+#include "key_rows.h"
 #include "odbc/error.h"
 #include "recording_view.h"
 #include "repair/index_list.h"
@@ -26,22 +27,18 @@
 
 namespace {
 
-using kri_test::Row;
+using kri_test::Cell;
+using kri_test::KeyRow;
+using kri_test::KeyTables;
 using kri_test::S;
+using kri_test::Sql;
+using Tables = KeyTables;
 
 bool HaveTestDriver() {
   kri_test::LoadServersEnvironment();
   const char* shim = std::getenv("KRI_TEST_SHIM");
   return shim != nullptr && std::string(shim) == "1";
 }
-
-// (source, key) of each row of a table, in insertion order; nullopt is null.
-using Cell = std::optional<std::string>;
-struct KeyRow {
-  Cell source, key;
-  bool operator==(const KeyRow&) const = default;
-};
-using Tables = std::map<std::string, std::vector<KeyRow>>;
 
 const Cell kNull;
 
@@ -64,53 +61,17 @@ Tables Seed() {
   };
 }
 
-// The seed as one run leaves it: in each table the zero keys take their
-// source, or where there is none the null keys do.
+// The seed as one run leaves it.
 Tables Repaired(Tables tables) {
-  for (auto& [name, rows] : tables) {
-    bool zeros = false;
-    for (const KeyRow& row : rows) zeros = zeros || row.key == S("0");
-    for (KeyRow& row : rows) {
-      if (zeros ? row.key == S("0") : !row.key) row.key = row.source;
-    }
-  }
+  for (auto& entry : tables) entry.second = kri_test::RepairedOnce(entry.second);
   return tables;
 }
 
-std::string Sql(const Cell& cell) { return cell ? *cell : "NULL"; }
-
-const IndexDefinition& IndexOf(const std::string& table) {
-  for (const IndexDefinition& index : IndexList) {
-    if (index.TableName == table) return index;
-  }
-  throw std::runtime_error("no table " + table);
-}
-
-// The seed written through the plain SQLite driver to the database behind
-// the test driver's data source.
-void WriteSeed(odbc::Connection& direct, const Tables& tables) {
-  kri_test::CreateIndexTables(direct, "INTEGER", ", Seq INTEGER NOT NULL");
-  for (const auto& [name, rows] : tables) {
-    const IndexDefinition& index = IndexOf(name);
-    int seq = 0;
-    for (const KeyRow& row : rows) {
-      kri_test::Execute(direct, "INSERT INTO " + name + " (" + std::string(index.SourceColumn) + ", " +
-                                    std::string(index.KeyColumn) + ", Seq) VALUES (" + Sql(row.source) + ", " +
-                                    Sql(row.key) + ", " + std::to_string(++seq) + ")");
-    }
-  }
-}
+void WriteSeed(odbc::Connection& direct, const Tables& tables) { kri_test::WriteKeyTables(direct, tables); }
 
 Tables Contents(odbc::Connection& direct, const Tables& like) {
   Tables tables;
-  for (const auto& entry : like) {
-    const IndexDefinition& index = IndexOf(entry.first);
-    for (const Row& row : kri_test::Query(direct, "SELECT " + std::string(index.SourceColumn) + ", " +
-                                                      std::string(index.KeyColumn) + " FROM " + entry.first +
-                                                      " ORDER BY Seq")) {
-      tables[entry.first].push_back({row[0], row[1]});
-    }
-  }
+  for (const auto& entry : like) tables[entry.first] = kri_test::KeyTableContents(direct, entry.first);
   return tables;
 }
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "database.h"
+#include "key_rows.h"
 #include "odbc/error.h"
 #include "recording_view.h"
 #include "repair/index_list.h"
@@ -28,15 +29,10 @@
 
 namespace {
 
-using kri_test::Row;
+using kri_test::Cell;
+using kri_test::KeyRow;
 using kri_test::S;
-using Cell = std::optional<std::string>;
 const Cell kNull;
-
-struct KeyRow {
-  Cell source, key;
-  bool operator==(const KeyRow&) const = default;
-};
 
 // About twenty rows over the eleven tables: zero keys, null keys, a null
 // source, a 64-bit one, a table with nothing to repair.
@@ -49,8 +45,6 @@ std::map<std::string, std::vector<KeyRow>> Seed() {
   seed["tblScreens"] = {{S("9"), S("9")}};
   return seed;
 }
-
-std::string Sql(const Cell& cell) { return cell ? *cell : "NULL"; }
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
@@ -75,46 +69,7 @@ class FaultInjectionTest : public testing::Test {
     if (!fail_at_.empty()) std::remove(fail_at_.c_str());
   }
 
-  void WriteSeed() {
-    kri_test::CreateIndexTables(direct_, "INTEGER", ", Seq INTEGER NOT NULL");
-    for (const auto& [table, rows] : seed_) {
-      const IndexDefinition& index = IndexOf(table);
-      int seq = 0;
-      for (const KeyRow& row : rows) {
-        kri_test::Execute(direct_, "INSERT INTO " + table + " (" + std::string(index.SourceColumn) + ", " +
-                                       std::string(index.KeyColumn) + ", Seq) VALUES (" + Sql(row.source) + ", " +
-                                       Sql(row.key) + ", " + std::to_string(++seq) + ")");
-      }
-    }
-  }
-
-  static const IndexDefinition& IndexOf(const std::string& table) {
-    for (const IndexDefinition& index : IndexList) {
-      if (index.TableName == table) return index;
-    }
-    throw std::runtime_error("no table " + table);
-  }
-
-  std::vector<KeyRow> Contents(const IndexDefinition& index) {
-    std::vector<KeyRow> rows;
-    for (const Row& row : kri_test::Query(direct_, "SELECT " + std::string(index.SourceColumn) + ", " +
-                                                       std::string(index.KeyColumn) + " FROM " +
-                                                       std::string(index.TableName) + " ORDER BY Seq")) {
-      rows.push_back({row[0], row[1]});
-    }
-    return rows;
-  }
-
-  // The seed's rows of a table as a run leaves them.
-  std::vector<KeyRow> Repaired(const std::string& table) const {
-    std::vector<KeyRow> rows = seed_.at(table);
-    bool zeros = false;
-    for (const KeyRow& row : rows) zeros = zeros || row.key == S("0");
-    for (KeyRow& row : rows) {
-      if (zeros ? row.key == S("0") : !row.key) row.key = row.source;
-    }
-    return rows;
-  }
+  void WriteSeed() { kri_test::WriteKeyTables(direct_, seed_); }
 
   // Checks the database after a run that stopped anywhere: every row holds
   // its seed key or its source, and once a table is not wholly repaired, no
@@ -123,11 +78,12 @@ class FaultInjectionTest : public testing::Test {
     bool stopped = false, all = true;
     for (const IndexDefinition& index : IndexList) {
       const std::string table(index.TableName);
-      const std::vector<KeyRow> now = Contents(index), before = seed_.at(table), after = Repaired(table);
+      const std::vector<KeyRow> now = kri_test::KeyTableContents(direct_, table), before = seed_.at(table),
+                                after = kri_test::RepairedOnce(before);
       EXPECT_EQ(now.size(), before.size()) << trace << table;
       for (std::size_t i = 0; i < now.size() && i < before.size(); ++i) {
         EXPECT_TRUE(now[i] == before[i] || now[i] == after[i])
-            << trace << table << " row " << i + 1 << " holds " << Sql(now[i].key);
+            << trace << table << " row " << i + 1 << " holds " << kri_test::Sql(now[i].key);
       }
       if (stopped) {
         EXPECT_EQ(now, before) << trace << table << " touched after a table left unfinished";
