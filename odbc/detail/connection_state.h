@@ -31,6 +31,9 @@ struct DriverProfile {
   bool statistics = true;
   bool special_columns = true;
   bool columns = true;
+  // How the engine stores unquoted names (SQL_IDENTIFIER_CASE: SQL_IC_UPPER,
+  // SQL_IC_LOWER, ...), for the catalog functions; 0 where not told.
+  SQLUSMALLINT identifier_case = 0;
   std::string driver_name, driver_version, dbms_name, dbms_version;
   // "driver psqlodbcw.so 13.02.0000, DBMS PostgreSQL 15.0.18": for errors.
   std::string Description() const;

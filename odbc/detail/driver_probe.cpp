@@ -123,6 +123,11 @@ DriverProfile ProbeDriver(const ConnectionState& connection, const Context& cont
     profile.special_columns = SQL_FUNC_EXISTS(functions, SQL_API_SQLSPECIALCOLUMNS) == SQL_TRUE;
     profile.columns = SQL_FUNC_EXISTS(functions, SQL_API_SQLCOLUMNS) == SQL_TRUE;
   }
+  SQLUSMALLINT identifier_case = 0;
+  if (Succeeded(SQLGetInfoW(connection.dbc.get(), SQL_IDENTIFIER_CASE, &identifier_case, sizeof identifier_case,
+                            nullptr))) {
+    profile.identifier_case = identifier_case;
+  }
   profile.four_byte_wide = four_byte;
   // A probe that cannot even be made (no statement handle) is a no too.
   try {

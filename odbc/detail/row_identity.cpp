@@ -32,9 +32,18 @@ struct CatalogName {
 };
 
 CatalogName CatalogNameOf(const ConnectionState& connection, std::string_view written) {
+  // As the driver says the engine stores unquoted names (SQL_IDENTIFIER_CASE);
+  // PostgreSQL folds them to lower case, also where its driver did not say.
+  const SQLUSMALLINT folding = connection.driver.identifier_case != 0 ? connection.driver.identifier_case
+                               : connection.engine == Engine::kPostgreSql ? SQL_IC_LOWER
+                                                                           : SQL_IC_MIXED;
   auto part = [&](std::string_view text) {
     std::string name(WithoutEnclosingQuotes(text));
-    if (connection.engine == Engine::kPostgreSql && !IsQuoted(text)) name = Lowered(name);
+    if (IsQuoted(text)) return name;
+    if (folding == SQL_IC_LOWER) name = Lowered(name);
+    if (folding == SQL_IC_UPPER) {
+      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+    }
     return name;
   };
   CatalogName name;
