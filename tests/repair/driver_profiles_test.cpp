@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "database.h"
+#include "detail/connection_state.h"
+#include "detail/row_identity.h"
+#include "detail/select_statement.h"
 #include "key_rows.h"
 #include "odbc/error.h"
 #include "recording_view.h"
@@ -67,7 +70,9 @@ Tables Repaired(Tables tables) {
   return tables;
 }
 
-void WriteSeed(odbc::Connection& direct, const Tables& tables) { kri_test::WriteKeyTables(direct, tables); }
+void WriteSeed(odbc::Connection& direct, const Tables& tables, const std::string& type) {
+  kri_test::WriteKeyTables(direct, tables, type);
+}
 
 Tables Contents(odbc::Connection& direct, const Tables& like) {
   Tables tables;
@@ -87,6 +92,10 @@ std::string Describe(const Tables& tables) {
 
 struct Profile {
   const char* data_source;
+  // The columns' declared type. The SQLite driver describes INTEGER as a
+  // 32-bit SQL_INTEGER; on an engine the program has no code for, the
+  // layer takes that at its word and would refuse 64-bit values.
+  const char* type = "INTEGER";
   friend void PrintTo(const Profile& p, std::ostream* out) { *out << p.data_source; }
 };
 
@@ -102,7 +111,7 @@ class DriverProfileTest : public testing::TestWithParam<Profile> {
 
 TEST_P(DriverProfileTest, RepairsEveryRowExactlyOrRefusesBeforeWriting) {
   const Tables seed = Seed();
-  WriteSeed(direct_, seed);
+  WriteSeed(direct_, seed, GetParam().type);
   RecordingView view;
   try {
     RunRepair(ConnectionSettings{GetParam().data_source, "", ""}, view);
@@ -116,7 +125,7 @@ TEST_P(DriverProfileTest, RepairsEveryRowExactlyOrRefusesBeforeWriting) {
 }
 
 TEST_P(DriverProfileTest, AMissingTableIsReportedAsMissing) {
-  WriteSeed(direct_, Seed());
+  WriteSeed(direct_, Seed(), GetParam().type);
   kri_test::DropTable(direct_, "tblTreeItem");
   RecordingView view;
   try {
@@ -129,12 +138,65 @@ TEST_P(DriverProfileTest, AMissingTableIsReportedAsMissing) {
   }
 }
 
+// On an engine the program has no code for, rows are told apart by what
+// standard ODBC offers, in this order: the primary key, a unique index whose
+// columns hold no null (one that allows null does not tell rows apart), the
+// driver's best row id, and last the values read. (The generic profile has
+// no SQLPrimaryKeys: the SQLite driver's reports a unique index as the key.)
+TEST(GenericEngineTest, RowsAreToldApartByUniqueIndexThenBestRowId) {
+  if (!HaveTestDriver()) GTEST_SKIP() << "the test driver is not registered (KRI_TEST_SHIM)";
+  odbc::Connection direct, generic;
+  direct.Open("KriShimGenericDirect", "", "");
+  generic.Open("KriShimGeneric", "", "");
+  struct Case {
+    const char* create;
+    odbc::detail::RowIdentity::Kind kind;
+    const char* names;
+  };
+  const Case cases[] = {
+      {"CREATE TABLE tblIdentity (Id BIGINT NOT NULL PRIMARY KEY, K BIGINT)",
+       odbc::detail::RowIdentity::Kind::kUniqueKey, "Id"},
+      {"CREATE TABLE tblIdentity (Id BIGINT, U BIGINT NOT NULL UNIQUE, K BIGINT)",
+       odbc::detail::RowIdentity::Kind::kUniqueKey, "\"U\""},
+      // A unique index that allows null is passed over; the SQLite driver
+      // then names its column as the best row id.
+      {"CREATE TABLE tblIdentity (Id BIGINT, U BIGINT UNIQUE, K BIGINT)", odbc::detail::RowIdentity::Kind::kRowId,
+       "\"U\""},
+      {"CREATE TABLE tblIdentity (Id BIGINT, K BIGINT)", odbc::detail::RowIdentity::Kind::kRowId, "\"_ROWID_\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.create);
+    kri_test::DropTable(direct, "tblIdentity");
+    kri_test::Execute(direct, c.create);
+    const bool with_u = std::string(c.create).find(" U ") != std::string::npos;
+    kri_test::Execute(direct, with_u ? "INSERT INTO tblIdentity VALUES (1, 9007199254740993, 0), (2, -5, 0)"
+                                     : "INSERT INTO tblIdentity VALUES (1, 0), (2, 0)");
+    std::string why;
+    auto statement = odbc::detail::SelectStatement::Parse("select Id,K from tblIdentity Where K = 0  ", &why);
+    const odbc::detail::RowIdentity identity =
+        odbc::detail::FindRowIdentity(odbc::detail::StateOf(generic), *statement, {"Test", "", "", ""});
+    EXPECT_EQ(identity.kind, c.kind);
+    std::string names;
+    for (const std::string& name : identity.where_names) names += (names.empty() ? "" : ",") + name;
+    EXPECT_EQ(names, c.names);
+
+    // And the walk writes through it, every written row read back.
+    odbc::Recordset records;
+    kri_test::OpenSelection(records, "select Id,K from tblIdentity Where K = 0  ", generic);
+    EXPECT_EQ(kri_test::RepairAll(records, "K", "Id"), 2);
+    records.Close();
+    EXPECT_EQ(kri_test::QueryValue(direct, "SELECT COUNT(*) FROM tblIdentity WHERE K = Id"), S("2"));
+  }
+  kri_test::DropTable(direct, "tblIdentity");
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, DriverProfileTest,
                          testing::Values(Profile{"KriShimPlain"}, Profile{"KriShimAnsi"}, Profile{"KriShimNoWchar"},
                                          Profile{"KriShimWide4"}, Profile{"KriShimNoBigint"},
                                          Profile{"KriShimBigintIgnored"}, Profile{"KriShimNoCatalog"},
                                          Profile{"KriShimBigintAsInteger"}, Profile{"KriShimCodepage"},
-                                         Profile{"KriShimCodepageAnsi"}, Profile{"KriShimBadSqlstate"}),
+                                         Profile{"KriShimCodepageAnsi"}, Profile{"KriShimBadSqlstate"},
+                                         Profile{"KriShimGeneric", "BIGINT"}),
                          [](const auto& info) { return std::string(info.param.data_source).substr(7); });
 
 }  // namespace

@@ -34,10 +34,11 @@ inline const IndexDefinition& IndexOf(const std::string& table) {
   throw std::runtime_error("no table " + table + " in the index list");
 }
 
-// Creates the eleven tables afresh (INTEGER source and key, and Seq for the
-// order of insertion) and inserts tables' rows.
-inline void WriteKeyTables(odbc::Connection& connection, const KeyTables& tables) {
-  CreateIndexTables(connection, "INTEGER", ", Seq INTEGER NOT NULL");
+// Creates the eleven tables afresh (source and key of type, and Seq for
+// the order of insertion) and inserts tables' rows.
+inline void WriteKeyTables(odbc::Connection& connection, const KeyTables& tables,
+                           const std::string& type = "INTEGER") {
+  CreateIndexTables(connection, type, ", Seq INTEGER NOT NULL");
   for (const auto& [table, rows] : tables) {
     const IndexDefinition& index = IndexOf(table);
     int seq = 0;

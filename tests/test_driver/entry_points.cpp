@@ -2,6 +2,8 @@
 // (entry_points_data.cpp): each counts its call (fault), takes away what the
 // profile says, and otherwise forwards to the real driver.
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "connection_settings.h"
@@ -101,8 +103,9 @@ SQLRETURN SQL_API SQLDisconnect(SQLHDBC dbc) {
 SQLRETURN SQL_API SQLGetFunctions(SQLHDBC dbc, SQLUSMALLINT function, SQLUSMALLINT* supported) {
   KRI_ENTER("SQLGetFunctions", dbc);
   const SQLRETURN rc = Real().SQLGetFunctions(dbc, function, supported);
-  if (entry.profile() != Profile::kNoCatalog || !SQL_SUCCEEDED(rc) || supported == nullptr) return rc;
+  if (!SQL_SUCCEEDED(rc) || supported == nullptr) return rc;
   for (SQLUSMALLINT absent : kCatalogFunctions) {
+    if (!Lacks(entry.profile(), absent)) continue;
     if (function == SQL_API_ODBC3_ALL_FUNCTIONS) {
       supported[absent >> 4] &= static_cast<SQLUSMALLINT>(~(1u << (absent & 0xF)));
     } else if (function == SQL_API_ALL_FUNCTIONS) {
@@ -117,6 +120,15 @@ SQLRETURN SQL_API SQLGetFunctions(SQLHDBC dbc, SQLUSMALLINT function, SQLUSMALLI
 SQLRETURN SQL_API SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT capacity,
                              SQLSMALLINT* length) {
   KRI_ENTER("SQLGetInfo", dbc);
+  if (type == SQL_DBMS_NAME && entry.profile() == Profile::kGeneric) {
+    const std::string name = kGenericDbmsName;
+    if (length != nullptr) *length = static_cast<SQLSMALLINT>(name.size());
+    if (value == nullptr || capacity <= 0) return SQL_SUCCESS;
+    const std::size_t n = std::min(name.size(), static_cast<std::size_t>(capacity - 1));
+    std::memcpy(value, name.data(), n);
+    static_cast<char*>(value)[n] = '\0';
+    return n < name.size() ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+  }
   return Real().SQLGetInfo(dbc, type, value, capacity, length);
 }
 
@@ -169,7 +181,7 @@ SQLRETURN SQL_API SQLColAttributes(SQLHSTMT stmt, SQLUSMALLINT column, SQLUSMALL
 SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT catalog_length, SQLCHAR* schema,
                                  SQLSMALLINT schema_length, SQLCHAR* table, SQLSMALLINT table_length) {
   KRI_ENTER("SQLPrimaryKeys", stmt);
-  if (entry.profile() == Profile::kNoCatalog) return NoSuchFunction(entry.state());
+  if (Lacks(entry.profile(), SQL_API_SQLPRIMARYKEYS)) return NoSuchFunction(entry.state());
   return Real().SQLPrimaryKeys(stmt, catalog, catalog_length, schema, schema_length, table, table_length);
 }
 
@@ -177,7 +189,7 @@ SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT stmt, SQLUSMALLINT kind, SQLCHAR* c
                                     SQLCHAR* schema, SQLSMALLINT schema_length, SQLCHAR* table,
                                     SQLSMALLINT table_length, SQLUSMALLINT scope, SQLUSMALLINT nullable) {
   KRI_ENTER("SQLSpecialColumns", stmt);
-  if (entry.profile() == Profile::kNoCatalog) return NoSuchFunction(entry.state());
+  if (Lacks(entry.profile(), SQL_API_SQLSPECIALCOLUMNS)) return NoSuchFunction(entry.state());
   return Real().SQLSpecialColumns(stmt, kind, catalog, catalog_length, schema, schema_length, table, table_length,
                                   scope, nullable);
 }
@@ -186,7 +198,7 @@ SQLRETURN SQL_API SQLStatistics(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT cat
                                 SQLSMALLINT schema_length, SQLCHAR* table, SQLSMALLINT table_length,
                                 SQLUSMALLINT unique, SQLUSMALLINT accuracy) {
   KRI_ENTER("SQLStatistics", stmt);
-  if (entry.profile() == Profile::kNoCatalog) return NoSuchFunction(entry.state());
+  if (Lacks(entry.profile(), SQL_API_SQLSTATISTICS)) return NoSuchFunction(entry.state());
   return Real().SQLStatistics(stmt, catalog, catalog_length, schema, schema_length, table, table_length, unique,
                               accuracy);
 }

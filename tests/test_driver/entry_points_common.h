@@ -11,8 +11,19 @@
 
 namespace kri_test_driver {
 
+// What the generic profile says the DBMS is: no engine the program knows.
+inline constexpr const char* kGenericDbmsName = "Kri Test DBMS";
+
 inline constexpr std::array<SQLUSMALLINT, 3> kCatalogFunctions = {SQL_API_SQLPRIMARYKEYS, SQL_API_SQLSPECIALCOLUMNS,
                                                                   SQL_API_SQLSTATISTICS};
+
+// Whether the profile takes that catalog function away: all three for
+// no_catalog; SQLPrimaryKeys for generic, whose tables are then told apart by
+// what the other two say (the SQLite driver's SQLPrimaryKeys reports a
+// unique index as the key where a table has none).
+inline bool Lacks(Profile profile, SQLUSMALLINT function) {
+  return profile == Profile::kNoCatalog || (profile == Profile::kGeneric && function == SQL_API_SQLPRIMARYKEYS);
+}
 
 std::string Text(const SQLCHAR* text, SQLINTEGER length);
 

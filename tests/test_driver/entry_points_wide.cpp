@@ -263,6 +263,7 @@ SQLRETURN SQL_API SQLGetInfoW(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, 
     return Real().SQLGetInfo(dbc, type, b, cap, len);
   });
   if (!SQL_SUCCEEDED(rc)) return rc;
+  if (type == SQL_DBMS_NAME && entry.profile() == Profile::kGeneric) result = kGenericDbmsName;
   return Cut(entry, rc, Wide(entry).OutBytes(CodePoints(result), value, capacity, length));
 }
 
@@ -342,7 +343,7 @@ SQLRETURN SQL_API SQLTablePrivilegesW(SQLHSTMT s, SQLWCHAR* c, SQLSMALLINT cl, S
 SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT s, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* sc, SQLSMALLINT scl, SQLWCHAR* t,
                                   SQLSMALLINT tl) {
   KRI_ENTER("SQLPrimaryKeysW", s);
-  if (entry.profile() == Profile::kNoCatalog) return NoSuchFunction(entry.state());
+  if (Lacks(entry.profile(), SQL_API_SQLPRIMARYKEYS)) return NoSuchFunction(entry.state());
   const WideText w = Wide(entry);
   Narrow a(w, c, cl), b(w, sc, scl), d(w, t, tl);
   return Real().SQLPrimaryKeys(s, a.get(), a.length(), b.get(), b.length(), d.get(), d.length());
@@ -352,7 +353,7 @@ SQLRETURN SQL_API SQLSpecialColumnsW(SQLHSTMT s, SQLUSMALLINT kind, SQLWCHAR* c,
                                      SQLSMALLINT scl, SQLWCHAR* t, SQLSMALLINT tl, SQLUSMALLINT scope,
                                      SQLUSMALLINT nullable) {
   KRI_ENTER("SQLSpecialColumnsW", s);
-  if (entry.profile() == Profile::kNoCatalog) return NoSuchFunction(entry.state());
+  if (Lacks(entry.profile(), SQL_API_SQLSPECIALCOLUMNS)) return NoSuchFunction(entry.state());
   const WideText w = Wide(entry);
   Narrow a(w, c, cl), b(w, sc, scl), d(w, t, tl);
   return Real().SQLSpecialColumns(s, kind, a.get(), a.length(), b.get(), b.length(), d.get(), d.length(), scope,
@@ -362,7 +363,7 @@ SQLRETURN SQL_API SQLSpecialColumnsW(SQLHSTMT s, SQLUSMALLINT kind, SQLWCHAR* c,
 SQLRETURN SQL_API SQLStatisticsW(SQLHSTMT s, SQLWCHAR* c, SQLSMALLINT cl, SQLWCHAR* sc, SQLSMALLINT scl, SQLWCHAR* t,
                                  SQLSMALLINT tl, SQLUSMALLINT unique, SQLUSMALLINT accuracy) {
   KRI_ENTER("SQLStatisticsW", s);
-  if (entry.profile() == Profile::kNoCatalog) return NoSuchFunction(entry.state());
+  if (Lacks(entry.profile(), SQL_API_SQLSTATISTICS)) return NoSuchFunction(entry.state());
   const WideText w = Wide(entry);
   Narrow a(w, c, cl), b(w, sc, scl), d(w, t, tl);
   return Real().SQLStatistics(s, a.get(), a.length(), b.get(), b.length(), d.get(), d.length(), unique, accuracy);

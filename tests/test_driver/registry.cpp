@@ -43,6 +43,7 @@ std::optional<Profile> ProfileNamed(const std::string& name) {
       {"codepage_diag", Profile::kCodepageDiag},
       {"bad_sqlstate", Profile::kBadSqlstate},
       {"fault", Profile::kFault},
+      {"generic", Profile::kGeneric},
   };
   for (const auto& [known, profile] : kNames) {
     if (name == known) return profile;

@@ -28,6 +28,7 @@ enum class Profile {
   kCodepageDiag,     // diagnostics in Windows-1252 bytes
   kBadSqlstate,      // diagnostics with a SQLSTATE of 3 characters, one unprintable
   kFault,            // the FailAt-th call fails
+  kGeneric,          // SQL_DBMS_NAME names a DBMS the program has no code for
 };
 
 std::optional<Profile> ProfileNamed(const std::string& name);

@@ -319,6 +319,18 @@ void CheckBadSqlstate(Session& s) {
   EXPECT_EQ(s.StatementDiagnostic().sqlstate, std::string("4\x01" "2"));
 }
 
+void CheckGeneric(Session& s) {
+  char name[64] = {};
+  SQLSMALLINT length = 0;
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLGetInfo(s.dbc(), SQL_DBMS_NAME, name, sizeof name, &length)));
+  EXPECT_STREQ(name, "Kri Test DBMS");
+  SQLUSMALLINT supported = SQL_TRUE;
+  EXPECT_EQ(SQLGetFunctions(s.dbc(), SQL_API_SQLPRIMARYKEYS, &supported), SQL_SUCCESS);
+  EXPECT_EQ(supported, SQL_FALSE);
+  EXPECT_EQ(SQLGetFunctions(s.dbc(), SQL_API_SQLSTATISTICS, &supported), SQL_SUCCESS);
+  EXPECT_EQ(supported, SQL_TRUE);
+}
+
 const ProfileCase kCases[] = {
     {"KriShimPlain", CheckPlain},
     {"KriShimAnsi", CheckAnsi},
@@ -331,6 +343,7 @@ const ProfileCase kCases[] = {
     {"KriShimCodepage", [](Session& s) { CheckCodepage(s, false); }},
     {"KriShimCodepageAnsi", [](Session& s) { CheckCodepage(s, true); }},
     {"KriShimBadSqlstate", CheckBadSqlstate},
+    {"KriShimGeneric", CheckGeneric},
 };
 
 class TestDriverProfile : public testing::TestWithParam<ProfileCase> {};
