@@ -452,8 +452,9 @@ EOF
   } >"$DIR/odbc/odbcinst.ini"
   # What every data source should carry (README explains it): SQLite's busy timeout, no database made for a mistyped
   # file, and rows read one at a time rather than all at once as text; psqlODBC's TCP timeouts for a network that
-  # stops answering; MariaDB's login and read/write timeouts. The program sets all but psqlODBC's itself as well; the
-  # *Loose/*NoTimeout/*Missing ones test that.
+  # stops answering; MariaDB's login and read/write timeouts. The program sets them all itself as well (psqlODBC's
+  # only where the data source has no pqopt of its own); the *Loose/*NoTimeout/*Missing ones and the partition test
+  # test that.
   local sqlite_opts="Timeout=2000
 NoCreat=1
 StepAPI=1" pg_opts="pqopt=tcp_user_timeout=10000 keepalives=1 keepalives_idle=10 keepalives_interval=5 keepalives_count=2"
