@@ -158,7 +158,12 @@ std::string RoundedDecimal(const DecimalDigits& d, std::size_t scale) {
   }
   std::string text = d.negative ? "-" : "";
   text += digits.substr(0, digits.size() - scale);
-  if (scale > 0) text += "." + digits.substr(digits.size() - scale);
+  // Appended piece by piece: GCC 12 takes "." + a temporary for an
+  // overlapping copy (-Wrestrict).
+  if (scale > 0) {
+    text += '.';
+    text.append(digits, digits.size() - scale, scale);
+  }
   return text;
 }
 
@@ -248,8 +253,12 @@ void LearnAffinities(const ConnectionState& connection, const std::string& table
     for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
     return quoted + "'";
   };
-  std::string sql = "SELECT name, type FROM pragma_table_info(" + literal(WithoutEnclosingQuotes(written));
-  if (!schema.empty()) sql += "," + literal(schema);
+  std::string sql = "SELECT name, type FROM pragma_table_info(";
+  sql += literal(WithoutEnclosingQuotes(written));
+  if (!schema.empty()) {
+    sql += ',';
+    sql += literal(schema);
+  }
   sql += ")";
   Context c = context;
   c.statement = sql;
