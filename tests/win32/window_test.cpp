@@ -226,6 +226,7 @@ TEST_F(Win32WindowTest, DuringATableTheWindowAnswersSentMessagesButClicksAndClos
   std::atomic<int> answered{0};
   std::atomic<int> hung{0};
   std::atomic<long long> slowest_ms{0};
+  std::atomic<bool> asked{false};
   int runs_after_table = 0;
   bool visible_after_table = false;
   Script([&](int run, ProgressView& v) {
@@ -246,9 +247,10 @@ TEST_F(Win32WindowTest, DuringATableTheWindowAnswersSentMessagesButClicksAndClos
                                  std::chrono::steady_clock::now() - start).count();
         if (ms > slowest_ms) slowest_ms = ms;
       }
+      asked = true;
     });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(900);
-    while (std::chrono::steady_clock::now() < end) v.AdvanceProgress();
+    // The table lasts until the other thread is done asking.
+    while (!asked) v.AdvanceProgress();
     other.join();
     runs_after_table = runs;
     visible_after_table = IsWindowVisible(hwnd) != 0;

@@ -11,6 +11,7 @@
 #                        close box then ends the program with status 0
 #   nested               a second click while tblDocument is walked runs a complete nested run at the next table
 #   close                a close while a table is walked stops the run before the next table; the program ends
+#                        with status 2
 #   missing_data_source  no data source "Rodorivero": a message box "KelvarinRepairIndexes", the same text on
 #                        standard error, exit status 1 once the box is dismissed; nothing written
 #   fifth_table_fails    the fifth table is missing: the same, with the rows of the first four tables saved
@@ -360,7 +361,7 @@ case $CASE in
     wait_for 60 traced "label tblDocument" || fail "the run did not start"
     click_close_box
     wait_exit 120
-    [[ $STATUS -eq 0 ]] || fail "exit status $STATUS after a close during the run, expected 0"
+    [[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
     grep -q '^KelvarinRepairIndexes: .*gestopt' "$TMP/program.log" || fail "no word of the stop on standard error"
     # The run stopped at the PumpEvents of the table it had just shown: that one and those after it untouched.
     mapfile -t seen < <(labels)
