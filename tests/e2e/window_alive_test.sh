@@ -3,10 +3,10 @@
 #
 #   window_alive_test.sh PROGRAM PROBE DEMO_SH
 #
-# On a fresh demo database whose first table, tblDocument, is made to take well over 20 s (120,000 more zero keys on
-# SQLite's default journal), one real click starts the run. Past 6 s into that table the window answers a
-# _NET_WM_PING within 1 s, three times 3 s apart, as openbox asks before it offers to kill a program, and repaints its button
-# after another window covered it (PROBE: tests/e2e/x11_alive_probe.cpp). Then openbox closes it (alt+F4, a
+# On a fresh demo database whose first table, tblDocument, is made to take well over 20 s (120,000 more zero keys),
+# one real click starts the run. Past 6 s into that table, three times 3 s apart, the window answers a _NET_WM_PING
+# within 1 s, as openbox asks before it offers to kill a program, and repaints its button after another window
+# covered it (PROBE: tests/e2e/x11_alive_probe.cpp). Then openbox closes it (alt+F4, a
 # WM_DELETE_WINDOW): the window stays up and the table is finished first; the run stops before the next table, and
 # the program ends with status 2 (stopped by a close). Needs Xvfb, openbox, xdotool, xprop and sqlite3; fails (never
 # skips) when one is missing.
