@@ -45,7 +45,9 @@ constexpr const char* kAtConnect =
     "Dit gebeurde bij het verbinden met de database, voordat deze reparatie een tabel had aangeraakt.";
 constexpr const char* kInTable8 =
     "Dit gebeurde in tabel 8 van 11 (tblScreens), voordat er een rij van die tabel was gerepareerd.";
-constexpr const char* kAtRow1OfTable1 = "Dit gebeurde in tabel 1 van 11 (tblDocument), bij rij 1 van 2.";
+// The row in hand by its identity, as the data layer names it.
+constexpr const char* kAtRow1OfTable1 =
+    "Dit gebeurde in tabel 1 van 11 (tblDocument), bij rij 1 van 2, de rij met Id = 1.";
 constexpr const char* kNothingChanged = "Er is niets in de database gewijzigd.";
 constexpr const char* kRowsStaySaved = "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen.";
 
@@ -138,6 +140,17 @@ TEST_P(WindowFailureReportTest, SaysHowFarTheRunGotAndWhatToDo) {
   const std::vector<std::string> lines = Lines(text);
   ASSERT_GE(lines.size(), 3u) << text;
   EXPECT_EQ(lines[2], c.position_line) << text;
+  // In a table, the tables done and those never reached follow.
+  if (c.position_line == kInTable8) {
+    EXPECT_EQ(lines[3], "Klaar: tblDocument, tblDossierDbRelation, tbldossierReference, tblDossierRefTabs, "
+                        "tblDossierRelations, tblDossierTabs, tbldossierTypes.") << text;
+    EXPECT_EQ(lines[4], "Niet aangeraakt: tblscreenSettings, tblTree, tblTreeItem.") << text;
+  } else if (c.position_line == kAtRow1OfTable1) {
+    EXPECT_EQ(lines[3], "Klaar: geen.") << text;
+    EXPECT_THAT(lines[4], testing::StartsWith("Niet aangeraakt: tblDossierDbRelation, ")) << text;
+  } else {
+    EXPECT_EQ(LineStartingWith(lines, "Klaar: "), "") << text;
+  }
   const std::string advice = LineStartingWith(lines, "Wat te doen: ");
   if (c.advice == nullptr) {
     EXPECT_EQ(advice, "") << text;
