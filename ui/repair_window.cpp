@@ -111,11 +111,11 @@ void RepairWindow::OnClosed() { closed_ = true; }
 void RepairWindow::OnStartClicked() {
   // Once the program is ending, a click still delivered runs nothing.
   if (failed_ || closed_) return;
-  // Nothing may leave this handler: exceptions must not cross the event loop.
   if (depth_++ == 0) {
     rows_since_clock_read_ = 0;
     last_alive_ = std::chrono::steady_clock::now();
   }
+  // Nothing may leave this handler: exceptions must not cross the event loop.
   try {
     run_(*this);
   } catch (const RunStopped&) {
