@@ -6,6 +6,12 @@ namespace odbc {
 
 Error::Error(Details details) : std::runtime_error(Compose(details)), details_(std::move(details)) {}
 
+Error Error::WithRow(std::string row) const {
+  Details details = details_;
+  details.row = std::move(row);
+  return Error(std::move(details));
+}
+
 // "Open of the record set on table tblTree failed: [42S02] (native 1146) Table ...
 //  (statement: select Id,TreeId from tblTree Where TreeId = 0  )"
 std::string Error::Compose(const Details& d) {

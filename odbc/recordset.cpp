@@ -181,7 +181,12 @@ void Recordset::SetPending(std::size_t index, const odbc::Value& value, const st
   State& state = OpenState("Write of a field");
   // The error texts are made only on the way out: this runs for every row.
   auto fail = [&](std::string why, Error::Kind kind) {
-    detail::ThrowOwn(state.ContextFor("Write of field " + fields_.fields_[index].Name()), std::move(why), kind);
+    try {
+      detail::ThrowOwn(state.ContextFor("Write of field " + fields_.fields_[index].Name()), std::move(why), kind);
+    } catch (const Error& e) {
+      if (state.row < state.store.row_count()) throw e.WithRow(DescribeCurrentRow());
+      throw;
+    }
   };
   if (state.row >= state.store.row_count()) fail("there is no current row: the walk is at its end", Error::Kind::kOther);
   const detail::ColumnDescription& column = state.store.description(index);
@@ -224,7 +229,11 @@ void Recordset::Update() {
     detail::ThrowOwn(context, "the row was written once already and its row id changed with that write; "
                               "open the selection again to write it once more");
   }
-  state.writer->Write(state.row, state.pending, state.store, context);
+  try {
+    state.writer->Write(state.row, state.pending, state.store, context);
+  } catch (const Error& e) {
+    throw e.WithRow(DescribeCurrentRow());
+  }
   if (state.identity.kind == detail::RowIdentity::Kind::kTupleId) state.written_tuple_rows.insert(state.row);
   state.DiscardPending();
 }

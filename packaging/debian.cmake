@@ -1,7 +1,8 @@
 # The Debian package: `cpack -G DEB` in a build folder makes
 # kelvarin-repair-indexes_<version>_<arch>.deb from what `cmake --install`
 # installs (the program, stripped; the desktop entry, the icons and the
-# AppStream metainfo), under /usr. Its Depends are derived from the program's
+# AppStream metainfo; the manual page, the operator guide, the copyright file
+# and the changelog: packaging/debian_docs.cmake), under /usr. Its Depends are derived from the program's
 # libraries by dpkg-shlibdeps; the ODBC drivers of the three databases the
 # tool is tested on are Recommends, since a machine needs only the one of its
 # own database. tests/e2e/deb_package_test.sh installs and removes it.

@@ -40,7 +40,9 @@ usage() {
 # The path of an ODBC driver library as Debian installs it for this machine's architecture: driver PACKAGE FILE.
 driver_path() {
   local path
-  path=$(dpkg-query -L "$1" 2>/dev/null | grep -m 1 "/$2\$" || true)
+  # The package of this machine's own architecture: with a second one enabled (i386 for 32-bit wine) the bare name
+  # is ambiguous to dpkg-query.
+  path=$(dpkg-query -L "$1:$(dpkg --print-architecture)" 2>/dev/null | grep -m 1 "/$2\$" || true)
   [[ -n "$path" && -f "$path" ]] || die "the ODBC driver $2 (package $1) is not installed"
   echo "$path"
 }
@@ -123,6 +125,8 @@ stop_server() {
     echo "demo.sh: stopping the $(server_title) server"
     bash "$ROOT/scripts/servers.sh" stop "$SERVERS" || echo "demo.sh: stopping the server failed" >&2
   fi
+  # The data source and psql's password file hold the password of a server that is gone now.
+  if [[ -n "${DEMO_DIR:-}" ]]; then rm -f "$DEMO_DIR/odbc.ini" "$DEMO_DIR/pgpass"; fi
   exit "$rc"
 }
 
@@ -227,7 +231,8 @@ closing_words() {
     echo "  ODBCSYSINI=$DEMO_DIR ODBCINI=$DEMO_DIR/odbc.ini $PROGRAM"
     echo "Look inside with: sqlite3 $DEMO_DIR/$DATABASE_NAME"
   else
-    echo "The $(server_title) server is stopped and its data removed when this script ends."
+    echo "The $(server_title) server is stopped and its data removed when this script ends, and with them the files"
+    echo "that hold its password ($DEMO_DIR/odbc.ini, $DEMO_DIR/pgpass)."
   fi
   echo "Start again on a fresh database: bash scripts/demo.sh${1:+ $1}"
   echo "Install it (as root): cmake --install $BUILD_DIR --strip; or make a Debian package, see README.md."

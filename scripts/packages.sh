@@ -33,7 +33,7 @@ TEST_PACKAGES=(
   xvfb xauth xdotool x11-utils imagemagick
   binutils-mingw-w64-x86-64 appstream desktop-file-utils dbus
   fonts-dejavu-core qt6-wayland openbox
-  dpkg-dev file
+  dpkg-dev file lintian
   iproute2 nftables
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine wixl msitools
 )

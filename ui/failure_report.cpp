@@ -24,6 +24,7 @@ struct Cause {
   std::string sqlstate;
   bool at_connect = false;  // the run's connection never opened
   std::string driver;       // the driver and DBMS with their versions, where the connection opened
+  std::string row;          // the row in hand by its identity ("Id = 7"), where the layer knew it
 };
 
 Cause CauseOf(std::exception_ptr error) {
@@ -37,6 +38,7 @@ Cause CauseOf(std::exception_ptr error) {
     cause.sqlstate = e.sqlstate();
     cause.at_connect = e.at_connect();
     cause.driver = e.driver();
+    cause.row = e.row();
   } catch (const std::exception& e) {
     cause.text = e.what();
   } catch (...) {
@@ -148,7 +150,11 @@ std::string PositionLine(const RunPosition& position, const Cause& cause) {
   if (table != 0) {
     std::string line = "Dit gebeurde in tabel " + std::to_string(table) + " van " + std::to_string(IndexList.size()) +
                        " (" + position.index_name + "), ";
-    if (position.value > 0.0f) return line + "bij rij " + Count(position.value) + " van " + Count(position.max) + ".";
+    if (position.value > 0.0f) {
+      line += "bij rij " + Count(position.value) + " van " + Count(position.max);
+      if (!cause.row.empty()) line += ", de rij met " + cause.row;
+      return line + ".";
+    }
     return line + "voordat er een rij van die tabel was gerepareerd.";
   }
   if (position.index_name.empty()) return "Dit gebeurde voordat de eerste tabel aan de beurt was.";
@@ -157,6 +163,55 @@ std::string PositionLine(const RunPosition& position, const Cause& cause) {
     return "Dit gebeurde nadat een reparatie klaar was (" + Quoted(kFinishText) + ").";
   }
   return "Dit gebeurde bij " + Quoted(position.index_name) + ".";
+}
+
+std::string TableNames(std::size_t first, std::size_t last) {
+  std::string names;
+  for (std::size_t i = first; i < last; ++i) {
+    if (!names.empty()) names += ", ";
+    names += IndexList[i].TableName;
+  }
+  return names.empty() ? "geen" : names;
+}
+
+// Which tables the run finished and which it never reached, where the run
+// was in a table of the list; empty otherwise.
+std::string TablesLines(const RunPosition& position, const Cause& cause) {
+  const std::size_t table = TableNumber(position.index_name);
+  if (cause.at_connect || table == 0) return {};
+  return "Klaar: " + TableNames(0, table - 1) + ".\nNiet aangeraakt: " + TableNames(table, IndexList.size()) +
+         ".\n";
+}
+
+// Lines of the driver's text that mean nothing to an operator: PostgreSQL's
+// CONTEXT (where in the server's own code it happened, "tuple (8,64)") with
+// the indented lines that continue it, and lines of bare punctuation (a
+// lone ";" between two of psqlODBC's records).
+std::string WithoutNoise(const std::string& text) {
+  std::string out;
+  bool in_context = false;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    const std::size_t first = line.find_first_not_of(" \t\r");
+    const bool indented = first != 0 && first != std::string::npos;
+    const bool continues_context = in_context && indented;
+    in_context = continues_context || (first != std::string::npos && line.compare(first, 8, "CONTEXT:") == 0);
+    if (in_context) {
+      // The layer ends its text with the statement, on the driver's last
+      // line: that stays, on the line before.
+      const std::size_t statement = line.rfind(" (statement: ");
+      if (statement != std::string::npos) out += line.substr(statement);
+      continue;
+    }
+    if (first != std::string::npos && line.find_first_not_of(" \t\r;.,:") == std::string::npos) continue;
+    if (!out.empty()) out += '\n';
+    out += line;
+  }
+  return out;
 }
 
 std::string OutcomeLine(const RunPosition& position, const Cause& cause) {
@@ -199,9 +254,10 @@ std::string FailureReport(std::exception_ptr error, const RunPosition& position)
   const Cause cause = CauseOf(error);
   std::string text = "Het repareren is afgebroken door een fout.\n\n";
   text += PositionLine(position, cause) + "\n";
+  text += TablesLines(position, cause);
   const std::string advice = AdviceFor(cause);
   if (!advice.empty()) text += "\nWat te doen: " + advice + "\n";
-  text += "\nDe fout: " + TidyText(cause.text) + "\n";
+  text += "\nDe fout: " + TidyText(WithoutNoise(cause.text)) + "\n";
   // Whoever is asked for help needs both, with their versions.
   if (!cause.driver.empty()) text += "Stuurprogramma en database: " + cause.driver + "\n";
   text += "\n";

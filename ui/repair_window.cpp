@@ -82,10 +82,24 @@ void RepairWindow::AdvanceProgress() {
                            " signalled a floating-point error (invalid operation, division by zero or overflow)");
   }
   bar.SetValue(sum);
+  if (++rows_since_clock_read_ >= kRowsPerClockRead) {
+    rows_since_clock_read_ = 0;
+    KeepAliveIfDue();
+  }
+}
+
+void RepairWindow::KeepAliveIfDue() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_alive_ < kAliveInterval) return;
+  keeping_alive_ = true;
+  KeepAlive();
+  keeping_alive_ = false;
+  last_alive_ = std::chrono::steady_clock::now();
 }
 
 void RepairWindow::PumpEvents() {
   ProcessPendingEvents();
+  last_alive_ = std::chrono::steady_clock::now();
   if (failed_) throw RunStopped{};
   // A close at a run's last PumpEvents, after its finish text, stops nothing:
   // that run is done, and only a run it was nested in is cut short.
@@ -97,6 +111,10 @@ void RepairWindow::OnClosed() { closed_ = true; }
 void RepairWindow::OnStartClicked() {
   // Once the program is ending, a click still delivered runs nothing.
   if (failed_ || closed_) return;
+  if (depth_++ == 0) {
+    rows_since_clock_read_ = 0;
+    last_alive_ = std::chrono::steady_clock::now();
+  }
   // Nothing may leave this handler: exceptions must not cross the event loop.
   try {
     run_(*this);
@@ -110,6 +128,9 @@ void RepairWindow::OnStartClicked() {
   } catch (...) {
     ReportFailure(std::current_exception());
   }
+  // Back in the main loop once the outermost run returns: a close during the
+  // runs ends the program there, stopped or not.
+  if (--depth_ == 0 && closed_ && !failed_) EndProgram(stop_noted_ ? kStatusStopped : 0);
 }
 
 void RepairWindow::ReportFailure(std::exception_ptr error) {
@@ -122,7 +143,7 @@ void RepairWindow::ReportFailure(std::exception_ptr error) {
   // the start of it.
   WriteToStandardError(text);
   ShowErrorBox(kProgramTitle, BoxText(text));
-  EndProgram(1);
+  EndProgram(kStatusFailed);
 }
 
 }  // namespace ui

@@ -286,8 +286,10 @@ Error::Kind KindOf(Context::Phase phase, const Diagnostics& d) {
       (state == "HY000" && AnyOf(native, {kSqliteBusy, kSqliteLocked})) || Contains(message, "database is locked")) {
     return Kind::kTimeout;
   }
+  // psqlODBC reports a session the server ended between statements as
+  // HY000 "The connection has been lost".
   if (AnyOf(state, {"08S01", "08003", "08006", "57P01", "57P02", "57P03"}) ||
-      AnyOf(native, {kMariaServerGone, kMariaConnectionLost})) {
+      AnyOf(native, {kMariaServerGone, kMariaConnectionLost}) || Contains(message, "connection has been lost")) {
     return Kind::kServerUnreachable;
   }
   if (state.rfind("22", 0) == 0 || state.rfind("23", 0) == 0 || (state == "HY000" && native == kSqliteConstraint)) {

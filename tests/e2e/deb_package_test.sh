@@ -5,7 +5,8 @@
 #
 # Makes the package with `cpack -G DEB` from BUILD_DIR and checks what it holds (the stripped program, the desktop
 # entry, the five icons and the metainfo, nothing else), its Depends (derived from the program's libraries) and its
-# Recommends (the three ODBC drivers). Then, as root: `apt-get install ./the.deb`, the installed program under its own
+# Recommends (the three ODBC drivers), and that lintian finds no error or warning in it (the manual page, copyright
+# file and changelog there). Then, as root: `apt-get install ./the.deb`, the installed program under its own
 # Xvfb with Debian's default openbox on a fresh demo database (one click on "Repareer" must repair it, alt+F4 ends it
 # with status 0), and `apt-get remove --purge`, after which the installed packages are as they were and no file or
 # folder of the package is left. Removes the package again whatever fails. Fails (never skips) when not root.
@@ -26,7 +27,7 @@ fail() {
 
 [[ $(id -u) -eq 0 ]] || fail "installing the package needs root: run the tests as root (scripts/test.sh)"
 for tool in cpack dpkg-deb apt-get file Xvfb openbox xdotool xprop sqlite3 timeout desktop-file-validate \
-  appstreamcli; do
+  appstreamcli lintian; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (see scripts/packages.sh)"
 done
 if dpkg-query -W -f='${db:Status-Status}' "$PACKAGE" 2>/dev/null | grep -qx installed; then
@@ -93,8 +94,19 @@ expected="$PROGRAM
 /usr/share/icons/hicolor/32x32/apps/$PACKAGE.png
 /usr/share/icons/hicolor/48x48/apps/$PACKAGE.png
 /usr/share/icons/hicolor/64x64/apps/$PACKAGE.png
-/usr/share/metainfo/$PACKAGE.metainfo.xml"
+/usr/share/metainfo/$PACKAGE.metainfo.xml
+/usr/share/man/man1/KelvarinRepairIndexes.1.gz
+/usr/share/doc/$PACKAGE/README.md
+/usr/share/doc/$PACKAGE/copyright
+/usr/share/doc/$PACKAGE/changelog.gz"
 expect "the package's files" "$files" "$(sort <<<"$expected")"
+# Debian's own checks, at their default level: not one error or warning.
+lintian_out=$(lintian --tag-display-limit 0 "$DEB" 2>&1 | grep -v '^running with root privileges' || true)
+if grep -q '^[EW]: ' <<<"$lintian_out"; then fail "lintian: $lintian_out"; fi
+man_page=$(dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/share/man/man1/KelvarinRepairIndexes.1.gz | gzip -dc)
+for section in NAME SYNOPSIS DESCRIPTION '"THE DATA SOURCE"' '"EXIT STATUS"' ENVIRONMENT FILES; do
+  grep -qx "\.SH $section" <<<"$man_page" || fail "the manual page has no section $section"
+done
 dpkg-deb -x "$DEB" "$TMP/contents"
 file "$TMP/contents$PROGRAM" | grep -q ', stripped' ||
   fail "the program is not stripped: $(file "$TMP/contents$PROGRAM")"

@@ -99,7 +99,7 @@ expect_line() {
 }
 
 run_demo() {
-  local engine=$1 log=$TMP/demo-$1.log wid limit=120 rc
+  local engine=$1 log=$TMP/demo-$1.log wid limit=120 rc password left file
   # The first demo builds the program.
   [[ -e "$BUILD" ]] || limit=900
   KRI_DEMO_BUILD_DIR=$BUILD bash "$DEMO_SH" "$engine" >"$log" 2>&1 &
@@ -107,6 +107,12 @@ run_demo() {
   window() { xdotool search --onlyvisible --name '^Repair indexes$' | head -n 1 | grep .; }
   wait_for "$limit" window || fail "$engine: no window \"Repair indexes\" within $limit s"
   wid=$(window)
+  # The server's password, as the demo's data source holds it while the demo runs (never printed).
+  password=
+  if [[ $engine != sqlite ]]; then
+    password=$(sed -n 's/^\(Password\|PWD\)=//p' "$BUILD/demo-$engine/odbc.ini")
+    [[ -n "$password" ]] || fail "$engine: no password in the demo's data source while it runs"
+  fi
   # The centre of the button "Repareer" (48, 80, 89 x 25 in the client area): one run.
   xdotool mousemove --sync --window "$wid" $((48 + 44)) $((80 + 12)) click 1
   wait_for 120 repaired "$engine" || fail "$engine: the demo database was not repaired within 120 s of the click"
@@ -127,6 +133,12 @@ run_demo() {
   if [[ $engine != sqlite ]]; then
     expect_line "$log" "demo.sh: stopping the"
     [[ ! -e "$BUILD/demo-$engine/servers" ]] || fail "$engine: the demo left its servers folder behind"
+    # No file that holds the server's password outlives the demo.
+    left=$(grep -rlF -- "$password" "$BUILD/demo-$engine" 2>/dev/null || true)
+    [[ -z "$left" ]] || fail "$engine: the demo left files holding the password behind: $left"
+    for file in odbc.ini pgpass; do
+      [[ ! -e "$BUILD/demo-$engine/$file" ]] || fail "$engine: the demo left $file behind"
+    done
     if pgrep -f -- "$BUILD/demo-$engine/servers" >/dev/null; then fail "$engine: the demo's server still runs"; fi
   fi
   echo "ok: the $engine demo"

@@ -134,6 +134,10 @@ TEST_P(ExactValuesTest, AValueTheKeyColumnCannotHoldIsRefusedAndTheRowKeepsItsKe
       EXPECT_EQ(e.kind(), c.kind) << odbc::Error::KindName(e.kind()) << ": " << text;
       EXPECT_NE(text.find("tblValues"), std::string::npos) << text;
       EXPECT_NE(text.find(c.says), std::string::npos) << text;
+      // Refused by the layer or by the server, the error names the row in hand.
+      std::string row = e.row();
+      for (char& ch : row) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(row, "id = 7") << text;
       if (c.kind == odbc::Error::Kind::kInexactValue) {
         std::string lowered = text;
         for (char& ch : lowered) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

@@ -141,6 +141,7 @@ TEST_P(RecordsetTest, ChangeByAnotherUserAfterOpenIsNeverOverwritten) {
     } catch (const odbc::Error& e) {
       EXPECT_EQ(e.kind(), odbc::Error::Kind::kConflict) << e.what();
       EXPECT_NE(std::string(e.what()).find("tblDocument"), std::string::npos) << e.what();
+      EXPECT_EQ(e.row(), "Id = 1") << "the row in hand, by its identity";
     }
     EXPECT_EQ(Documents(), c.after);
   }

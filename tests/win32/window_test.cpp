@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -209,12 +210,62 @@ TEST_F(Win32WindowTest, ClosingStopsEveryRunAtItsPumpEventsAndEndsTheProgram) {
   });
   const auto [status, err] = ClickAndRunProgram();
 
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, ui::RepairWindow::kStatusStopped);
   EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "2 begin"}));
   EXPECT_FALSE(IsWindowVisible(window.Handle()));
   EXPECT_TRUE(reports.empty());
   EXPECT_THAT(err, HasSubstr("gestopt"));
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// During a long table (rows walked with AdvanceProgress only) the window
+// answers messages another thread sends it, within a second and never
+// judged hung, but takes no click and no close: those wait for the next
+// PumpEvents, where the click runs its nested run and the close stops both.
+TEST_F(Win32WindowTest, DuringATableTheWindowAnswersSentMessagesButClicksAndClosesWaitForPumpEvents) {
+  std::atomic<int> answered{0};
+  std::atomic<int> hung{0};
+  std::atomic<long long> slowest_ms{0};
+  std::atomic<bool> asked{false};
+  int runs_after_table = 0;
+  bool visible_after_table = false;
+  Script([&](int run, ProgressView& v) {
+    if (run != 1) return;
+    PostClick();
+    PostClose();
+    v.ShowIndexName("tblDocument");
+    v.SetProgressRange(1000000);
+    const HWND hwnd = window.Handle();
+    std::thread other([&, hwnd] {
+      for (int i = 0; i < 5; ++i) {
+        Sleep(100);
+        const auto start = std::chrono::steady_clock::now();
+        DWORD_PTR result = 0;
+        if (SendMessageTimeoutW(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) != 0) ++answered;
+        if (IsHungAppWindow(hwnd)) ++hung;
+        const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - start).count();
+        if (ms > slowest_ms) slowest_ms = ms;
+      }
+      asked = true;
+    });
+    // The table lasts until the other thread is done asking.
+    while (!asked) v.AdvanceProgress();
+    other.join();
+    runs_after_table = runs;
+    visible_after_table = IsWindowVisible(hwnd) != 0;
+    v.PumpEvents();
+  });
+  const auto [status, err] = ClickAndRunProgram();
+
+  EXPECT_EQ(answered, 5);
+  EXPECT_EQ(hung, 0);
+  EXPECT_LT(slowest_ms, 1000);
+  EXPECT_EQ(runs_after_table, 1) << "a click was taken during the table";
+  EXPECT_TRUE(visible_after_table) << "a close was taken during the table";
+  EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "2 begin", "2 end"}));
+  EXPECT_EQ(status, ui::RepairWindow::kStatusStopped);
+  EXPECT_THAT(err, HasSubstr("gestopt"));
 }
 
 TEST_F(Win32WindowTest, ClosingAtTheFinishStopsNothing) {

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPushButton>
 
 #include <utility>
@@ -44,7 +45,13 @@ FrmRepairIndexes::FrmRepairIndexes(Run run, FailureReporter reporter, QWidget* p
   // than everything else before the window shows: the caption is fitted when
   // it is first painted (eventFilter), not here.
   ui_->lblText->installEventFilter(this);
-  connect(ui_->cmdStart, &QPushButton::clicked, this, [this] { OnStartClicked(); });
+  connect(ui_->cmdStart, &QPushButton::clicked, this, [this] {
+    if (KeepingAlive()) {
+      QMetaObject::invokeMethod(ui_->cmdStart, &QAbstractButton::click, Qt::QueuedConnection);
+      return;
+    }
+    OnStartClicked();
+  });
 }
 
 FrmRepairIndexes::~FrmRepairIndexes() = default;
@@ -66,6 +73,15 @@ void FrmRepairIndexes::ShowErrorBox(const std::string& title, const std::string&
 // Takes effect when control is back in the main event loop.
 void FrmRepairIndexes::EndProgram(int status) { QCoreApplication::exit(status); }
 
+// Repaints (exposed areas, pending updates) and the window manager's
+// _NET_WM_PING are not user input; Qt's xcb layer holds back mouse, key and
+// WM_DELETE_WINDOW events under ExcludeUserInputEvents until a later full
+// processEvents, the next PumpEvents. Timers and socket notifiers wait too.
+void FrmRepairIndexes::KeepAlive() {
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                  QEventLoop::X11ExcludeTimers);
+}
+
 // The label's first paint: its font is made to fit just before it draws,
 // once, since the caption and the label's size never change.
 bool FrmRepairIndexes::eventFilter(QObject* watched, QEvent* event) {
@@ -77,6 +93,11 @@ bool FrmRepairIndexes::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FrmRepairIndexes::closeEvent(QCloseEvent* event) {
+  if (KeepingAlive()) {
+    event->ignore();
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    return;
+  }
   OnClosed();
   QWidget::closeEvent(event);
 }

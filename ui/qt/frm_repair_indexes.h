@@ -35,6 +35,7 @@ class FrmRepairIndexes : public QWidget, public ui::RepairWindow {
   void ProcessPendingEvents() override;
   void ShowErrorBox(const std::string& title, const std::string& text) override;
   void EndProgram(int status) override;
+  void KeepAlive() override;
 
  private:
   std::unique_ptr<Ui::frmRepairIndexes> ui_;

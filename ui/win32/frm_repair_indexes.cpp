@@ -71,17 +71,27 @@ INT_PTR CALLBACK FrmRepairIndexes::DialogProc(HWND hwnd, UINT message, WPARAM wp
 INT_PTR FrmRepairIndexes::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_COMMAND:
-      if (LOWORD(wparam) == IDC_CMD_START && HIWORD(wparam) == BN_CLICKED) OnStartClicked();
+      if (LOWORD(wparam) == IDC_CMD_START && HIWORD(wparam) == BN_CLICKED) {
+        if (KeepingAlive()) {
+          PostMessageW(hwnd_, message, wparam, lparam);
+        } else {
+          OnStartClicked();
+        }
+      }
       // Enter and Escape (IDOK, IDCANCEL) do nothing: the button is neither
       // the window's default nor its cancel button.
       return TRUE;
     case WM_CLOSE:
+      if (KeepingAlive()) {
+        PostMessageW(hwnd_, message, wparam, lparam);
+        return TRUE;
+      }
       OnClosed();
-      // The window goes at once; the message loop ends once every run on the
-      // stack has unwound from its PumpEvents, and the window is destroyed
-      // with this object.
+      // The window goes at once; with a run on the stack, the program ends
+      // (RepairWindow's EndProgram) once every run has unwound from its
+      // PumpEvents; the window is destroyed with this object.
       ShowWindow(hwnd_, SW_HIDE);
-      PostQuitMessage(0);
+      if (!RunActive()) PostQuitMessage(0);
       return TRUE;
     case WM_DPICHANGED: {
       LayOut(HIWORD(wparam));
@@ -210,5 +220,16 @@ void FrmRepairIndexes::ShowErrorBox(const std::string& title, const std::string&
 
 // Takes effect when control is back in the main message loop.
 void FrmRepairIndexes::EndProgram(int status) { PostQuitMessage(status); }
+
+// Looking at the queue (without taking anything from it) answers the
+// messages other processes sent, and is what keeps the system from judging
+// the window hung and ghosting it after 5 s; under wine it also turns the X
+// server's expose events into invalid regions. Then those are painted. Posted
+// input, clicks and closes stay in the queue for the next PumpEvents.
+void FrmRepairIndexes::KeepAlive() {
+  MSG msg{};
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  RedrawWindow(hwnd_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
 
 }  // namespace win32

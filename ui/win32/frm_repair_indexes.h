@@ -53,6 +53,7 @@ class FrmRepairIndexes : public ui::RepairWindow {
   void ProcessPendingEvents() override;
   void ShowErrorBox(const std::string& title, const std::string& text) override;
   void EndProgram(int status) override;
+  void KeepAlive() override;
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

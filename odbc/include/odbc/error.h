@@ -42,6 +42,7 @@ class Error : public std::runtime_error {
     Kind kind = Kind::kOther;
     bool at_connect = false;  // the connection was being made: nothing was done on it
     std::string driver = {};  // "driver ..., DBMS ...", with versions; empty before the connection opened
+    std::string row = {};     // the row in hand, "Id = 7", where the failing operation wrote one; else empty
   };
 
   explicit Error(Details details);
@@ -57,6 +58,11 @@ class Error : public std::runtime_error {
   // The driver and the DBMS with their versions, as they told them; empty
   // where the connection never opened. An operator asking for help needs it.
   const std::string& driver() const { return details_.driver; }
+  // The row the failing write was for, by its identity ("Id = 7", or its
+  // selected values where it has none); empty where no row was in hand.
+  const std::string& row() const { return details_.row; }
+  // The same error, naming row as the row in hand; its text is unchanged.
+  Error WithRow(std::string row) const;
 
   // "conflict", "timeout", ...: for logs and test names.
   static const char* KindName(Kind kind);

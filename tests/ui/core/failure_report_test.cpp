@@ -200,6 +200,9 @@ TEST(FailureReportTest, ReadsAsParagraphsInOrder) {
             "Het repareren is afgebroken door een fout.\n"
             "\n"
             "Dit gebeurde in tabel 8 van 11 (tblScreens), voordat er een rij van die tabel was gerepareerd.\n"
+            "Klaar: tblDocument, tblDossierDbRelation, tbldossierReference, tblDossierRefTabs, tblDossierRelations, "
+            "tblDossierTabs, tbldossierTypes.\n"
+            "Niet aangeraakt: tblscreenSettings, tblTree, tblTreeItem.\n"
             "\n"
             "Wat te doen: Een tabel of kolom die het programma repareert, bestaat niet in deze database. Controleer "
             "of de gegevensbron \"Rodorivero\" naar de Kelvarin-database wijst.\n"
@@ -209,6 +212,37 @@ TEST(FailureReportTest, ReadsAsParagraphsInOrder) {
             "Stuurprogramma en database: driver libkri.so 1.02, DBMS Kri 9.1\n"
             "\n"
             "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen. Het programma wordt nu afgesloten.");
+}
+
+// psqlODBC's text once the server ended the connection's backend, as the
+// data layer gives it: the CONTEXT lines and the lone ";" are gone, the row
+// in hand is named, the rest keeps its order.
+TEST(FailureReportTest, DropsTheDriversContextAndPunctuationLinesAndNamesTheRow) {
+  odbc::Error::Details details{"Update of the record set", "tblDocument", "UPDATE tblDocument SET DocId=? WHERE Id=?",
+                               "08S01", 26,
+                               "FATAL: terminating connection due to administrator command\n"
+                               "CONTEXT: while updating tuple (8,64) in relation \"tbldocument\"\n"
+                               "\tSQL statement \"UPDATE ...\"\n"
+                               ";\n"
+                               "server closed the connection unexpectedly\n"
+                               "\tThis probably means the server terminated abnormally\n"
+                               "DETAIL: the backend was ended\n"
+                               "CONTEXT: PL/pgSQL function f() line 3",
+                               Kind::kServerUnreachable};
+  details.row = "Id = 800";
+  const std::string report = ui::FailureReport(std::make_exception_ptr(odbc::Error(details)),
+                                               ui::RunPosition{"tblDocument", 400.0f, 800.0f});
+  EXPECT_EQ(Lines(report)[2],
+            "Dit gebeurde in tabel 1 van 11 (tblDocument), bij rij 400 van 800, de rij met Id = 800.");
+  const std::size_t from = report.find("De fout: ");
+  const std::size_t to = report.find("\n\n", from);
+  ASSERT_NE(from, std::string::npos) << report;
+  EXPECT_EQ(report.substr(from, to - from),
+            "De fout: Update of the record set on table tblDocument failed: [08S01] (native 26) FATAL: terminating "
+            "connection due to administrator command\n"
+            "server closed the connection unexpectedly\n"
+            "This probably means the server terminated abnormally\n"
+            "DETAIL: the backend was ended (statement: UPDATE tblDocument SET DocId=? WHERE Id=?)");
 }
 
 struct TidyCase {

@@ -142,7 +142,7 @@ TEST_P(WindowDatabaseTest, ClosingAtTheFirstTableStopsTheRunBeforeAnyRowIsWritte
   const int status = ExecMainLoop(60000);
   const std::string err = testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, ui::RepairWindow::kStatusStopped);
   EXPECT_TRUE(reports.empty());
   EXPECT_THAT(err, HasSubstr("gestopt"));
   EXPECT_EQ(Documents(), (std::vector<Row>{{S("1"), S("0")}, {S("2"), S("0")}, {S("3"), S("7")}}));

@@ -26,6 +26,7 @@ enum class Setup {
   kNone,
   kTable8Missing,  // tblScreens dropped
   kConflict,       // another user changes tblDocument's broken keys once the run has read them
+  kServerEndsRun,  // the server ends the run's session once it has read tblDocument (an administrator's kill)
 };
 
 struct FailureCase {
@@ -45,7 +46,9 @@ constexpr const char* kAtConnect =
     "Dit gebeurde bij het verbinden met de database, voordat deze reparatie een tabel had aangeraakt.";
 constexpr const char* kInTable8 =
     "Dit gebeurde in tabel 8 van 11 (tblScreens), voordat er een rij van die tabel was gerepareerd.";
-constexpr const char* kAtRow1OfTable1 = "Dit gebeurde in tabel 1 van 11 (tblDocument), bij rij 1 van 2.";
+// The row in hand by its identity, as the data layer names it.
+constexpr const char* kAtRow1OfTable1 =
+    "Dit gebeurde in tabel 1 van 11 (tblDocument), bij rij 1 van 2, de rij met Id = 1.";
 constexpr const char* kNothingChanged = "Er is niets in de database gewijzigd.";
 constexpr const char* kRowsStaySaved = "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen.";
 
@@ -55,6 +58,7 @@ constexpr const char* kLogin = "De database weigert de aanmelding.";
 constexpr const char* kUnreachable = "De databaseserver is niet bereikbaar.";
 constexpr const char* kMissing = "Een tabel of kolom die het programma repareert, bestaat niet in deze database.";
 constexpr const char* kNoDatabase = "bestaat niet of kan niet worden geopend";
+constexpr const char* kConnectionLost = "De verbinding met de databaseserver is tijdens het repareren verbroken.";
 constexpr const char* kOtherUser = "Een andere gebruiker heeft een rij gewijzigd of verwijderd";
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -114,6 +118,22 @@ TEST_P(WindowFailureReportTest, SaysHowFarTheRunGotAndWhatToDo) {
   FrmRepairIndexes window([&](ProgressView& view) { RunRepair(ConnectionSettings{data_source, "", ""}, view); },
                           RecordingReporter(reports));
   Controls controls(window);
+  if (c.setup == Setup::kServerEndsRun) {
+    // Every other session on the test database is the run's: the databases
+    // are used by one test at a time.
+    controls.prgBar->SetWriteObserver([&](Property property, float value) {
+      if (property != Property::kValue || value != 1.0f || controls.lblIndexName->text() != "tblDocument") return;
+      if (engine_->name == "postgresql") {
+        kri_test::Execute(db_, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                               "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+      } else {
+        for (const kri_test::Row& row : kri_test::Query(db_, "SELECT id FROM information_schema.processlist "
+                                                             "WHERE db = DATABASE() AND id <> CONNECTION_ID()")) {
+          kri_test::Execute(db_, "KILL " + row[0].value_or("0"));
+        }
+      }
+    });
+  }
   if (c.setup == Setup::kConflict) {
     // The bar takes row 1 just before the row is written, after the run has
     // read the table's selection.
@@ -138,6 +158,17 @@ TEST_P(WindowFailureReportTest, SaysHowFarTheRunGotAndWhatToDo) {
   const std::vector<std::string> lines = Lines(text);
   ASSERT_GE(lines.size(), 3u) << text;
   EXPECT_EQ(lines[2], c.position_line) << text;
+  // In a table, the tables done and those never reached follow.
+  if (c.position_line == kInTable8) {
+    EXPECT_EQ(lines[3], "Klaar: tblDocument, tblDossierDbRelation, tbldossierReference, tblDossierRefTabs, "
+                        "tblDossierRelations, tblDossierTabs, tbldossierTypes.") << text;
+    EXPECT_EQ(lines[4], "Niet aangeraakt: tblscreenSettings, tblTree, tblTreeItem.") << text;
+  } else if (c.position_line == kAtRow1OfTable1) {
+    EXPECT_EQ(lines[3], "Klaar: geen.") << text;
+    EXPECT_THAT(lines[4], testing::StartsWith("Niet aangeraakt: tblDossierDbRelation, ")) << text;
+  } else {
+    EXPECT_EQ(LineStartingWith(lines, "Klaar: "), "") << text;
+  }
   const std::string advice = LineStartingWith(lines, "Wat te doen: ");
   if (c.advice == nullptr) {
     EXPECT_EQ(advice, "") << text;
@@ -146,10 +177,13 @@ TEST_P(WindowFailureReportTest, SaysHowFarTheRunGotAndWhatToDo) {
   }
   EXPECT_THAT(lines.back(), testing::StartsWith(c.outcome)) << text;
   EXPECT_THAT(LineStartingWith(lines, "De fout: "), HasSubstr(c.error_part)) << text;
-  // The driver's text is there, tidied: no tab indents, no trailing blanks.
+  // The driver's text is there, tidied: no tab indents, no trailing blanks,
+  // none of PostgreSQL's CONTEXT lines, no line of bare punctuation.
   for (const std::string& line : lines) {
     EXPECT_EQ(line.find('\t'), std::string::npos) << line;
     EXPECT_TRUE(line.empty() || line.back() != ' ') << line;
+    EXPECT_EQ(line.find("CONTEXT:"), std::string::npos) << line;
+    EXPECT_TRUE(line.empty() || line.find_first_not_of(" ;.,:") != std::string::npos) << text;
   }
   EXPECT_THAT(text, Not(HasSubstr(kri_test::RequiredEnvironment("KRI_TEST_DB_PASSWORD"))));
   EXPECT_THAT(text, Not(HasSubstr(kri_test::RequiredEnvironment("KRI_TEST_WRONG_PASSWORD"))));
@@ -188,7 +222,12 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PostgresqlConflict", "postgresql", "KriPg", Setup::kConflict, kOtherUser, kAtRow1OfTable1,
                     kRowsStaySaved, "tblDocument"},
         FailureCase{"MariadbConflict", "mariadb", "KriMaria", Setup::kConflict, kOtherUser, kAtRow1OfTable1,
-                    kRowsStaySaved, "tblDocument"}),
+                    kRowsStaySaved, "tblDocument"},
+        // An administrator ends the run's session (pg_terminate_backend, KILL) mid-table.
+        FailureCase{"PostgresqlSessionEnded", "postgresql", "KriPg", Setup::kServerEndsRun, kConnectionLost,
+                    kAtRow1OfTable1, kRowsStaySaved, "The connection has been lost"},
+        FailureCase{"MariadbSessionEnded", "mariadb", "KriMaria", Setup::kServerEndsRun, kConnectionLost,
+                    kAtRow1OfTable1, kRowsStaySaved, "tblDocument"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <ostream>
 #include <stdexcept>
@@ -114,7 +115,7 @@ TEST_F(WindowRunTest, ClosingTheWindowStopsEveryRunAtItsPumpEventsAndEndsTheProg
   });
   const auto [status, err] = ClickAndRunProgram();
 
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, ui::RepairWindow::kStatusStopped);
   EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "2 begin"}));
   EXPECT_FALSE(window.isVisible());
   EXPECT_TRUE(reports.empty());
@@ -135,6 +136,44 @@ TEST_F(WindowRunTest, ClosingAtTheFinishStopsNothing) {
   EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "1 end"})) << "the finished run returns as usual";
   EXPECT_FALSE(window.isVisible());
   EXPECT_THAT(err, testing::Not(HasSubstr("gestopt"))) << err;
+}
+
+// A table's rows for at least duration: AdvanceProgress only, as the repair
+// walks them, with no PumpEvents.
+void WalkRows(ProgressView& view, std::chrono::milliseconds duration) {
+  view.SetProgressRange(1000000);
+  const auto end = std::chrono::steady_clock::now() + duration;
+  while (std::chrono::steady_clock::now() < end) view.AdvanceProgress();
+}
+
+// During a long table the window repaints (the label's new text shows) but
+// takes no click and no close: those wait for the next PumpEvents, where the
+// click runs its nested run and the close stops the run.
+TEST_F(WindowRunTest, DuringATableTheWindowRepaintsButClicksAndClosesWaitForPumpEvents) {
+  int label_paints = 0;
+  PaintCounter counter(controls.lblIndexName, label_paints);
+  bool visible_after_table = false;
+  int runs_after_table = 0;
+  Script([&](int run, ProgressView& view) {
+    if (run != 1) return;
+    QueueClick();
+    QueueClose();
+    view.ShowIndexName("tblDocument");
+    label_paints = 0;
+    WalkRows(view, std::chrono::milliseconds(400));
+    runs_after_table = runs;
+    visible_after_table = window.isVisible();
+    view.PumpEvents();
+  });
+  const auto [status, err] = ClickAndRunProgram();
+
+  EXPECT_GT(label_paints, 0) << "the new text was not painted during the table";
+  EXPECT_EQ(runs_after_table, 1) << "a click was taken during the table";
+  EXPECT_TRUE(visible_after_table) << "a close was taken during the table";
+  // At PumpEvents the click ran first, then the close stopped both runs.
+  EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "2 begin", "2 end"}));
+  EXPECT_EQ(status, ui::RepairWindow::kStatusStopped);
+  EXPECT_THAT(err, HasSubstr("gestopt"));
 }
 
 // Where the failure is thrown, and what.

@@ -2,6 +2,8 @@
 #define KRI_TESTS_UI_WINDOW_TEST_SUPPORT_H_
 
 #include <QApplication>
+#include <QEvent>
+#include <QObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
@@ -38,6 +40,21 @@ struct Controls {
 struct Report {
   QString title;
   QString text;
+};
+
+// Counts the paints a widget gets while it lives.
+class PaintCounter : public QObject {
+ public:
+  PaintCounter(QWidget* widget, int& paints) : paints_(paints) { widget->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints_;
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  int& paints_;
 };
 
 // A run that does nothing.

@@ -11,6 +11,13 @@
 #                        close box then ends the program with status 0
 #   nested               a second click while tblDocument is walked runs a complete nested run at the next table
 #   close                a close while a table is walked stops the run before the next table; the program ends
+#                        with status 2
+#   alive PROBE X11_PROBE
+#                        tblDocument made to take well over 20 s; past 6 s into it, three times 3 s apart, PROBE
+#                        (e2e/hung_probe.cpp, another process) gets an answer to SendMessageTimeout(SMTO_ABORTIFHUNG)
+#                        within 1 s and IsHungAppWindow false, and the button, covered and uncovered by X11_PROBE
+#                        (tests/e2e/x11_alive_probe.cpp, native), is repainted within 1 s; a close then waits for the
+#                        table's end (status 2)
 #   missing_data_source  no data source "Rodorivero": a message box "KelvarinRepairIndexes", the same text on
 #                        standard error, exit status 1 once the box is dismissed; nothing written
 #   fifth_table_fails    the fifth table is missing: the same, with the rows of the first four tables saved
@@ -30,7 +37,7 @@
 # skips) when one is missing. Every process it starts is ended when it ends, however it ends.
 set -euo pipefail
 
-usage="usage: window_e2e_test.sh EXE WINE_RUN PREFIX DEMO_SH TABLES_TXT CASE [ENGINE | MSI OLDER_MSI VERSION]"
+usage="usage: window_e2e_test.sh EXE WINE_RUN PREFIX DEMO_SH TABLES_TXT CASE [ENGINE | PROBE X11_PROBE | MSI ...]"
 EXE=${1:?$usage}
 WINE_RUN=${2:?$usage}
 PREFIX=${3:?$usage}
@@ -39,6 +46,12 @@ TABLES=${5:?$usage}
 CASE=${6:?$usage}
 ENGINE=sqlite
 [[ $CASE == repair ]] && ENGINE=${7:?$usage}
+PROBE=
+X11_PROBE=
+if [[ $CASE == alive ]]; then
+  PROBE=${7:?$usage}
+  X11_PROBE=${8:?$usage}
+fi
 SCREEN=640x480
 [[ $CASE == long_message ]] && SCREEN=${7:?$usage}
 
@@ -360,7 +373,7 @@ case $CASE in
     wait_for 60 traced "label tblDocument" || fail "the run did not start"
     click_close_box
     wait_exit 120
-    [[ $STATUS -eq 0 ]] || fail "exit status $STATUS after a close during the run, expected 0"
+    [[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
     grep -q '^KelvarinRepairIndexes: .*gestopt' "$TMP/program.log" || fail "no word of the stop on standard error"
     # The run stopped at the PumpEvents of the table it had just shown: that one and those after it untouched.
     mapfile -t seen < <(labels)
@@ -368,6 +381,36 @@ case $CASE in
     [[ ${seen[-1]} != "Alles afgehandeld" && $last -ge 2 && $last -le 11 ]] || fail "labels: ${seen[*]}"
     expect_rows 1 $((last - 1))
     echo "PASS: closed during table $((last - 1)); stopped before ${seen[-1]}, the program ended"
+    ;;
+
+  alive)
+    [[ -x "$X11_PROBE" ]] || fail "the native build's $X11_PROBE is not built"
+    sqlite3 "$DB" "WITH RECURSIVE n(i) AS (SELECT 1601 UNION ALL SELECT i + 1 FROM n WHERE i < 121600)
+                   INSERT INTO tblDocument (Id, DocId, Title, FileName) SELECT i, 0, 'Extra', 'extra.pdf' FROM n"
+    cp "$DB" "$TMP/pristine.db"
+    start_program
+    click_button
+    wait_for 60 traced "label tblDocument" || fail "the run did not start"
+    # The pointer off the window, so that a cover's enter and leave change no hover look.
+    xdotool mousemove --sync 600 440
+    sleep 6
+    for i in 1 2 3; do
+      "$WINE_RUN" "$OWN_PREFIX" "$PROBE" || fail "check $i: the window did not answer within 1 s or was hung"
+      "$X11_PROBE" expose "$WID" $((ORIGIN_X + 48)) $((ORIGIN_Y + 80)) 89 25 ||
+        fail "check $i: the window did not repaint its covered button during the table"
+      sleep 3
+    done
+    zero=$(sqlite3 -cmd '.timeout 5000' "$DB" "SELECT count(*) FROM tblDocument WHERE DocId = 0")
+    ((zero > 0)) || fail "tblDocument was done before the checks ended: make it longer"
+    click_close_box
+    sleep 1
+    xdotool search --onlyvisible --name '^Repair indexes$' | grep -qx "$WID" || fail "the close was taken mid-table"
+    wait_exit 240
+    [[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
+    mapfile -t seen < <(labels)
+    [[ ${#seen[@]} -eq 2 && ${seen[1]} == tblDossierDbRelation ]] || fail "labels: ${seen[*]}"
+    expect_rows 1 1
+    echo "PASS: answered and never hung during the long table ($zero rows to go); the close waited for its end"
     ;;
 
   missing_data_source)

@@ -20,7 +20,10 @@ struct RunPosition {
 //   "Het repareren is afgebroken door een fout."
 //   how far the run got, from the position: "Dit gebeurde in tabel 8 van 11
 //     (tblScreens), voordat er een rij van die tabel was gerepareerd." (or
-//     "bij rij 3 van 4."), or that it happened while connecting;
+//     "bij rij 3 van 4, de rij met Id = 7." where the data layer named the
+//     row in hand), or that it happened while connecting; in a table of the
+//     list, then the tables done ("Klaar: ...") and those the run never
+//     reached ("Niet aangeraakt: ..."), "geen" where there are none;
 //   "Wat te doen: ..." where the error's kind tells what to do next: the data
 //     source Rodorivero is not defined (and where to define it on this
 //     platform), its driver cannot be loaded, the login was rejected, the
@@ -28,7 +31,10 @@ struct RunPosition {
 //     column is missing, another user changed the row, a lock wait ran out.
 //     Any other error gets no advice rather than a wrong one;
 //   "De fout: " and the error's own text tidied by TidyText (operation,
-//     table, SQLSTATE, native code, driver message and statement kept);
+//     table, SQLSTATE, native code, driver message and statement kept),
+//     without the driver's lines that mean nothing to an operator:
+//     PostgreSQL's CONTEXT lines with their indented continuations, and
+//     lines of bare punctuation;
 //   what became of the database: "Er is niets in de database gewijzigd."
 //     when no table was ever shown (the first run never got past its
 //     connect), that this run changed nothing when its connection never

@@ -1,6 +1,7 @@
 #ifndef KRI_UI_REPAIR_WINDOW_H_
 #define KRI_UI_REPAIR_WINDOW_H_
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -30,9 +31,24 @@ namespace ui {
 // window while a run waits at PumpEvents (OnClosed) stops the run there,
 // unless that is the run's last PumpEvents, after its finish text. In both
 // cases every run still on the stack unwinds from its PumpEvents point,
-// releasing what it holds, and no click runs anything afterwards.
+// releasing what it holds, and no click runs anything afterwards. A run
+// stopped by a close ends the program with kStatusStopped; a close with no
+// run stopped (none started, or at a finish) with 0.
+//
+// Staying alive during a table: between PumpEvents points the window
+// processes no input, but a table can take many minutes. So AdvanceProgress
+// reads a steady clock every kRowsPerClockRead rows, and once kAliveInterval
+// has passed since the last PumpEvents or the last such pass, has the
+// toolkit do only what keeps the window visibly alive (KeepAlive): repaints
+// and the window system's liveness checks. Clicks and closes still wait for
+// the next PumpEvents.
 class RepairWindow : public ProgressView {
  public:
+  static constexpr int kStatusFailed = 1;
+  static constexpr int kStatusStopped = 2;
+  static constexpr std::chrono::milliseconds kAliveInterval{100};
+  static constexpr unsigned kRowsPerClockRead = 8;
+
   // A complete repair run as the button starts it, with its settings bound:
   // RunRepair, or a stand-in in tests. Whatever it throws is its failure.
   using Run = std::function<void(ProgressView& view)>;
@@ -63,14 +79,30 @@ class RepairWindow : public ProgressView {
   virtual void ShowErrorBox(const std::string& title, const std::string& text) = 0;
   // Ends the program with status once control is back in its main loop.
   virtual void EndProgram(int status) = 0;
+  // Repaints what needs it and answers the window system's liveness checks;
+  // processes no input, no click and no close.
+  virtual void KeepAlive() = 0;
+
+  // A run is on the stack (the toolkit window ends the program itself only
+  // when none is).
+  bool RunActive() const { return depth_ > 0; }
+  // Inside KeepAlive: a click or a close the toolkit delivers anyway (a
+  // message another process sent, an event the program posted itself) is
+  // put back for the next PumpEvents.
+  bool KeepingAlive() const { return keeping_alive_; }
 
  private:
   void ReportFailure(std::exception_ptr error);
+  void KeepAliveIfDue();
 
   Run run_;
   bool failed_ = false;      // a run failed: the program is ending
   bool closed_ = false;      // the operator closed the window
   bool stop_noted_ = false;  // the stop by closing is on standard error
+  int depth_ = 0;            // runs on the stack
+  bool keeping_alive_ = false;
+  unsigned rows_since_clock_read_ = 0;
+  std::chrono::steady_clock::time_point last_alive_{};
 };
 
 }  // namespace ui
