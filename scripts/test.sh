@@ -229,9 +229,10 @@ for config in release asan win win32; do
       -DKRI_TEST_DRIVER_DIR="$ROOT/$BUILD_DIR/tests/test_driver")
   else
     dir=$WIN32_DIR
-    # The same for the 32-bit program; its tests leave the test driver out (tests/CMakeLists.txt says why).
+    # The same for the 32-bit program; its tests leave the test driver out (tests/CMakeLists.txt says why), and
+    # install its MSI beside the 64-bit one just built.
     flags=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-i686.cmake"
-      -DKRI_TEST_DRIVER_DIR="$ROOT/$BUILD_DIR/tests/test_driver")
+      -DKRI_TEST_DRIVER_DIR="$ROOT/$BUILD_DIR/tests/test_driver" -DKRI_OTHER_WINDOWS_BUILD_DIR="$ROOT/$WIN_DIR")
   fi
   if ! step "configure $dir" configure "$dir" "${flags[@]}"; then
     skipped "ctest $dir" "configure failed"

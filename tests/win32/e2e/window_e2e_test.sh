@@ -25,6 +25,10 @@
 #                        its Add/Remove Programs entry has HelpLink, URLInfoAbout, InstallLocation (the folder) and
 #                        NoModify; the installed program, started from Program Files (Program Files (x86) for
 #                        32 bits), repairs the demo; msiexec /x /qn removes program, shortcut and product
+#   side_by_side MSI OTHER_MSI PRODUCT_VERSION BITS
+#                        MSI (of BITS) and OTHER_MSI (the other bitness) installed in one prefix: an entry in each
+#                        registry view, a program in each Program Files folder, both shortcuts; removing MSI leaves
+#                        the other installed and whole; then it is removed too
 #   msi_versions DIR BITS
 #                        the MSIs in DIR (2.0.0.5, 2.0.0.6, 2.0.1.0 and a rebuild of 2.0.1.0) never downgrade: 2.0.0.5
 #                        over 2.0.0.6 and 2.0.0.6 over 2.0.1.0 exit 1603, refused by the launch condition on the newer
@@ -441,10 +445,15 @@ case $CASE in
     echo "PASS: at 144 dpi the client area is 278 x 219 and the scaled button runs the repair"
     ;;
 
-  msi | msi_versions)
+  msi | msi_versions | side_by_side)
     if [[ $CASE == msi ]]; then
       MSI=${7:?$usage}
       OLDER_MSI=${8:?$usage}
+      VERSION=${9:?$usage}
+      BITS=${10:?$usage}
+    elif [[ $CASE == side_by_side ]]; then
+      MSI=${7:?$usage}
+      OTHER_MSI=${8:?$usage}
       VERSION=${9:?$usage}
       BITS=${10:?$usage}
     else
@@ -472,11 +481,15 @@ case $CASE in
           END { flush() }'
     }
     installed_versions() { arp_values DisplayVersion; }
-    if [[ $BITS == 64 ]]; then
-      install_dir=$OWN_PREFIX/drive_c/Program\ Files/KelvarinRepairIndexes
-    else
-      install_dir=$OWN_PREFIX/drive_c/Program\ Files\ \(x86\)/KelvarinRepairIndexes
-    fi
+    # folder_of BITS: where the package of BITS installs the program.
+    folder_of() {
+      if [[ $1 == 64 ]]; then
+        echo "$OWN_PREFIX/drive_c/Program Files/KelvarinRepairIndexes"
+      else
+        echo "$OWN_PREFIX/drive_c/Program Files (x86)/KelvarinRepairIndexes"
+      fi
+    }
+    install_dir=$(folder_of "$BITS")
     # run_msiexec OPTION MSI: msiexec's exit status, its log in $TMP/msiexec.log.
     run_msiexec() {
       local rc=0
@@ -580,6 +593,33 @@ case $CASE in
       [[ -z $(installed_versions) && ! -e $install_dir ]] || fail "not removed: $(installed_versions | xargs)"
       echo "PASS: older over newer refused with 1603 and its message; the same version again is one entry;" \
         "Windows 8.1 refused"
+      ;;
+
+    side_by_side)
+      [[ -f $OTHER_MSI ]] || fail "no package of the other bitness: $OTHER_MSI"
+      other_bits=$((96 - BITS))
+      msiexec /i "$OTHER_MSI"
+      msiexec /i "$MSI"
+      # installed_in BITS: the version installed in the registry view of BITS.
+      installed_in() { (view=/reg:$1 && installed_versions); }
+      for bits in "$BITS" "$other_bits"; do
+        [[ $(installed_in "$bits") == "$VERSION" ]] || fail "the $bits-bit entry: '$(installed_in "$bits" | xargs)'"
+        [[ -f "$(folder_of "$bits")/KelvarinRepairIndexes.exe" ]] || fail "no $bits-bit program in $(folder_of "$bits")"
+      done
+      shortcuts() { find "$OWN_PREFIX/drive_c" -name 'Repair indexes*.lnk' -printf '%f\n' | sort | xargs; }
+      [[ $(shortcuts) == 'Repair indexes (32-bit).lnk Repair indexes.lnk' ]] || fail "shortcuts: $(shortcuts)"
+      # Removing one leaves the other whole.
+      msiexec /x "$MSI"
+      [[ -z $(installed_in "$BITS") && ! -e $install_dir ]] || fail "the $BITS-bit program is still installed"
+      [[ $(installed_in "$other_bits") == "$VERSION" && -f "$(folder_of "$other_bits")/KelvarinRepairIndexes.exe" ]] ||
+        fail "removing the $BITS-bit program took the $other_bits-bit one with it"
+      other_shortcut='Repair indexes.lnk'
+      [[ $other_bits == 64 ]] || other_shortcut='Repair indexes (32-bit).lnk'
+      [[ $(shortcuts) == "$other_shortcut" ]] || fail "shortcuts after removing the $BITS-bit program: $(shortcuts)"
+      msiexec /x "$OTHER_MSI"
+      [[ -z $(installed_in "$other_bits") && -z $(shortcuts) ]] || fail "the $other_bits-bit program is still installed"
+      echo "PASS: the 32-bit and the 64-bit package install side by side, each with its entry, folder and shortcut;" \
+        "either is removed alone"
       ;;
     esac
     ;;
