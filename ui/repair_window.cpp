@@ -98,6 +98,11 @@ void RepairWindow::OnStartClicked() {
   // Once the program is ending, a click still delivered runs nothing.
   if (failed_ || closed_) return;
   // Nothing may leave this handler: exceptions must not cross the event loop.
+  ++runs_in_progress_;
+  struct Finished {
+    int& count;
+    ~Finished() { --count; }
+  } finished{runs_in_progress_};
   try {
     run_(*this);
   } catch (const RunStopped&) {

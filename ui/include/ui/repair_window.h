@@ -52,6 +52,8 @@ class RepairWindow : public ProgressView {
   // For the toolkit window: the operator clicked cmdStart, or closed the window.
   void OnStartClicked();
   void OnClosed();
+  // A run is on the stack (waiting at a PumpEvents point or working).
+  bool RunInProgress() const { return runs_in_progress_ > 0; }
 
   // The toolkit's part. Texts are UTF-8.
   virtual void SetIndexNameText(const std::string& text) = 0;
@@ -71,6 +73,7 @@ class RepairWindow : public ProgressView {
   bool failed_ = false;      // a run failed: the program is ending
   bool closed_ = false;      // the operator closed the window
   bool stop_noted_ = false;  // the stop by closing is on standard error
+  int runs_in_progress_ = 0;  // runs on the stack, nested ones included
 };
 
 }  // namespace ui
