@@ -31,6 +31,7 @@ const char* Error::KindName(Kind kind) {
   switch (kind) {
     case Kind::kDataSourceNotFound: return "data source not found";
     case Kind::kDriverNotFound: return "driver not found";
+    case Kind::kDriverBitness: return "driver bitness";
     case Kind::kLoginRejected: return "login rejected";
     case Kind::kServerUnreachable: return "server unreachable";
     case Kind::kDatabaseNotFound: return "database not found";

@@ -37,11 +37,10 @@ usage() {
   sed -n '2,/^set -euo/{/^set -euo/d;s/^# \{0,1\}//;p}' "${BASH_SOURCE[0]}"
 }
 
-# The path of an ODBC driver library as Debian installs it for this machine's architecture: driver PACKAGE FILE.
+# The path of an ODBC driver library as Debian installs it for this machine's architecture: driver PACKAGE FILE. The
+# package is named with that architecture: with another one on (i386), a bare name is ambiguous to dpkg-query.
 driver_path() {
   local path
-  # The package of this machine's own architecture: with a second one enabled (i386 for 32-bit wine) the bare name
-  # is ambiguous to dpkg-query.
   path=$(dpkg-query -L "$1:$(dpkg --print-architecture)" 2>/dev/null | grep -m 1 "/$2\$" || true)
   [[ -n "$path" && -f "$path" ]] || die "the ODBC driver $2 (package $1) is not installed"
   echo "$path"

@@ -12,6 +12,11 @@
 #   demo-postgresql  the demo set, and a PostgreSQL server (with its client) and its ODBC driver (bash scripts/demo.sh
 #                    postgresql). Debian's postgresql package also sets up a cluster of its own that starts at boot.
 #   demo-mariadb     the demo set, and a MariaDB server, its client and its ODBC driver; likewise started at boot
+#
+# The test set includes the 32-bit Windows program's: the MinGW-w64 i686 compilers, wine's 32-bit side and the i386
+# unixODBC with its SQLite and PostgreSQL drivers. It turns on dpkg's i386 architecture for them. Debian's
+# odbc-mariadb is not multi-arch (its i386 package would replace the amd64 one), so its i386 build is downloaded and
+# unpacked into I386_MARIADB_DIR below, out of dpkg's view, and named there by its path.
 set -euo pipefail
 
 usage() {
@@ -36,7 +41,13 @@ TEST_PACKAGES=(
   dpkg-dev file lintian
   iproute2 nftables
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine wixl msitools
+  g++-mingw-w64-i686-posix binutils-mingw-w64-i686 osslsigncode openssl
+  wine32:i386 libodbc2:i386 libsqliteodbc:i386 odbc-postgresql:i386 libmariadb3:i386
 )
+# Where the i386 MariaDB driver is unpacked: its libmaodbc.so is
+# $I386_MARIADB_DIR/usr/lib/i386-linux-gnu/odbc/libmaodbc.so (scripts/servers.sh reads the same path).
+I386_MARIADB_DIR=/var/lib/kelvarin-repair-indexes/odbc-mariadb-i386
+I386_MARIADB_SO=$I386_MARIADB_DIR/usr/lib/i386-linux-gnu/odbc/libmaodbc.so
 
 list_only=0
 if [[ "${1:-}" == --missing ]]; then
@@ -64,17 +75,29 @@ if [[ $SET == test && "${CXX:-}" == *clang* ]]; then
 fi
 
 missing=()
-# One dpkg-query call for the whole list; names it does not know print nothing and count as missing.
+# One dpkg-query call for the whole list; names it does not know print nothing and count as missing. Each result is
+# keyed NAME:ARCH, and a name without an architecture is this machine's (or "all"): once the i386 architecture is on,
+# a bare name may stand for two packages.
+NATIVE_ARCH=$(dpkg --print-architecture)
 declare -A state=()
-while read -r name status; do
-  state[$name]=$status
-done < <(dpkg-query -W -f='${Package} ${db:Status-Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
+while read -r name arch status; do
+  state[$name:$arch]=$status
+done < <(dpkg-query -W -f='${Package} ${Architecture} ${db:Status-Status}\n' "${PACKAGES[@]}" 2>/dev/null || true)
 for p in "${PACKAGES[@]}"; do
-  [[ "${state[$p]:-}" == installed ]] || missing+=("$p")
+  if [[ $p == *:* ]]; then
+    [[ "${state[$p]:-}" == installed ]] || missing+=("$p")
+  elif [[ "${state[$p:$NATIVE_ARCH]:-}" != installed && "${state[$p:all]:-}" != installed ]]; then
+    missing+=("$p")
+  fi
 done
+i386_packages=0
+for p in "${PACKAGES[@]}"; do [[ $p == *:i386 ]] && i386_packages=1; done
+mariadb_i386_missing=0
+[[ $i386_packages -eq 1 && ! -f $I386_MARIADB_SO ]] && mariadb_i386_missing=1
 
 if [[ $list_only -eq 1 ]]; then
   [[ ${#missing[@]} -eq 0 ]] || printf '%s\n' "${missing[@]}"
+  [[ $mariadb_i386_missing -eq 0 ]] || echo "odbc-mariadb:i386 (unpacked into $I386_MARIADB_DIR)"
   exit 0
 fi
 
@@ -83,12 +106,35 @@ if [[ $(id -u) -ne 0 ]]; then
   exit 1
 fi
 
-if [[ ${#missing[@]} -eq 0 ]]; then
+if [[ ${#missing[@]} -eq 0 && $mariadb_i386_missing -eq 0 ]]; then
   echo "packages.sh: all ${#PACKAGES[@]} packages of the $SET set present"
   exit 0
 fi
 
-echo "packages.sh: installing ${#missing[@]} missing package(s) of the $SET set: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "packages.sh: installing ${#missing[@]} missing package(s) of the $SET set: ${missing[*]}"
+  if [[ $i386_packages -eq 1 ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    echo "packages.sh: turning on dpkg's i386 architecture (wine's 32-bit side and the 32-bit ODBC drivers)"
+    dpkg --add-architecture i386
+  fi
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if [[ $mariadb_i386_missing -eq 1 ]]; then
+  echo "packages.sh: unpacking odbc-mariadb:i386 into $I386_MARIADB_DIR (it is not multi-arch: not installed)"
+  download=$(mktemp -d)
+  chmod 755 "$download"  # apt-get download runs as _apt
+  trap 'rm -rf "$download"' EXIT
+  (cd "$download" && apt-get download -qq odbc-mariadb:i386) || {
+    apt-get update -qq
+    (cd "$download" && apt-get download -qq odbc-mariadb:i386)
+  }
+  rm -rf "$I386_MARIADB_DIR"
+  mkdir -p "$I386_MARIADB_DIR"
+  dpkg-deb -x "$download"/odbc-mariadb_*_i386.deb "$I386_MARIADB_DIR"
+  [[ -f $I386_MARIADB_SO ]] || {
+    echo "packages.sh: the i386 odbc-mariadb package has no $I386_MARIADB_SO" >&2
+    exit 1
+  }
+fi

@@ -33,6 +33,9 @@
 # KRI_TEST_SHIM_CALLS_FILE; env then also sets those two, KRI_TEST_SHIM=1 and KRI_TEST_SHIM_DIR (the library's
 # folder). Without the library those data sources are left out, with a message.
 #
+# With KRI_TEST_ODBC32=1, DIR/odbc32/ holds the same data sources for a 32-bit program (the 32-bit Windows program
+# under wine32), each driver named by its i386 library (scripts/odbc32.sh); DIR/odbc/ stays the native one.
+#
 # KRI_SERVER_TIMEOUT (seconds, default 60) bounds the wait for each server to accept connections.
 set -euo pipefail
 
@@ -722,6 +725,9 @@ cmd_start() {
   write_odbc_files "$password" "$PG_PORT" "$MARIA_PORT" "$pg_down" "$maria_down" "$silent"
   write_env "$password" "$PG_PORT" "$MARIA_PORT" "$silent"
   check_odbc_sees_dsns
+  if [[ ${KRI_TEST_ODBC32:-} == 1 ]]; then
+    bash "$(dirname "${BASH_SOURCE[0]}")/odbc32.sh" "$DIR/odbc" "$DIR/odbc32" || die "could not write $DIR/odbc32"
+  fi
   local started=""
   if uses postgresql; then started+="PostgreSQL on 127.0.0.1:$PG_PORT, "; fi
   if uses mariadb; then started+="MariaDB on 127.0.0.1:$MARIA_PORT, "; fi
@@ -739,7 +745,8 @@ cmd_stop() {
     stop_pid_file "$DIR/postgres.pid" INT "$DIR"
     stop_pid_file "$DIR/mariadb.pid" TERM "$DIR"
     # What start made, so that DIR can be started in again.
-    rm -rf "$DIR/pg" "$DIR/mariadb" "$DIR/sqlite" "$DIR/shim" "$DIR/odbc" "$DIR/env" "$DIR/mariadb-client.cnf"
+    rm -rf "$DIR/pg" "$DIR/mariadb" "$DIR/sqlite" "$DIR/shim" "$DIR/odbc" "$DIR/odbc32" "$DIR/env" \
+      "$DIR/mariadb-client.cnf"
   fi
   if [[ -n "$link" ]]; then
     # Only a folder this script made for the link, by the name it gives them.

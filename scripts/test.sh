@@ -2,15 +2,17 @@
 # The project's one test command. As root:  bash scripts/test.sh
 #
 #  1. installs the missing Debian packages (scripts/packages.sh)
-#  2. configures and builds build/ (RelWithDebInfo), build-asan/ (Debug, AddressSanitizer + UBSan) and build-win/
-#     (the Windows program, cross-built with MinGW-w64: cmake/mingw-w64-x86_64.cmake)
+#  2. configures and builds build/ (RelWithDebInfo), build-asan/ (Debug, AddressSanitizer + UBSan), build-win/
+#     (the Windows program, cross-built with MinGW-w64: cmake/mingw-w64-x86_64.cmake) and build-win32/ (the 32-bit
+#     Windows program: cmake/mingw-w64-i686.cmake, tested under wine's 32-bit side)
 #  3. runs ctest in each build folder: its test_servers fixture starts throwaway PostgreSQL and MariaDB servers on
 #     free loopback ports for the tests that need them and stops them again; the benchmarks run once on a small size;
-#     build-win's tests run under wine, in wine prefixes of the build's own, each ended after its tests
+#     the Windows builds' tests run under wine, in wine prefixes of each build's own, each ended after its tests
 #  4. prints a summary that names every failed test, read from ctest's JUnit output
 #
 # Exits non-zero when any step failed; every build's tests run even if an earlier one failed.
-# KRI_BUILD_DIR, KRI_BUILD_ASAN_DIR and KRI_BUILD_WIN_DIR override the build folders (relative to the repository root).
+# KRI_BUILD_DIR, KRI_BUILD_ASAN_DIR, KRI_BUILD_WIN_DIR and KRI_BUILD_WIN32_DIR override the build folders (relative to
+# the repository root).
 # The functions below run through step() and the traps, which shellcheck cannot follow.
 # shellcheck disable=SC2317
 set -uo pipefail
@@ -27,6 +29,7 @@ JOBS=$(nproc)
 BUILD_DIR=${KRI_BUILD_DIR:-build}
 ASAN_DIR=${KRI_BUILD_ASAN_DIR:-build-asan}
 WIN_DIR=${KRI_BUILD_WIN_DIR:-build-win}
+WIN32_DIR=${KRI_BUILD_WIN32_DIR:-build-win32}
 SUMMARY=()
 FAILED_TESTS=()
 FAILED=0
@@ -40,7 +43,7 @@ SCRATCH=$(mktemp -d -p /tmp kri-test.XXXXXXXX) || exit 1
 cleanup() {
   local rc=$? dir
   trap - EXIT INT TERM HUP
-  for dir in "$BUILD_DIR" "$ASAN_DIR" "$WIN_DIR"; do
+  for dir in "$BUILD_DIR" "$ASAN_DIR" "$WIN_DIR" "$WIN32_DIR"; do
     if [[ -e "$dir/test-servers" ]]; then
       bash "$ROOT/scripts/servers.sh" stop "$ROOT/$dir/test-servers" || echo "test.sh: stopping the servers of $dir failed" >&2
     fi
@@ -50,17 +53,19 @@ cleanup() {
   exit "$rc"
 }
 
-# Ends the wine processes of build-win's prefix, and any that a test killed on its timeout left in a prefix of its
-# own (they end by themselves some seconds later, but not after this script): each by its pid, found by the
+# Ends the wine processes of the Windows builds' prefixes, and any that a test killed on its timeout left in a prefix
+# of its own (they end by themselves some seconds later, but not after this script): each by its pid, found by the
 # WINEPREFIX it runs in.
 stop_wine() {
-  local proc prefix
-  [[ -d "$ROOT/$WIN_DIR/wine/prefix" ]] && bash "$ROOT/cmake/wine-run.sh" --stop "$ROOT/$WIN_DIR/wine/prefix"
+  local proc prefix dir
+  for dir in "$WIN_DIR" "$WIN32_DIR"; do
+    [[ -d "$ROOT/$dir/wine/prefix" ]] && bash "$ROOT/cmake/wine-run.sh" --stop "$ROOT/$dir/wine/prefix"
+  done
   for proc in /proc/[0-9]*; do
     [[ $(readlink "$proc/exe" 2>/dev/null) == /usr/lib/wine/* ]] || continue
     prefix=$(tr '\0' '\n' <"$proc/environ" 2>/dev/null | sed -n 's/^WINEPREFIX=//p')
     case $prefix in
-      "$ROOT/$WIN_DIR"/* | /tmp/kri-win-e2e.*/prefix | /tmp/kri-wine-display.*/prefix)
+      "$ROOT/$WIN_DIR"/* | "$ROOT/$WIN32_DIR"/* | /tmp/kri-win-e2e.*/prefix | /tmp/kri-wine-display.*/prefix)
         echo "test.sh: ending wine process ${proc#/proc/} of $prefix" >&2
         kill -KILL "${proc#/proc/}" 2>/dev/null
         ;;
@@ -208,7 +213,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/tests/lsan.supp:print_suppressions=0}
 
 # --- builds and tests ----------------------------------------------------------------------------------------------
-for config in release asan win; do
+for config in release asan win win32; do
   if [[ $config == release ]]; then
     dir=$BUILD_DIR
     flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRI_SANITIZE=OFF)
@@ -216,12 +221,18 @@ for config in release asan win; do
     dir=$ASAN_DIR
     # The benchmarks measure nothing worth having under the sanitizers.
     flags=(-DCMAKE_BUILD_TYPE=Debug -DKRI_SANITIZE=ON -DKRI_BUILD_BENCH=OFF)
-  else
+  elif [[ $config == win ]]; then
     dir=$WIN_DIR
     # The toolchain file the build README names, and the native build's test ODBC driver, which this build's
     # tests under wine reach through unixODBC (it makes no Linux library itself).
     flags=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake"
       -DKRI_TEST_DRIVER_DIR="$ROOT/$BUILD_DIR/tests/test_driver")
+  else
+    dir=$WIN32_DIR
+    # The same for the 32-bit program; its tests leave the test driver out (tests/CMakeLists.txt says why), and
+    # install its MSI beside the 64-bit one just built.
+    flags=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-i686.cmake"
+      -DKRI_TEST_DRIVER_DIR="$ROOT/$BUILD_DIR/tests/test_driver" -DKRI_OTHER_WINDOWS_BUILD_DIR="$ROOT/$WIN_DIR")
   fi
   if ! step "configure $dir" configure "$dir" "${flags[@]}"; then
     skipped "ctest $dir" "configure failed"
@@ -231,7 +242,7 @@ for config in release asan win; do
     skipped "ctest $dir" "build failed"
     continue
   fi
-  if [[ $config == win ]]; then
+  if [[ $config == win || $config == win32 ]]; then
     # The build's wineserver ends by itself some seconds after its last program; a test that starts just as it
     # ends finds no server. So the build's is ended now, and the tests' one lives until stop_wine ends it.
     stop_wine

@@ -80,6 +80,15 @@ std::string AdviceFor(const Cause& cause) {
       return "Het ODBC-stuurprogramma van de gegevensbron " + DataSource() +
              " kan niet worden geladen: het is niet geïnstalleerd, of de regel Driver= van de gegevensbron wijst "
              "naar een bestand dat er niet is.";
+    case Kind::kDriverBitness: {
+      // The driver is of the other bitness: the program of that bitness can use it.
+      const char* own = sizeof(void*) == 8 ? "64-bits" : "32-bits";
+      const char* other = sizeof(void*) == 8 ? "32-bits" : "64-bits";
+      return std::string("Het ODBC-stuurprogramma van de gegevensbron ") + DataSource() + " is " + other +
+             ", dit programma is " + own + ". Gebruik de " + other + " versie van KelvarinRepairIndexes (het " +
+             other + " installatiepakket), of installeer een " + own + " stuurprogramma voor deze database en " +
+             "definieer de gegevensbron daarmee in \"ODBC-gegevensbronnen (" + own + ")\".";
+    }
     case Kind::kLoginRejected:
       return "De database weigert de aanmelding. Het programma meldt zich aan met de gebruikersnaam en het "
              "wachtwoord die bij de gegevensbron " + DataSource() + " zijn opgeslagen: controleer die.";

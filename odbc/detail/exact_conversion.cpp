@@ -1,6 +1,7 @@
 #include "detail/exact_conversion.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -62,13 +63,16 @@ std::optional<std::int64_t> IntegerOf(const DecimalDigits& d) {
   return CanonicalInteger((d.negative ? "-" : "") + d.integer);
 }
 
-// Whether double holds integer exactly.
+// Whether double holds integer exactly: when its magnitude, less its
+// trailing zero bits, fits the 53 bits of a double's significand. Told in
+// integers, not by a round trip through double: on 32-bit x86 the compiler
+// converts 64-bit integers in the x87 unit, whose 64-bit significand holds
+// every such integer, so a round trip would never lose anything there.
 bool RealHoldsInteger(std::int64_t integer) {
-  const double real = static_cast<double>(integer);
-  // 2^63 is the first double past the range; comparing there avoids an
-  // undefined conversion back.
-  if (real >= 9223372036854775808.0) return false;
-  return static_cast<std::int64_t>(real) == integer;
+  std::uint64_t magnitude = integer < 0 ? 0 - static_cast<std::uint64_t>(integer) : static_cast<std::uint64_t>(integer);
+  if (magnitude == 0) return true;
+  magnitude >>= std::countr_zero(magnitude);
+  return magnitude < (std::uint64_t{1} << 53);
 }
 
 // The integer a double holds exactly, if it holds one within 64 bits.
@@ -157,9 +161,9 @@ std::string RoundedDecimal(const DecimalDigits& d, std::size_t scale) {
     }
   }
   std::string text = d.negative ? "-" : "";
-  text += digits.substr(0, digits.size() - scale);
   // Appended piece by piece: GCC 12 takes "." + a temporary for an
   // overlapping copy (-Wrestrict).
+  text.append(digits, 0, digits.size() - scale);
   if (scale > 0) {
     text += '.';
     text.append(digits, digits.size() - scale, scale);

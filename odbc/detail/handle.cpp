@@ -255,6 +255,8 @@ Error::Kind KindOf(Context::Phase phase, const Diagnostics& d) {
   const std::string_view message = d.message;
   if (phase == Context::Phase::kConnect) {
     if (state == "IM002") return Kind::kDataSourceNotFound;
+    // Windows' driver manager: "architecture mismatch between the Driver and Application".
+    if (state == "IM014") return Kind::kDriverBitness;
     if (AnyOf(state, {"IM003", "IM004", "IM005", "IM010"}) || Contains(message, "Can't open lib")) {
       return Kind::kDriverNotFound;
     }

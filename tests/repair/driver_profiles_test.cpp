@@ -102,7 +102,7 @@ struct Profile {
 class DriverProfileTest : public testing::TestWithParam<Profile> {
  protected:
   void SetUp() override {
-    if (!HaveTestDriver()) GTEST_SKIP() << "the test driver is not registered (KRI_TEST_SHIM)";
+    if (!HaveTestDriver()) GTEST_SKIP() << kri_test::NoTestDriverReason();
     // The same database through the plain SQLite driver, as another user.
     direct_.Open(std::string(GetParam().data_source) + "Direct", "", "");
   }
@@ -144,7 +144,7 @@ TEST_P(DriverProfileTest, AMissingTableIsReportedAsMissing) {
 // driver's best row id, and last the values read. (The generic profile has
 // no SQLPrimaryKeys: the SQLite driver's reports a unique index as the key.)
 TEST(GenericEngineTest, RowsAreToldApartByUniqueIndexThenBestRowId) {
-  if (!HaveTestDriver()) GTEST_SKIP() << "the test driver is not registered (KRI_TEST_SHIM)";
+  if (!HaveTestDriver()) GTEST_SKIP() << kri_test::NoTestDriverReason();
   odbc::Connection direct, generic;
   direct.Open("KriShimGenericDirect", "", "");
   generic.Open("KriShimGeneric", "", "");

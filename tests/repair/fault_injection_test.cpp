@@ -59,7 +59,7 @@ class FaultInjectionTest : public testing::Test {
   void SetUp() override {
     kri_test::LoadServersEnvironment();
     const char* shim = std::getenv("KRI_TEST_SHIM");
-    if (shim == nullptr || std::string(shim) != "1") GTEST_SKIP() << "the test driver is not registered (KRI_TEST_SHIM)";
+    if (shim == nullptr || std::string(shim) != "1") GTEST_SKIP() << kri_test::NoTestDriverReason();
     fail_at_ = kri_test::RequiredEnvironment("KRI_TEST_SHIM_FAIL_AT_FILE");
     calls_ = kri_test::RequiredEnvironment("KRI_TEST_SHIM_CALLS_FILE");
     std::remove(fail_at_.c_str());

@@ -170,7 +170,11 @@ TEST_F(CompiledRc, StringTableAndTranslationAreUsEnglishUnicode) {
     EXPECT_EQ(value.type, 1) << value.key << " is not stored as text";
     values[value.key] = value.text;
   }
+  // What Explorer's Details and Task Manager show besides the version.
   const std::map<std::string, std::string> expected = {
+      {"FileDescription", "Repair indexes"},
+      {"CompanyName", KRI_COMPANY},
+      {"LegalCopyright", KRI_COPYRIGHT},
       {"ProductName", "KelvarinRepairIndexes"},
       {"FileVersion", kri::kVersionText},
       {"ProductVersion", kri::kVersionText},

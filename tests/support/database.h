@@ -85,6 +85,15 @@ std::string RequiredEnvironment(const char* name);
 // fixture of ctest does. The functions above call it first.
 void LoadServersEnvironment();
 
+// Why the test driver's data sources (KriShim*) are absent, for a test that
+// skips without them: in a 32-bit program the driver manager is the i386
+// unixODBC, which cannot load the test driver, a 64-bit Linux library.
+inline const char* NoTestDriverReason() {
+  return sizeof(void*) == 4 ? "the test driver is a 64-bit Linux library, which this 32-bit program's unixODBC "
+                              "cannot load: the servers fixture registers none (KRI_TEST_SHIM)"
+                            : "the test driver is not registered (KRI_TEST_SHIM)";
+}
+
 }  // namespace kri_test
 
 #endif  // KRI_TESTS_SUPPORT_DATABASE_H_

@@ -282,6 +282,37 @@ TEST_F(Win32WindowTest, ClosingAtTheFinishStopsNothing) {
   EXPECT_THAT(err, testing::Not(HasSubstr("gestopt"))) << err;
 }
 
+// What the Restart Manager asks of a program an installer replaces, once
+// during a run (a nested one) and once after it, from the message loop.
+LRESULT g_close_answer_after_the_run = -1;
+
+void CALLBACK AskToCloseForAnUpgrade(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  KillTimer(hwnd, id);
+  g_close_answer_after_the_run = SendMessageW(hwnd, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP);
+  SendMessageW(hwnd, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+}
+
+TEST_F(Win32WindowTest, AskedToCloseForAnUpgradeItRefusesDuringARunAndEndsAfterIt) {
+  LRESULT during = -1;
+  Script([&](int run, ProgressView& v) {
+    if (run == 1) PostClick();
+    v.ShowIndexName("tblDocument");
+    v.PumpEvents();
+    if (run == 2) during = SendMessageW(window.Handle(), WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP);
+    v.ShowIndexName("Alles afgehandeld");
+    v.PumpEvents();
+    if (run == 1) SetTimer(window.Handle(), 1, 10, AskToCloseForAnUpgrade);
+  });
+  const auto [status, err] = ClickAndRunProgram();
+
+  EXPECT_EQ(during, FALSE) << "agreed to close during a run";
+  EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "2 begin", "2 end", "1 end"})) << "a run was cut short";
+  EXPECT_EQ(g_close_answer_after_the_run, TRUE) << "refused to close with no run";
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(IsWindowVisible(window.Handle()));
+  EXPECT_THAT(err, testing::Not(HasSubstr("gestopt"))) << err;
+}
+
 TEST_F(Win32WindowTest, AFailureInANestedRunIsReportedOnceAndEndsTheProgramWithStatusOne) {
   const std::string what = "Open of the record set on tblDossier failed: [42S02] [driver] no such table";
   Script([&](int run, ProgressView& v) {

@@ -93,6 +93,23 @@ INT_PTR FrmRepairIndexes::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
       ShowWindow(hwnd_, SW_HIDE);
       if (!RunActive()) PostQuitMessage(0);
       return TRUE;
+    case WM_QUERYENDSESSION:
+      // Windows asks the program to close: the Restart Manager for an
+      // installer that replaces it (ENDSESSION_CLOSEAPP), or the end of the
+      // session. It agrees when no run is in progress; a run is never cut
+      // short from outside, so during one it refuses, and an upgrade then
+      // replaces the program at the next restart (exit status 3010).
+      SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, RunActive() ? FALSE : TRUE);
+      return TRUE;
+    case WM_ENDSESSION:
+      // The session ends, or the Restart Manager closes the program: as the
+      // close box, when the program agreed above.
+      if (wparam && !RunActive()) {
+        OnClosed();
+        ShowWindow(hwnd_, SW_HIDE);
+        PostQuitMessage(0);
+      }
+      return TRUE;
     case WM_DPICHANGED: {
       LayOut(HIWORD(wparam));
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);

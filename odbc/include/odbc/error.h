@@ -20,6 +20,7 @@ class Error : public std::runtime_error {
   enum class Kind {
     kDataSourceNotFound,  // no data source of that name is defined (IM002)
     kDriverNotFound,      // the data source's driver cannot be loaded (IM003, IM004 ...)
+    kDriverBitness,       // the driver is of the other bitness than the program (IM014: 32-bit against 64-bit)
     kLoginRejected,       // the server refused the user name or password
     kServerUnreachable,   // no answer from the server: not running, wrong host or port, or gone silent
     kDatabaseNotFound,    // the database the data source names does not exist or cannot be opened

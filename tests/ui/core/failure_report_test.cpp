@@ -96,6 +96,17 @@ INSTANTIATE_TEST_SUITE_P(
 #endif
                    },
         AdviceCase{"DriverNotFound", Kind::kDriverNotFound, kConnect, "01000", "stuurprogramma van de gegevensbron"},
+        // The driver of the other bitness than this program's: both named, and the two ways out.
+        AdviceCase{"DriverOfTheOtherBitness", Kind::kDriverBitness, kConnect, "IM014",
+                   sizeof(void*) == 8
+                       ? "is 32-bits, dit programma is 64-bits. Gebruik de 32-bits versie van "
+                         "KelvarinRepairIndexes (het 32-bits installatiepakket), of installeer een 64-bits "
+                         "stuurprogramma voor deze database en definieer de gegevensbron daarmee in "
+                         "\"ODBC-gegevensbronnen (64-bits)\"."
+                       : "is 64-bits, dit programma is 32-bits. Gebruik de 64-bits versie van "
+                         "KelvarinRepairIndexes (het 64-bits installatiepakket), of installeer een 32-bits "
+                         "stuurprogramma voor deze database en definieer de gegevensbron daarmee in "
+                         "\"ODBC-gegevensbronnen (32-bits)\"."},
         AdviceCase{"LoginRejected", Kind::kLoginRejected, kConnect, "28000",
                    "wachtwoord die bij de gegevensbron \"Rodorivero\" zijn opgeslagen"},
         AdviceCase{"ServerUnreachableAtConnect", Kind::kServerUnreachable, kConnect, "08001",

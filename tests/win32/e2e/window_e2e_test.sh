@@ -26,10 +26,25 @@
 #                        words, one word of 'Ünïcødé✓fout'): each time the box lies on the screen and a click on
 #                        its OK button ends the program with status 1
 #   dpi144               set to 144 dpi: client area 278 x 219, the button where it is scaled to
-#   msi MSI OLDER_MSI VERSION
-#                        msiinfo shows VERSION in MSI; msiexec /i /qn installs OLDER_MSI, then MSI upgrades it in
-#                        place (one installed product, of VERSION); the installed program, started from Program
-#                        Files, repairs the demo; msiexec /x /qn removes program, shortcut and product
+#   msi MSI OLDER_MSI PRODUCT_VERSION BITS
+#                        msiinfo shows PRODUCT_VERSION in MSI; msiexec /i /qn installs OLDER_MSI, then MSI upgrades it
+#                        in place (one installed product, of PRODUCT_VERSION, in the registry view of BITS: 64 or 32);
+#                        its Add/Remove Programs entry has HelpLink, URLInfoAbout, InstallLocation (the folder) and
+#                        NoModify; the installed program, started from Program Files (Program Files (x86) for
+#                        32 bits), repairs the demo; msiexec /x /qn removes program, shortcut and product
+#   side_by_side MSI OTHER_MSI PRODUCT_VERSION BITS
+#                        MSI (of BITS) and OTHER_MSI (the other bitness) installed in one prefix: an entry in each
+#                        registry view, a program in each Program Files folder, both shortcuts; removing MSI leaves
+#                        the other installed and whole; then it is removed too
+#   msi_versions DIR BITS
+#                        the MSIs in DIR (2.0.0.5, 2.0.0.6, 2.0.1.0 and a rebuild of 2.0.1.0) never downgrade: 2.0.0.5
+#                        over 2.0.0.6 and 2.0.0.6 over 2.0.1.0 exit 1603, refused by the launch condition on the newer
+#                        version found, and leave the installed one as it was; the same package again, and a rebuild
+#                        of the same version, exit 0 with one entry. Before all that, on a wine that says it is
+#                        Windows 8.1 (build 9600), the installation is refused (1603) by the minimum-Windows condition
+#
+# With KRI_PROGRAM_ODBC32=1 (the 32-bit program, under wine32) the program gets the data sources with their i386
+# drivers (scripts/odbc32.sh), while isql here keeps the native ones.
 #
 # PREFIX is the build's wine prefix, copied for each run. The program writes what it shows to standard error under
 # KRI_WINDOW_TRACE=1 (ui/win32/test_trace.h). PostgreSQL and
@@ -230,9 +245,21 @@ traced() { grep -qxF "trace: $1" "$TMP/program.log"; }
 finished_runs() { [[ $(grep -cxF 'trace: label Alles afgehandeld' "$TMP/program.log") -ge $1 ]]; }
 labels() { sed -n 's/^trace: label //p' "$TMP/program.log"; }
 
+# The ODBC files the program reads: ODBC_DIR's, with i386 drivers for the 32-bit program.
+program_odbc_dir() {
+  if [[ ${KRI_PROGRAM_ODBC32:-0} == 1 ]]; then
+    bash "$(dirname "$DEMO_SH")/odbc32.sh" "$ODBC_DIR" "$TMP/odbc32" || fail "scripts/odbc32.sh failed"
+    echo "$TMP/odbc32"
+  else
+    echo "$ODBC_DIR"
+  fi
+}
+
 # Starts the program and waits for its window; sets WID and the geometry the program traced.
 start_program() {
-  KRI_WINDOW_TRACE=1 ODBCSYSINI=$ODBC_DIR ODBCINI=$ODBC_DIR/odbc.ini \
+  local odbc
+  odbc=$(program_odbc_dir)
+  KRI_WINDOW_TRACE=1 ODBCSYSINI=$odbc ODBCINI=$odbc/odbc.ini \
     "$WINE_RUN" "$OWN_PREFIX" "$EXE" >"$TMP/program.log" 2>&1 &
   APP_PID=$!
   WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^Repair indexes$' | head -n 1) || true
@@ -461,48 +488,183 @@ case $CASE in
     echo "PASS: at 144 dpi the client area is 278 x 219 and the scaled button runs the repair"
     ;;
 
-  msi)
-    MSI=${7:?$usage}
-    OLDER_MSI=${8:?$usage}
-    VERSION=${9:?$usage}
+  msi | msi_versions | side_by_side)
+    if [[ $CASE == msi ]]; then
+      MSI=${7:?$usage}
+      OLDER_MSI=${8:?$usage}
+      VERSION=${9:?$usage}
+      BITS=${10:?$usage}
+    elif [[ $CASE == side_by_side ]]; then
+      MSI=${7:?$usage}
+      OTHER_MSI=${8:?$usage}
+      VERSION=${9:?$usage}
+      BITS=${10:?$usage}
+    else
+      MSI_DIR=${7:?$usage}
+      BITS=${8:?$usage}
+    fi
     msi_property() { msiinfo export "$1" Property | tr -d '\r' | awk -F '\t' -v p="$2" '$1 == p { print $2 }'; }
-    [[ $(msi_property "$MSI" ProductVersion) == "$VERSION" ]] || fail "ProductVersion $(msi_property "$MSI" ProductVersion)"
-    [[ $(msi_property "$MSI" ProductName) == KelvarinRepairIndexes ]] || fail "ProductName $(msi_property "$MSI" ProductName)"
-    installed_versions() {
-      "$WINE_RUN" "$OWN_PREFIX" reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' /s 2>/dev/null |
-        tr -d '\r' | awk '/DisplayName.*KelvarinRepairIndexes/ { found = 1; next }
-                          found && /DisplayVersion/ { print $NF; found = 0 }'
+    # An exit status as a Linux process of wine shows it: the low 8 bits of the Windows one (1603 is 67).
+    EXIT_1603=$((1603 % 256))
+    # windows_version VERSION: the Windows wine says it is (winecfg /v: win10, win81, ...).
+    windows_version() {
+      "$WINE_RUN" "$OWN_PREFIX" winecfg /v "$1" >/dev/null 2>&1 || fail "cannot make wine say it is $1"
     }
-    install_dir=$OWN_PREFIX/drive_c/Program\ Files/KelvarinRepairIndexes
-    msiexec() {
-      (cd "$(dirname "$2")" && "$WINE_RUN" "$OWN_PREFIX" msiexec "$1" "$(basename "$2")" /qn) >>"$TMP/msiexec.log" 2>&1 ||
-        fail "msiexec $1 $(basename "$2") failed: $(tail -5 "$TMP/msiexec.log")"
+    # The program needs Windows 10, and its launch condition says so: wine's default here is Windows 7.
+    windows_version win10
+    # The registry view an installation of BITS is recorded in (a 32-bit one under WOW6432Node).
+    view=/reg:$BITS
+    uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
+    # arp_values NAME: NAME's value in every Add/Remove Programs entry of the program, one a line.
+    arp_values() {
+      "$WINE_RUN" "$OWN_PREFIX" reg query "$uninstall_key" /s "$view" 2>/dev/null | tr -d '\r' |
+        awk -v want="$1" '/^HKEY_/ { flush(); delete v; next }
+          NF >= 2 { name = $1; type = $2; sub(/^[ ]*[^ ]+[ ]+[^ ]+[ ]*/, ""); v[name] = $0 }
+          function flush() { if (v["DisplayName"] == "KelvarinRepairIndexes") print v[want] }
+          END { flush() }'
     }
+    installed_versions() { arp_values DisplayVersion; }
+    # folder_of BITS: where the package of BITS installs the program.
+    folder_of() {
+      if [[ $1 == 64 ]]; then
+        echo "$OWN_PREFIX/drive_c/Program Files/KelvarinRepairIndexes"
+      else
+        echo "$OWN_PREFIX/drive_c/Program Files (x86)/KelvarinRepairIndexes"
+      fi
+    }
+    install_dir=$(folder_of "$BITS")
+    # run_msiexec OPTION MSI: msiexec's exit status, its log in $TMP/msiexec.log.
+    run_msiexec() {
+      local rc=0
+      (cd "$(dirname "$2")" && "$WINE_RUN" "$OWN_PREFIX" msiexec "$1" "$(basename "$2")" /qn /l*v 'C:\msi.log') \
+        >>"$TMP/msiexec.out" 2>&1 || rc=$?
+      # Windows writes the log in UTF-16, wine in ASCII.
+      if [[ $(head -c 2 "$OWN_PREFIX/drive_c/msi.log" 2>/dev/null | od -An -tx1 | tr -d ' ') == fffe ]]; then
+        iconv -f UTF-16LE -t UTF-8 "$OWN_PREFIX/drive_c/msi.log" >"$TMP/msiexec.log"
+      else
+        cp "$OWN_PREFIX/drive_c/msi.log" "$TMP/msiexec.log" 2>/dev/null || : >"$TMP/msiexec.log"
+      fi
+      return "$rc"
+    }
+    msiexec() { run_msiexec "$@" || fail "msiexec $1 $(basename "$2") failed: $(tail -5 "$TMP/msiexec.out")"; }
+    # refused_by_launch_condition WHAT LOG-TEXT: the log shows that the launch conditions failed, and LOG-TEXT (the
+    # property that made them fail). Wine's log has no message text under /qn; the messages themselves are checked
+    # in the LaunchCondition table (win32_msi.tables_upgrade_launch_conditions_and_arp).
+    refused_by_launch_condition() {
+      grep -qF 'Action ended' "$TMP/msiexec.log" || fail "no log of $1"
+      grep -q 'LaunchConditions\. Return value 0\.' "$TMP/msiexec.log" ||
+        fail "$1 was not refused by its launch conditions"
+      grep -qF "$2" "$TMP/msiexec.log" || fail "the log of the refused $1 does not say: $2"
+    }
+    # refused MSI INSTALLED TEXT: installing MSI exits 1603, refused by the launch condition for TEXT, and INSTALLED
+    # is still the one
+    # installed product.
+    refused() {
+      local rc=0
+      run_msiexec /i "$1" || rc=$?
+      [[ $rc -eq $EXIT_1603 ]] || fail "installing $(basename "$1") over $2 exited $rc, expected 1603"
+      refused_by_launch_condition "$(basename "$1")" "$3"
+      [[ $(installed_versions) == "$2" ]] || fail "after the refused $(basename "$1"): $(installed_versions | xargs)"
+      [[ -f $install_dir/KelvarinRepairIndexes.exe ]] || fail "the refused $(basename "$1") removed the program"
+    }
+    case $CASE in
+    msi)
+      [[ $(msi_property "$MSI" ProductVersion) == "$VERSION" ]] ||
+        fail "ProductVersion $(msi_property "$MSI" ProductVersion)"
+      [[ $(msi_property "$MSI" ProductName) == KelvarinRepairIndexes ]] ||
+        fail "ProductName $(msi_property "$MSI" ProductName)"
 
-    msiexec /i "$OLDER_MSI"
-    older=$(installed_versions)
-    [[ -n $older && $older != "$VERSION" ]] || fail "the older package installed as '$older'"
-    msiexec /i "$MSI"
-    [[ $(installed_versions) == "$VERSION" ]] || fail "after the upgrade installed: $(installed_versions | tr '\n' ' ')"
-    [[ -f $install_dir/KelvarinRepairIndexes.exe ]] || fail "no program in Program Files"
-    shortcut=$(find "$OWN_PREFIX/drive_c" -name 'Repair indexes.lnk' | head -n 1)
-    [[ -n $shortcut ]] || fail "no Start-menu shortcut \"Repair indexes\""
+      msiexec /i "$OLDER_MSI"
+      older=$(installed_versions)
+      [[ -n $older && $older != "$VERSION" ]] || fail "the older package installed as '$older'"
+      msiexec /i "$MSI"
+      [[ $(installed_versions) == "$VERSION" ]] ||
+        fail "after the upgrade installed: $(installed_versions | tr '\n' ' ')"
+      [[ -f $install_dir/KelvarinRepairIndexes.exe ]] || fail "no program in $install_dir"
+      shortcut=$(find "$OWN_PREFIX/drive_c" -name 'Repair indexes*.lnk' | head -n 1)
+      [[ -n $shortcut ]] || fail "no Start-menu shortcut \"Repair indexes\""
+      for value in HelpLink URLInfoAbout; do
+        [[ $(arp_values $value) == https://* ]] || fail "Add/Remove Programs: $value is '$(arp_values $value)'"
+      done
+      [[ $(arp_values NoModify) == 0x1 ]] || fail "Add/Remove Programs: NoModify is '$(arp_values NoModify)'"
+      location=$(arp_values InstallLocation)
+      [[ $location == "C:\\Program Files"*"\\KelvarinRepairIndexes\\" ]] ||
+        fail "Add/Remove Programs: InstallLocation is '$location'"
+      [[ $BITS == 64 || $location == "C:\\Program Files (x86)\\"* ]] || fail "the 32-bit program is in $location"
 
-    EXE=$install_dir/KelvarinRepairIndexes.exe
-    start_program
-    expect_geometry 185x146 96
-    click_button
-    wait_for 120 traced "label Alles afgehandeld" || fail "the installed program's run did not finish"
-    expect_rows 1 11
-    click_close_box
-    wait_exit 20
-    [[ $STATUS -eq 0 ]] || fail "exit status $STATUS of the installed program"
+      EXE=$install_dir/KelvarinRepairIndexes.exe
+      start_program
+      expect_geometry 185x146 96
+      click_button
+      wait_for 120 traced "label Alles afgehandeld" || fail "the installed program's run did not finish"
+      expect_rows 1 11
+      click_close_box
+      wait_exit 20
+      [[ $STATUS -eq 0 ]] || fail "exit status $STATUS of the installed program"
 
-    msiexec /x "$MSI"
-    [[ -z $(installed_versions) ]] || fail "still installed after msiexec /x: $(installed_versions)"
-    [[ ! -e $install_dir ]] || fail "$install_dir is still there"
-    [[ ! -e $shortcut ]] || fail "the shortcut is still there"
-    echo "PASS: $older upgraded to $VERSION in place; the installed program repaired the demo; removed cleanly"
+      msiexec /x "$MSI"
+      [[ -z $(installed_versions) ]] || fail "still installed after msiexec /x: $(installed_versions)"
+      [[ ! -e $install_dir ]] || fail "$install_dir is still there"
+      [[ ! -e $shortcut ]] || fail "the shortcut is still there"
+      echo "PASS: $older upgraded to $VERSION in place; the installed program repaired the demo; removed cleanly"
+      ;;
+
+    msi_versions)
+      msi_of() { echo "$MSI_DIR/KelvarinRepairIndexes-$1.msi"; }
+      # Windows 8.1 first: refused before anything is installed.
+      windows_version win81
+      rc=0
+      run_msiexec /i "$(msi_of 2.0.0.6)" || rc=$?
+      [[ $rc -eq $EXIT_1603 ]] || fail "on Windows 8.1 the installation exited $rc, expected 1603"
+      refused_by_launch_condition "the installation on Windows 8.1" 'KRI_WINDOWS_BUILD = 9600'
+      [[ -z $(installed_versions) && ! -e $install_dir ]] || fail "installed on Windows 8.1"
+      windows_version win10
+
+      msiexec /i "$(msi_of 2.0.0.6)"
+      [[ $(installed_versions) == 2.0.6 ]] || fail "2.0.0.6 installed as $(installed_versions | xargs)"
+      refused "$(msi_of 2.0.0.5)" 2.0.6 'WIX_DOWNGRADE_DETECTED = {'
+      msiexec /i "$(msi_of 2.0.1.0)"
+      [[ $(installed_versions) == 2.0.1000 ]] || fail "2.0.1.0 over 2.0.0.6 left $(installed_versions | xargs)"
+      refused "$(msi_of 2.0.0.6)" 2.0.1000 'WIX_DOWNGRADE_DETECTED = {'
+      # The same package again (maintenance of the installed product), and a rebuild of the same release (a new
+      # ProductCode): one entry each time, the program in place.
+      msiexec /i "$(msi_of 2.0.1.0)"
+      msiexec /i "$(msi_of 2.0.1.0-rebuild)"
+      [[ $(installed_versions) == 2.0.1000 ]] || fail "after installing 2.0.1.0 again: $(installed_versions | xargs)"
+      [[ -f $install_dir/KelvarinRepairIndexes.exe ]] || fail "installing 2.0.1.0 again removed the program"
+      msiexec /x "$(msi_of 2.0.1.0-rebuild)"
+      [[ -z $(installed_versions) && ! -e $install_dir ]] || fail "not removed: $(installed_versions | xargs)"
+      echo "PASS: older over newer refused with 1603 and its message; the same version again is one entry;" \
+        "Windows 8.1 refused"
+      ;;
+
+    side_by_side)
+      [[ -f $OTHER_MSI ]] || fail "no package of the other bitness: $OTHER_MSI"
+      other_bits=$((96 - BITS))
+      msiexec /i "$OTHER_MSI"
+      msiexec /i "$MSI"
+      # installed_in BITS: the version installed in the registry view of BITS.
+      installed_in() { (view=/reg:$1 && installed_versions); }
+      for bits in "$BITS" "$other_bits"; do
+        [[ $(installed_in "$bits") == "$VERSION" ]] || fail "the $bits-bit entry: '$(installed_in "$bits" | xargs)'"
+        [[ -f "$(folder_of "$bits")/KelvarinRepairIndexes.exe" ]] || fail "no $bits-bit program in $(folder_of "$bits")"
+      done
+      shortcuts() { find "$OWN_PREFIX/drive_c" -name 'Repair indexes*.lnk' -printf '%f\n' | sort | xargs; }
+      [[ $(shortcuts) == 'Repair indexes (32-bit).lnk Repair indexes.lnk' ]] || fail "shortcuts: $(shortcuts)"
+      # Removing one leaves the other whole.
+      msiexec /x "$MSI"
+      [[ -z $(installed_in "$BITS") && ! -e $install_dir ]] || fail "the $BITS-bit program is still installed"
+      [[ $(installed_in "$other_bits") == "$VERSION" && -f "$(folder_of "$other_bits")/KelvarinRepairIndexes.exe" ]] ||
+        fail "removing the $BITS-bit program took the $other_bits-bit one with it"
+      other_shortcut='Repair indexes.lnk'
+      [[ $other_bits == 64 ]] || other_shortcut='Repair indexes (32-bit).lnk'
+      [[ $(shortcuts) == "$other_shortcut" ]] || fail "shortcuts after removing the $BITS-bit program: $(shortcuts)"
+      msiexec /x "$OTHER_MSI"
+      [[ -z $(installed_in "$other_bits") && -z $(shortcuts) ]] || fail "the $other_bits-bit program is still installed"
+      echo "PASS: the 32-bit and the 64-bit package install side by side, each with its entry, folder and shortcut;" \
+        "either is removed alone"
+      ;;
+    esac
     ;;
 
   *)

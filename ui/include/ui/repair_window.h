@@ -68,7 +68,6 @@ class RepairWindow : public ProgressView {
   // For the toolkit window: the operator clicked cmdStart, or closed the window.
   void OnStartClicked();
   void OnClosed();
-
   // The toolkit's part. Texts are UTF-8.
   virtual void SetIndexNameText(const std::string& text) = 0;
   virtual std::string IndexNameText() const = 0;
@@ -83,8 +82,8 @@ class RepairWindow : public ProgressView {
   // processes no input, no click and no close.
   virtual void KeepAlive() = 0;
 
-  // A run is on the stack (the toolkit window ends the program itself only
-  // when none is).
+  // A run is on the stack, waiting at a PumpEvents point or working (the
+  // toolkit window ends the program itself only when none is).
   bool RunActive() const { return depth_ > 0; }
   // Inside KeepAlive: a click or a close the toolkit delivers anyway (a
   // message another process sent, an event the program posted itself) is
@@ -99,7 +98,7 @@ class RepairWindow : public ProgressView {
   bool failed_ = false;      // a run failed: the program is ending
   bool closed_ = false;      // the operator closed the window
   bool stop_noted_ = false;  // the stop by closing is on standard error
-  int depth_ = 0;            // runs on the stack
+  int depth_ = 0;            // runs on the stack, nested ones included
   bool keeping_alive_ = false;
   unsigned rows_since_clock_read_ = 0;
   std::chrono::steady_clock::time_point last_alive_{};
