@@ -64,12 +64,25 @@ make_prefix() {
   wineserver -w
 }
 
+# Which of wine's sides are installed (the 64-bit one, and wine32's): a prefix made before wine32 came cannot start
+# a program after ("could not load kernel32.dll"), so a prefix is made anew when this changed since it was made.
+wine_setup() {
+  local dir
+  for dir in /usr/lib/*/wine/*-windows /usr/lib/*/wine/*-unix; do [[ -d $dir ]] && echo "$dir"; done
+}
+
 start() {
   mkdir -p "$(dirname "$WINEPREFIX")" || return 1
   exec {lock}>"$WINEPREFIX.lock" || return 1
   flock "$lock" || return 1
+  if [[ -f $WINEPREFIX/system.reg && "$(wine_setup)" != "$(cat "$WINEPREFIX.setup" 2>/dev/null)" ]]; then
+    echo "wine-run.sh: wine's installed sides changed since $WINEPREFIX was made: making it anew" >&2
+    stop {lock}>&-
+    rm -rf "$WINEPREFIX"
+  fi
   if [[ ! -f $WINEPREFIX/system.reg ]]; then
     make_prefix {lock}>&- || die "could not make the wine prefix $WINEPREFIX"
+    wine_setup >"$WINEPREFIX.setup"
   fi
   # Exit status 0: a new server; 2: one runs already, with its helpers. Neither may inherit the lock: it would be
   # held as long as they run.
@@ -101,6 +114,7 @@ stop() {
 copy() {
   start || return 1
   cp -al "$WINEPREFIX" "$1" || return 1
+  cp "$WINEPREFIX.setup" "$1.setup" || return 1
   find "$1" -type f ! \( -name '*.dll' -o -name '*.exe' -o -name '*.sys' -o -name '*.drv' -o -name '*.ttf' \
     -o -name '*.fon' \) -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done' sh {} +
 }

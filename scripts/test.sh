@@ -151,11 +151,12 @@ narrow_ctest_lines() {
   }'
 }
 
-# run_ctest DIR: runs every test of DIR, then counts them from the JUnit file.
+# run_ctest DIR [CTEST_ARGS...]: runs every test of DIR, then counts them from the JUnit file.
 run_ctest() {
   local dir=$1 junit rc
-  junit=$SCRATCH/$(basename "$1").xml
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" --timeout 600 --output-junit "$junit" |
+  shift
+  junit=$SCRATCH/$(basename "$dir").xml
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$JOBS" --timeout 600 --output-junit "$junit" "$@" |
     narrow_ctest_lines
   rc=${PIPESTATUS[0]}
   count_junit "$junit" "$dir"
@@ -246,7 +247,12 @@ for config in release asan win win32; do
     # The build's wineserver ends by itself some seconds after its last program; a test that starts just as it
     # ends finds no server. So the build's is ended now, and the tests' one lives until stop_wine ends it.
     stop_wine
-    KRI_WINE_LINGER=3600 step "ctest $dir" run_ctest "$dir"
+    # Wine's 32-bit side now and then ends a test process with a segmentation fault after the test is over (seen
+    # once in a few hundred: "[  PASSED  ]" printed, then SIGSEGV at exit); such a test runs a second time there. A
+    # test that fails fails both times.
+    retry=()
+    [[ $config == win32 ]] && retry=(--repeat until-pass:2)
+    KRI_WINE_LINGER=3600 step "ctest $dir" run_ctest "$dir" "${retry[@]}"
     stop_wine
   else
     step "ctest $dir" run_ctest "$dir"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "database.h"
 #include "odbc/error.h"
@@ -32,8 +33,9 @@ TEST_P(WideTextTest, DriverMessageNamingAMissingNonAsciiTableReadsRight) {
 // A long message, as a trigger raises it, arrives whole: psqlODBC hands it
 // over in records of the size first asked for, which must not show as
 // separators inside its words.
-TEST_P(WideTextTest, ALongNonAsciiMessageArrivesWholeOnOneLine) {
-  if (GetParam().name == "mariadb") GTEST_SKIP() << "MariaDB's SIGNAL takes a message of 128 characters at most";
+class LongMessageTest : public testing::TestWithParam<kri_test::Engine> {};
+
+TEST_P(LongMessageTest, ALongNonAsciiMessageArrivesWholeOnOneLine) {
   odbc::Connection connection;
   kri_test::OpenTestDatabase(connection, GetParam());
   std::string message;
@@ -59,6 +61,17 @@ TEST_P(WideTextTest, ALongNonAsciiMessageArrivesWholeOnOneLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WideTextTest, testing::ValuesIn(kri_test::TestEngines()),
+                         [](const auto& info) { return kri_test::EngineTestName(info.param); });
+
+// Not on MariaDB, whose SIGNAL takes a message of 128 characters at most.
+std::vector<kri_test::Engine> LongMessageEngines() {
+  std::vector<kri_test::Engine> engines;
+  for (const kri_test::Engine& engine : kri_test::TestEngines()) {
+    if (engine.name != "mariadb") engines.push_back(engine);
+  }
+  return engines;
+}
+INSTANTIATE_TEST_SUITE_P(Engines, LongMessageTest, testing::ValuesIn(LongMessageEngines()),
                          [](const auto& info) { return kri_test::EngineTestName(info.param); });
 
 }  // namespace
