@@ -117,8 +117,16 @@ run_demo() {
   xdotool mousemove --sync --window "$wid" $((48 + 44)) $((80 + 12)) click 1
   wait_for 120 repaired "$engine" || fail "$engine: the demo database was not repaired within 120 s of the click"
   sleep 0.5
-  # As an operator closes it: openbox's alt+F4, a WM_DELETE_WINDOW.
-  xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+  # As an operator closes it: openbox's alt+F4, a WM_DELETE_WINDOW. On a loaded machine openbox may not take the
+  # key (the window not yet active for it): while the window is still shown after 10 s, the key is pressed again,
+  # three times at most.
+  local attempt
+  for attempt in 1 2 3; do
+    xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4 2>/dev/null || true
+    timeout 10 tail --pid="$DEMO_PID" -f /dev/null && break
+    xdotool search --onlyvisible --name '^Repair indexes$' 2>/dev/null | grep -qx "$wid" || break
+    echo "$engine: the window is still shown 10 s after alt+F4 ($attempt)" >&2
+  done
   rc=0
   timeout 60 tail --pid="$DEMO_PID" -f /dev/null || fail "$engine: the demo did not end within 60 s of the close"
   wait "$DEMO_PID" || rc=$?
