@@ -6,6 +6,7 @@
 
 #include "detail/connection_state.h"
 #include "detail/driver_probe.h"
+#include "detail/select_statement.h"
 #include "detail/text_transfer.h"
 #include "detail/utf16.h"
 
@@ -52,11 +53,6 @@ std::string ConnectionStringValue(std::string_view value) {
   return braced + "}";
 }
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 // One entry of a section of odbc.ini or odbcinst.ini as the driver manager
 // reads it (unixODBC: the user's and the system's file; Windows: the
 // registry), or nothing when the section has no such entry. An entry that is
@@ -91,7 +87,7 @@ std::optional<std::string> ConfigurationEntry(std::string_view section, const ch
 // it does the other drivers' keys here.
 bool MayBePostgreSql(std::string_view data_source) {
   const auto names_it = [](const std::string& text) {
-    const std::string lower = Lower(text);
+    const std::string lower = detail::Lowered(text);
     return lower.find("postgres") != std::string::npos || lower.find("psql") != std::string::npos;
   };
   const std::optional<std::string> driver = ConfigurationEntry(data_source, "Driver", "odbc.ini");

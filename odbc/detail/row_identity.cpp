@@ -16,11 +16,6 @@ namespace {
 
 using Engine = ConnectionState::Engine;
 
-std::string Lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 bool IsQuoted(std::string_view name) { return name.find_first_of("\"`[") != std::string_view::npos; }
 
 // A schema-qualified or plain table name as the catalog functions take it:

@@ -118,6 +118,11 @@ class Scanner {
 
 }  // namespace
 
+std::string Lowered(std::string text) {
+  for (char& c : text) c = Lower(c);
+  return text;
+}
+
 std::string_view WithoutEnclosingQuotes(std::string_view identifier) {
   if (identifier.size() >= 2 && (identifier.front() == '"' || identifier.front() == '`' || identifier.front() == '[')) {
     return identifier.substr(1, identifier.size() - 2);

@@ -31,6 +31,9 @@ struct SelectStatement {
 // The identifier without the quotes around it: "Id", `Id` and [Id] give Id.
 std::string_view WithoutEnclosingQuotes(std::string_view identifier);
 
+// text with its ASCII letters in lower case.
+std::string Lowered(std::string text);
+
 // Whether two identifiers name the same column: enclosing quotes removed,
 // letter case ignored (the engines here compare column names without regard
 // to case).
