@@ -2,13 +2,94 @@
 
 #include <ostream>
 
+#include "kri/version.h"
+#include "ui/program_identity.h"
+
 namespace ui {
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: KelvarinRepairIndexes [OPTION]\n"
+    "Repairs the rows of the Kelvarin database whose key column holds 0 or null, table by table, through the\n"
+    "ODBC data source \"Rodorivero\". Without an option it opens its window, and nothing is touched before a\n"
+    "click on \"Repareer\".\n"
+    "\n"
+    "  --check               counts, per table, the keys that are 0 and null and the rows a repair would\n"
+    "                        write; writes nothing\n"
+    "  --run                 one complete repair without a window; progress on stderr\n"
+    "  --undo JOURNAL        puts back the old key of every row JOURNAL records, where the key still holds\n"
+    "                        the value that run wrote\n"
+    "  --undo --check JOURNAL\n"
+    "                        counts what --undo would put back; writes nothing\n"
+    "  --help                shows this text\n"
+    "  --version             shows the program's version\n"
+    "\n"
+    "Every run (in the window, --run and --undo) writes a journal of the rows it changed.\n"
+    "\n"
+    "Exit status: 0 done (--check: nothing to repair), 10 --check found keys to repair, 1 an error (its\n"
+    "report is on stderr), 2 a window run stopped by a close, or an unknown option.\n";
+
+CommandLine UsageError(std::string what) {
+  CommandLine command;
+  command.action = CommandLine::Action::kUsageError;
+  command.error = std::move(what);
+  return command;
+}
+
+}  // namespace
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  bool help = false, version = false, check = false, run = false, undo = false;
+  std::string journal;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (argument == "--help" || argument == "-h") {
+      help = true;
+    } else if (argument == "--version") {
+      version = true;
+    } else if (argument == "--check") {
+      check = true;
+    } else if (argument == "--run") {
+      run = true;
+    } else if (argument == "--undo" || argument.starts_with("--undo=")) {
+      if (undo) return UsageError("--undo is given twice");
+      undo = true;
+      if (argument != "--undo") {
+        journal = argument.substr(7);
+      } else {
+        // The journal is the next argument that is not an option of its own,
+        // so that "--undo --check JOURNAL" reads as it is written.
+        std::size_t j = i + 1;
+        while (j < arguments.size() && arguments[j] == "--check") {
+          check = true;
+          ++j;
+        }
+        if (j == arguments.size()) return UsageError("--undo needs the journal file of the run to undo");
+        journal = arguments[j];
+        if (journal.starts_with("--")) return UsageError("--undo needs the journal file of the run to undo, not " + journal);
+        i = j;
+      }
+      if (journal.empty()) return UsageError("--undo needs the journal file of the run to undo");
+    } else if (argument.starts_with("-")) {
+      return UsageError("unknown option: " + argument);
+    } else {
+      return UsageError("unexpected argument: " + argument);
+    }
+  }
   CommandLine command;
-  if (!arguments.empty()) {
-    command.action = CommandLine::Action::kUsageError;
-    command.error = "unknown option: " + arguments.front();
+  if (help) {
+    command.action = CommandLine::Action::kHelp;
+  } else if (version) {
+    command.action = CommandLine::Action::kVersion;
+  } else if (run && (check || undo)) {
+    return UsageError(undo ? "--run and --undo cannot be combined" : "--run and --check cannot be combined");
+  } else if (undo) {
+    command.action = check ? CommandLine::Action::kUndoCheck : CommandLine::Action::kUndo;
+    command.journal = journal;
+  } else if (check) {
+    command.action = CommandLine::Action::kCheck;
+  } else if (run) {
+    command.action = CommandLine::Action::kRun;
   }
   return command;
 }
@@ -16,6 +97,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 int RunCommand(const CommandLine& command, const ConnectionSettings& settings, std::ostream& out,
                std::ostream& err) {
   switch (command.action) {
+    case CommandLine::Action::kWindow:
+      err << "the window is not opened by RunCommand\n";
+      return kExitFailed;
     case CommandLine::Action::kCheck:
       return RunCheck(settings, out, err);
     case CommandLine::Action::kRun:
@@ -23,10 +107,17 @@ int RunCommand(const CommandLine& command, const ConnectionSettings& settings, s
     case CommandLine::Action::kUndo:
     case CommandLine::Action::kUndoCheck:
       return RunUndo(command.journal, command.action == CommandLine::Action::kUndoCheck, settings, out, err);
-    default:
-      err << command.error << '\n';
-      return kExitUsage;
+    case CommandLine::Action::kHelp:
+      out << kUsage;
+      return kExitOk;
+    case CommandLine::Action::kVersion:
+      out << kProgramTitle << ' ' << kri::kVersion << '\n';
+      return kExitOk;
+    case CommandLine::Action::kUsageError:
+      break;
   }
+  err << kProgramTitle << ": " << command.error << "\nTry \"KelvarinRepairIndexes --help\" for the options.\n";
+  return kExitUsage;
 }
 
 }  // namespace ui

@@ -5,7 +5,7 @@
 #
 #   cmake -DOBJDUMP=... -DEXE=... -P imported_dlls_check.cmake
 cmake_minimum_required(VERSION 3.21)
-set(windows_dlls kernel32.dll user32.dll gdi32.dll comctl32.dll uxtheme.dll msvcrt.dll odbc32.dll odbccp32.dll advapi32.dll)
+set(windows_dlls kernel32.dll user32.dll gdi32.dll comctl32.dll uxtheme.dll msvcrt.dll odbc32.dll odbccp32.dll advapi32.dll shell32.dll)
 
 execute_process(COMMAND "${OBJDUMP}" -p "${EXE}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

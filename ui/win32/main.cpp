@@ -3,10 +3,16 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <shellapi.h>
+
 #include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
 
 #include "frm_repair_indexes.h"
 #include "repair/repair_run.h"
+#include "ui/command_line.h"
 #include "ui/program_identity.h"
 #include "wide_text.h"
 
@@ -16,6 +22,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
   // The only settings the program has: the defaults, with the credentials
   // stored with the data source.
   const ConnectionSettings settings;
+
+  // An option runs without a window.
+  std::vector<std::string> arguments;
+  int count = 0;
+  if (LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    for (int i = 1; i < count; ++i) arguments.push_back(win32::Utf8FromWide(words[i]));
+    LocalFree(words);
+  }
+  const ui::CommandLine command = ui::ParseCommandLine(arguments);
+  if (command.action != ui::CommandLine::Action::kWindow) return ui::RunCommand(command, settings, std::cout, std::cerr);
+
   try {
     win32::FrmRepairIndexes window([settings](ProgressView& view) { RunRepair(settings, view); });
     return window.Exec(show_command);
