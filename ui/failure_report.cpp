@@ -69,8 +69,9 @@ std::string WhereDataSourcesAreDefined() {
 
 // What to do next, where the kind of error tells; empty where it does not,
 // rather than a guess.
-std::string AdviceFor(const Cause& cause) {
+std::string AdviceFor(const Cause& cause, FailedAction action) {
   if (!cause.odbc) return {};
+  const bool check = action == FailedAction::kCheck;
   switch (cause.kind) {
     case Kind::kDataSourceNotFound:
       return "De ODBC-gegevensbron " + DataSource() +
@@ -97,6 +98,10 @@ std::string AdviceFor(const Cause& cause) {
         return "De databaseserver is niet bereikbaar. Controleer of de server draait en of de servernaam en de "
                "poort in de gegevensbron " + DataSource() + " kloppen.";
       }
+      if (check) {
+        return "De verbinding met de databaseserver is tijdens de controle verbroken. Controleer of de server draait "
+               "en start de controle daarna opnieuw.";
+      }
       // A write the server got before the line went dead may still be carried out.
       return "De verbinding met de databaseserver is tijdens het repareren verbroken. Of de rij die op dat moment werd "
              "opgeslagen de database heeft bereikt, is niet zeker; een nieuwe reparatie neemt hem opnieuw mee als zijn "
@@ -116,8 +121,9 @@ std::string AdviceFor(const Cause& cause) {
              "programma heeft die wijziging niet overschreven. Start de reparatie opnieuw wanneer niemand anders "
              "deze tabellen wijzigt.";
     case Kind::kTimeout:
-      return "Het wachten op de database duurde te lang: een andere gebruiker of een back-up hield de tabel "
-             "vergrendeld. Start de reparatie opnieuw wanneer die klaar is.";
+      return std::string("Het wachten op de database duurde te lang: een andere gebruiker of een back-up hield de "
+                         "tabel vergrendeld. Start de ") +
+             (check ? "controle" : "reparatie") + " opnieuw wanneer die klaar is.";
     case Kind::kInexactValue:
       return "De sleutelkolom kan de waarde van de bronkolom niet precies bevatten (een ander type of bereik); het "
              "programma heeft die rij niet gewijzigd. Controleer de kolomtypen van deze tabel.";
@@ -271,7 +277,7 @@ std::string FailureReport(std::exception_ptr error, const RunPosition& position,
                                                     : "Het repareren is afgebroken door een fout.\n\n";
   text += PositionLine(position, cause, action) + "\n";
   text += TablesLines(position, cause, action);
-  const std::string advice = AdviceFor(cause);
+  const std::string advice = AdviceFor(cause, action);
   if (!advice.empty()) text += "\nWat te doen: " + advice + "\n";
   text += "\nDe fout: " + TidyText(WithoutNoise(cause.text)) + "\n";
   // Whoever is asked for help needs both, with their versions.

@@ -109,9 +109,13 @@ ConsoleOutput::ConsoleOutput() {
   using Target = Buffer::Target;
   const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE), err = GetStdHandle(STD_ERROR_HANDLE);
   // The parent's console, for a stream that was not redirected. This fails,
-  // harmlessly, where there is none (a double-click, the Task Scheduler).
+  // harmlessly, where there is none (a double-click, the Task Scheduler),
+  // and with ERROR_ACCESS_DENIED where the process has a console already
+  // (wine gives a GUI program its parent's).
   bool attached = false;
-  if (!IsRedirected(out) || !IsRedirected(err)) attached = AttachConsole(ATTACH_PARENT_PROCESS) != 0;
+  if (!IsRedirected(out) || !IsRedirected(err)) {
+    attached = AttachConsole(ATTACH_PARENT_PROCESS) != 0 || GetLastError() == ERROR_ACCESS_DENIED;
+  }
   HANDLE console = INVALID_HANDLE_VALUE;
   const auto make = [&](HANDLE handle) {
     if (IsRedirected(handle)) return std::make_unique<Buffer>(handle, Target::kBytes);
