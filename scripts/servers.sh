@@ -687,9 +687,13 @@ check_odbc_sees_dsns() {
   listed=$(ODBCSYSINI=$DIR/odbc ODBCINI=$DIR/odbc/odbc.ini odbcinst -q -s 2>&1) ||
     die "odbcinst -q -s failed: $listed"
   local -a dsns=(KriSqlite KriSqliteWal KriSqliteNoTimeout KriSqliteMissing KriNoDriver KriSqliteNoFile)
-  if uses postgresql; then dsns+=(KriPg KriPgReadOnly KriPostgresAnsi KriPgSilent KriPgDown KriPgWrongPassword KriPgNoDatabase); fi
+  if uses postgresql; then
+    dsns+=(KriPg KriPgReadOnly KriPostgresAnsi KriPgSilent KriPgDown KriPgWrongPassword KriPgNoDatabase)
+  fi
   if [[ -n "$SHIM_DIR" ]]; then dsns+=("${!SHIM_PROFILES[@]}"); fi
-  if uses mariadb; then dsns+=(KriMaria KriMariaReadOnly KriMariaLoose KriMariaSilent KriMariaDown KriMariaWrongPassword); fi
+  if uses mariadb; then
+    dsns+=(KriMaria KriMariaReadOnly KriMariaLoose KriMariaSilent KriMariaDown KriMariaWrongPassword)
+  fi
   for dsn in "${dsns[@]}"; do
     grep -qx "\[$dsn\]" <<<"$listed" || die "unixODBC does not list data source $dsn"
   done

@@ -54,8 +54,8 @@ class TableOutput : public CheckReport {
   void Counted(const IndexDefinition& index, const KeyCount& count) override {
     out_ << Padded(index.TableName, kTableWidth) << Padded(index.KeyColumn, kKeyWidth)
          << RightAligned(count.zero_keys, kCountWidth) << RightAligned(count.null_keys, kCountWidth) << "  "
-         << Padded(SelectionName(count.selection()), kSelectionWidth) << RightAligned(count.rows_to_write(), kCountWidth)
-         << '\n' << std::flush;
+         << Padded(SelectionName(count.selection()), kSelectionWidth)
+         << RightAligned(count.rows_to_write(), kCountWidth) << '\n' << std::flush;
     if (count.rows_to_write() > 0) {
       rows_ += count.rows_to_write();
       ++tables_;

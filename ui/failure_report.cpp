@@ -199,8 +199,8 @@ std::string TablesLines(const RunPosition& position, const Cause& cause, FailedA
   const std::size_t table = TableNumber(position.index_name);
   if (cause.at_connect || table == 0) return {};
   const bool check = action == FailedAction::kCheck;
-  return (check ? "Geteld: " : "Klaar: ") + TableNames(0, table - 1) + (check ? ".\nNiet geteld: " : ".\nNiet aangeraakt: ") +
-         TableNames(table, IndexList.size()) + ".\n";
+  return (check ? "Geteld: " : "Klaar: ") + TableNames(0, table - 1) +
+         (check ? ".\nNiet geteld: " : ".\nNiet aangeraakt: ") + TableNames(table, IndexList.size()) + ".\n";
 }
 
 // Lines of the driver's text that mean nothing to an operator: PostgreSQL's

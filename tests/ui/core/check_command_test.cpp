@@ -173,7 +173,9 @@ TEST_P(CheckCommandTest, CountsAsTheRuleSaysWritesNothingAndARunThenSelectsWhatI
 
 TEST_P(CheckCommandTest, ExitsWith0AndSaysSoWhenNothingNeedsRepair) {
   KeyTables tables;
-  for (const IndexDefinition& index : IndexList) tables[std::string(index.TableName)] = {{S("3"), S("3")}, {S("4"), S("40")}};
+  for (const IndexDefinition& index : IndexList) {
+    tables[std::string(index.TableName)] = {{S("3"), S("3")}, {S("4"), S("40")}};
+  }
   kri_test::WriteKeyTables(other_, tables);
   ExpectCheckOf(GetParam().data_source, tables);
   EXPECT_THAT(RunCheck(GetParam().data_source).out, HasSubstr("\nNothing to repair: a run would write no row.\n"));
@@ -181,7 +183,8 @@ TEST_P(CheckCommandTest, ExitsWith0AndSaysSoWhenNothingNeedsRepair) {
 
 // A user who may only SELECT: the check needs nothing more.
 TEST_P(CheckCommandTest, WorksForAUserWhoMayOnlyRead) {
-  const std::map<std::string, std::string> read_only = {{"postgresql", "KriPgReadOnly"}, {"mariadb", "KriMariaReadOnly"}};
+  const std::map<std::string, std::string> read_only = {{"postgresql", "KriPgReadOnly"},
+                                                        {"mariadb", "KriMariaReadOnly"}};
   auto data_source = read_only.find(GetParam().name);
   if (data_source == read_only.end()) GTEST_SKIP() << "SQLite has no users";
   KeyTables tables = Broken();
