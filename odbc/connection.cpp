@@ -309,6 +309,24 @@ void Connection::Open(std::string_view connection_string, std::string_view user_
   state_ = std::move(state);
 }
 
+bool Connection::RequestReadOnly() {
+  detail::Context context{"Read-only mode of the connection", "", "", ""};
+  if (!IsOpen()) detail::ThrowOwn(context, "the connection is not open");
+  SQLHDBC dbc = state_->dbc.get();
+  const SQLRETURN rc = SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE,
+                                         reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_MODE_READ_ONLY)), 0);
+  // A refusal (HYC00, or 01S02 with the mode left as it was) only means the
+  // driver has no such mode; its diagnostics are read so that none is left.
+  if (rc != SQL_SUCCESS) detail::ReadDiagnostics(SQL_HANDLE_DBC, dbc);
+  if (!detail::Succeeded(rc)) return false;
+  SQLUINTEGER mode = SQL_MODE_READ_WRITE;
+  if (!detail::Succeeded(SQLGetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, &mode, sizeof mode, nullptr))) {
+    detail::ReadDiagnostics(SQL_HANDLE_DBC, dbc);
+    return false;
+  }
+  return mode == SQL_MODE_READ_ONLY;
+}
+
 void Connection::Close() {
   detail::Context context{"Close of the connection", "", "", ""};
   if (!IsOpen()) detail::ThrowOwn(context, "the connection is not open");

@@ -21,6 +21,8 @@
 # busy timeout), KriMariaLoose (sql_mode ''), KriPgSilent KriMariaSilent (at KRI_TEST_SILENT_PORT). With ENGINE: the
 # SQLite ones and that engine's only, and only that engine's server and driver need to be installed.
 # With PostgreSQL also KriPostgresAnsi: KriPg's database through Debian's "PostgreSQL ANSI" driver (psqlodbca.so).
+# KriPgReadOnly and KriMariaReadOnly reach KriPg's and KriMaria's database as a user who may only SELECT (also from
+# the tables created later).
 #
 # When KRI_TEST_DRIVER_DIR names a folder holding the test ODBC driver (tests/test_driver: libkri_test_driver.so and
 # libkri_test_driver_ansi.so, which forward to the SQLite driver and take away what the data source's Profile= says),
@@ -41,6 +43,7 @@ set -euo pipefail
 
 readonly DB_NAME=kelvarin
 readonly DB_USER=kelvarin
+readonly DB_READER=kelvarin_reader
 # The password of the wrong-password data sources; the tests check that it never shows.
 readonly WRONG_PASSWORD=kri-wrong-password-4711
 readonly TIMEOUT=${KRI_SERVER_TIMEOUT:-60}
@@ -271,6 +274,9 @@ EOF
     "$bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$base" -p "$port" -U postgres -d postgres <<EOF
 CREATE ROLE $DB_USER LOGIN PASSWORD '$password';
 CREATE DATABASE $DB_NAME OWNER $DB_USER;
+CREATE ROLE $DB_READER LOGIN PASSWORD '$password';
+\connect $DB_NAME
+ALTER DEFAULT PRIVILEGES FOR ROLE $DB_USER IN SCHEMA public GRANT SELECT ON TABLES TO $DB_READER;
 EOF
   local got
   got=$(PGPASSWORD=$password PGCONNECT_TIMEOUT=5 "$bin/psql" -X -At -h 127.0.0.1 -p "$port" -U "$DB_USER" -d "$DB_NAME" \
@@ -340,6 +346,8 @@ GRANT ALL PRIVILEGES ON $DB_NAME.* TO '$DB_USER'@'127.0.0.1';
 GRANT ALL PRIVILEGES ON $DB_NAME.* TO '$DB_USER'@'localhost';
 -- For FLUSH TABLES WITH READ LOCK, the backup tools' lock, in the tests of bounded waits.
 GRANT RELOAD ON *.* TO '$DB_USER'@'127.0.0.1';
+CREATE USER '$DB_READER'@'127.0.0.1' IDENTIFIED BY '$password';
+GRANT SELECT ON $DB_NAME.* TO '$DB_READER'@'127.0.0.1';
 EOF
   # The client reads the password from a private file rather than the command line.
   local cnf=$DIR/mariadb-client.cnf got
@@ -512,6 +520,15 @@ Username=$DB_USER
 Password=$password
 $pg_opts
 
+[KriPgReadOnly]
+Driver=PostgreSQL Unicode
+Servername=127.0.0.1
+Port=$pg_port
+Database=$DB_NAME
+Username=$DB_READER
+Password=$password
+$pg_opts
+
 [KriPostgresAnsi]
 Driver=PostgreSQL ANSI
 Servername=127.0.0.1
@@ -563,6 +580,15 @@ SERVER=127.0.0.1
 PORT=$maria_port
 DATABASE=$DB_NAME
 UID=$DB_USER
+PWD=$password
+$maria_opts
+
+[KriMariaReadOnly]
+Driver=MariaDB Unicode
+SERVER=127.0.0.1
+PORT=$maria_port
+DATABASE=$DB_NAME
+UID=$DB_READER
 PWD=$password
 $maria_opts
 
@@ -661,9 +687,13 @@ check_odbc_sees_dsns() {
   listed=$(ODBCSYSINI=$DIR/odbc ODBCINI=$DIR/odbc/odbc.ini odbcinst -q -s 2>&1) ||
     die "odbcinst -q -s failed: $listed"
   local -a dsns=(KriSqlite KriSqliteWal KriSqliteNoTimeout KriSqliteMissing KriNoDriver KriSqliteNoFile)
-  if uses postgresql; then dsns+=(KriPg KriPostgresAnsi KriPgSilent KriPgDown KriPgWrongPassword KriPgNoDatabase); fi
+  if uses postgresql; then
+    dsns+=(KriPg KriPgReadOnly KriPostgresAnsi KriPgSilent KriPgDown KriPgWrongPassword KriPgNoDatabase)
+  fi
   if [[ -n "$SHIM_DIR" ]]; then dsns+=("${!SHIM_PROFILES[@]}"); fi
-  if uses mariadb; then dsns+=(KriMaria KriMariaLoose KriMariaSilent KriMariaDown KriMariaWrongPassword); fi
+  if uses mariadb; then
+    dsns+=(KriMaria KriMariaReadOnly KriMariaLoose KriMariaSilent KriMariaDown KriMariaWrongPassword)
+  fi
   for dsn in "${dsns[@]}"; do
     grep -qx "\[$dsn\]" <<<"$listed" || die "unixODBC does not list data source $dsn"
   done

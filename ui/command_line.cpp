@@ -73,7 +73,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (argument.starts_with("-")) {
       return UsageError("unknown option: " + argument);
     } else {
-      return UsageError("unexpected argument: " + argument);
+      return UsageError("unexpected argument: " + (argument.empty() ? std::string("\"\"") : argument));
     }
   }
   CommandLine command;

@@ -69,8 +69,9 @@ std::string WhereDataSourcesAreDefined() {
 
 // What to do next, where the kind of error tells; empty where it does not,
 // rather than a guess.
-std::string AdviceFor(const Cause& cause) {
+std::string AdviceFor(const Cause& cause, FailedAction action) {
   if (!cause.odbc) return {};
+  const bool check = action == FailedAction::kCheck;
   switch (cause.kind) {
     case Kind::kDataSourceNotFound:
       return "De ODBC-gegevensbron " + DataSource() +
@@ -97,6 +98,10 @@ std::string AdviceFor(const Cause& cause) {
         return "De databaseserver is niet bereikbaar. Controleer of de server draait en of de servernaam en de "
                "poort in de gegevensbron " + DataSource() + " kloppen.";
       }
+      if (check) {
+        return "De verbinding met de databaseserver is tijdens de controle verbroken. Controleer of de server draait "
+               "en start de controle daarna opnieuw.";
+      }
       // A write the server got before the line went dead may still be carried out.
       return "De verbinding met de databaseserver is tijdens het repareren verbroken. Of de rij die op dat moment werd "
              "opgeslagen de database heeft bereikt, is niet zeker; een nieuwe reparatie neemt hem opnieuw mee als zijn "
@@ -116,8 +121,9 @@ std::string AdviceFor(const Cause& cause) {
              "programma heeft die wijziging niet overschreven. Start de reparatie opnieuw wanneer niemand anders "
              "deze tabellen wijzigt.";
     case Kind::kTimeout:
-      return "Het wachten op de database duurde te lang: een andere gebruiker of een back-up hield de tabel "
-             "vergrendeld. Start de reparatie opnieuw wanneer die klaar is.";
+      return std::string("Het wachten op de database duurde te lang: een andere gebruiker of een back-up hield de "
+                         "tabel vergrendeld. Start de ") +
+             (check ? "controle" : "reparatie") + " opnieuw wanneer die klaar is.";
     case Kind::kInexactValue:
       return "De sleutelkolom kan de waarde van de bronkolom niet precies bevatten (een ander type of bereik); het "
              "programma heeft die rij niet gewijzigd. Controleer de kolomtypen van deze tabel.";
@@ -151,14 +157,18 @@ std::string Count(float value) {
 
 // The bar advances just before its row is written, so its position is the
 // row in hand, and 0 means no row of the table was touched.
-std::string PositionLine(const RunPosition& position, const Cause& cause) {
+std::string PositionLine(const RunPosition& position, const Cause& cause, FailedAction action) {
+  const bool check = action == FailedAction::kCheck;
   if (cause.at_connect) {
-    return "Dit gebeurde bij het verbinden met de database, voordat deze reparatie een tabel had aangeraakt.";
+    return check ? "Dit gebeurde bij het verbinden met de database, voordat de controle een tabel had geteld."
+                 : "Dit gebeurde bij het verbinden met de database, voordat deze reparatie een tabel had aangeraakt.";
   }
   const std::size_t table = TableNumber(position.index_name);
   if (table != 0) {
     std::string line = "Dit gebeurde in tabel " + std::to_string(table) + " van " + std::to_string(IndexList.size()) +
-                       " (" + position.index_name + "), ";
+                       " (" + position.index_name + ")";
+    if (check) return line + ", bij het tellen van de sleutels.";
+    line += ", ";
     if (position.value > 0.0f) {
       line += "bij rij " + Count(position.value) + " van " + Count(position.max);
       if (!cause.row.empty()) line += ", de rij met " + cause.row;
@@ -185,11 +195,12 @@ std::string TableNames(std::size_t first, std::size_t last) {
 
 // Which tables the run finished and which it never reached, where the run
 // was in a table of the list; empty otherwise.
-std::string TablesLines(const RunPosition& position, const Cause& cause) {
+std::string TablesLines(const RunPosition& position, const Cause& cause, FailedAction action) {
   const std::size_t table = TableNumber(position.index_name);
   if (cause.at_connect || table == 0) return {};
-  return "Klaar: " + TableNames(0, table - 1) + ".\nNiet aangeraakt: " + TableNames(table, IndexList.size()) +
-         ".\n";
+  const bool check = action == FailedAction::kCheck;
+  return (check ? "Geteld: " : "Klaar: ") + TableNames(0, table - 1) +
+         (check ? ".\nNiet geteld: " : ".\nNiet aangeraakt: ") + TableNames(table, IndexList.size()) + ".\n";
 }
 
 // Lines of the driver's text that mean nothing to an operator: PostgreSQL's
@@ -223,7 +234,8 @@ std::string WithoutNoise(const std::string& text) {
   return out;
 }
 
-std::string OutcomeLine(const RunPosition& position, const Cause& cause) {
+std::string OutcomeLine(const RunPosition& position, const Cause& cause, FailedAction action) {
+  if (action == FailedAction::kCheck) return "De controle schrijft niets: er is niets in de database gewijzigd.";
   // Rows are written only once a table is shown: before any, nothing was.
   if (position.index_name.empty()) return "Er is niets in de database gewijzigd.";
   if (cause.at_connect) {
@@ -259,18 +271,19 @@ std::string TidyText(const std::string& text) {
   return out;
 }
 
-std::string FailureReport(std::exception_ptr error, const RunPosition& position) {
+std::string FailureReport(std::exception_ptr error, const RunPosition& position, FailedAction action) {
   const Cause cause = CauseOf(error);
-  std::string text = "Het repareren is afgebroken door een fout.\n\n";
-  text += PositionLine(position, cause) + "\n";
-  text += TablesLines(position, cause);
-  const std::string advice = AdviceFor(cause);
+  std::string text = action == FailedAction::kCheck ? "De controle is afgebroken door een fout.\n\n"
+                                                    : "Het repareren is afgebroken door een fout.\n\n";
+  text += PositionLine(position, cause, action) + "\n";
+  text += TablesLines(position, cause, action);
+  const std::string advice = AdviceFor(cause, action);
   if (!advice.empty()) text += "\nWat te doen: " + advice + "\n";
   text += "\nDe fout: " + TidyText(WithoutNoise(cause.text)) + "\n";
   // Whoever is asked for help needs both, with their versions.
   if (!cause.driver.empty()) text += "Stuurprogramma en database: " + cause.driver + "\n";
   text += "\n";
-  text += OutcomeLine(position, cause) + " Het programma wordt nu afgesloten.";
+  text += OutcomeLine(position, cause, action) + " Het programma wordt nu afgesloten.";
   return text;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console_output.h"
 #include "frm_repair_indexes.h"
 #include "repair/repair_run.h"
 #include "ui/command_line.h"
@@ -31,7 +32,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
     LocalFree(words);
   }
   const ui::CommandLine command = ui::ParseCommandLine(arguments);
-  if (command.action != ui::CommandLine::Action::kWindow) return ui::RunCommand(command, settings, std::cout, std::cerr);
+  if (command.action != ui::CommandLine::Action::kWindow) {
+    // Only here: the window never takes a console.
+    const win32::ConsoleOutput console;
+    return ui::RunCommand(command, settings, std::cout, std::cerr);
+  }
 
   try {
     win32::FrmRepairIndexes window([settings](ProgressView& view) { RunRepair(settings, view); });

@@ -46,6 +46,12 @@ class Connection {
 
   bool IsOpen() const;
 
+  // Asks the driver to make the open connection read-only (ODBC's access
+  // mode). Drivers may refuse or ignore it: returns whether the driver, asked
+  // again, reports the connection read-only. Even then it is the driver's
+  // promise, not the server's. Throws Error if not open.
+  bool RequestReadOnly();
+
   static constexpr long kLoginTimeoutSeconds = 15;
   static constexpr long kStatementTimeoutSeconds = 30;
 

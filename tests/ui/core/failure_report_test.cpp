@@ -225,6 +225,40 @@ TEST(FailureReportTest, ReadsAsParagraphsInOrder) {
             "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen. Het programma wordt nu afgesloten.");
 }
 
+// --check writes nothing: its report says so wherever it failed, and
+// speaks of counting, never of repaired rows.
+TEST(FailureReportTest, OfACheckTellsOfTheCountAndThatNothingWasWritten) {
+  EXPECT_EQ(ui::FailureReport(OdbcError(Kind::kNotFound), kInTable8, ui::FailedAction::kCheck),
+            "De controle is afgebroken door een fout.\n"
+            "\n"
+            "Dit gebeurde in tabel 8 van 11 (tblScreens), bij het tellen van de sleutels.\n"
+            "Geteld: tblDocument, tblDossierDbRelation, tbldossierReference, tblDossierRefTabs, tblDossierRelations, "
+            "tblDossierTabs, tbldossierTypes.\n"
+            "Niet geteld: tblscreenSettings, tblTree, tblTreeItem.\n"
+            "\n"
+            "Wat te doen: Een tabel of kolom die het programma repareert, bestaat niet in deze database. Controleer "
+            "of de gegevensbron \"Rodorivero\" naar de Kelvarin-database wijst.\n"
+            "\n"
+            "De fout: Open of the record set on table tblScreens failed: [HY000] (native 7) [driver] what the "
+            "driver said (statement: select Id,ScreenId from tblScreens Where ScreenId = 0)\n"
+            "Stuurprogramma en database: driver libkri.so 1.02, DBMS Kri 9.1\n"
+            "\n"
+            "De controle schrijft niets: er is niets in de database gewijzigd. Het programma wordt nu afgesloten.");
+
+  const std::string at_connect =
+      ui::FailureReport(OdbcError(Kind::kLoginRejected, kConnect), {"", 0.0f, 1.0f}, ui::FailedAction::kCheck);
+  EXPECT_EQ(Lines(at_connect)[2],
+            "Dit gebeurde bij het verbinden met de database, voordat de controle een tabel had geteld.");
+  EXPECT_THAT(at_connect, HasSubstr("De controle schrijft niets: er is niets in de database gewijzigd."));
+  for (Kind kind : {Kind::kServerUnreachable, Kind::kTimeout}) {
+    const std::string report = ui::FailureReport(OdbcError(kind, "Open of the record set", "08S01"), kInTable8,
+                                                 ui::FailedAction::kCheck);
+    EXPECT_THAT(LineStartingWith(report, "Wat te doen: "), HasSubstr("de controle")) << report;
+    EXPECT_THAT(report, Not(HasSubstr("reparatie"))) << report;
+    EXPECT_THAT(report, Not(HasSubstr("opgeslagen"))) << report;
+  }
+}
+
 // psqlODBC's text once the server ended the connection's backend, as the
 // data layer gives it: the CONTEXT lines and the lone ";" are gone, the row
 // in hand is named, the rest keeps its order.

@@ -40,7 +40,13 @@ struct RunPosition {
 //     connect), that this run changed nothing when its connection never
 //     opened, and otherwise that the rows repaired before the error stay
 //     saved; then that the program ends.
-std::string FailureReport(std::exception_ptr error, const RunPosition& position);
+//
+// A failed --check (kCheck) gets the same report, told of a count: "De
+// controle is afgebroken door een fout.", the table it was counting, the
+// tables counted and those not reached, and that nothing was written.
+enum class FailedAction { kRepair, kCheck };
+std::string FailureReport(std::exception_ptr error, const RunPosition& position,
+                          FailedAction action = FailedAction::kRepair);
 
 // The error's own text made fit for a message box: tabs become spaces, no
 // line starts or ends with blanks, runs of blank lines become one, and no

@@ -1,0 +1,122 @@
+// The command line of both programs: what each argument list asks for, and
+// the actions that need no database (--help, --version, a usage error).
+#include "ui/command_line.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kri/version.h"
+
+namespace {
+
+using Action = ui::CommandLine::Action;
+using testing::HasSubstr;
+
+struct ParseCase {
+  std::vector<std::string> arguments;
+  Action action;
+  const char* journal_or_error;  // the journal, or a part of the usage error
+};
+
+void PrintTo(const ParseCase& c, std::ostream* out) {
+  *out << "[";
+  for (const std::string& argument : c.arguments) *out << " '" << argument << "'";
+  *out << " ]";
+}
+
+class ParseCommandLineTest : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ParseCommandLineTest, ReadsTheActionAndItsJournal) {
+  const ParseCase& c = GetParam();
+  const ui::CommandLine command = ui::ParseCommandLine(c.arguments);
+  EXPECT_EQ(command.action, c.action) << command.error;
+  if (c.action == Action::kUsageError) {
+    EXPECT_THAT(command.error, HasSubstr(c.journal_or_error));
+    EXPECT_EQ(command.journal, "");
+  } else {
+    EXPECT_EQ(command.journal, c.journal_or_error);
+    EXPECT_EQ(command.error, "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, ParseCommandLineTest,
+    testing::Values(
+        ParseCase{{}, Action::kWindow, ""},
+        ParseCase{{"--check"}, Action::kCheck, ""},
+        ParseCase{{"--run"}, Action::kRun, ""},
+        ParseCase{{"--help"}, Action::kHelp, ""},
+        ParseCase{{"-h"}, Action::kHelp, ""},
+        ParseCase{{"--version"}, Action::kVersion, ""},
+        // --help and --version win over any action beside them.
+        ParseCase{{"--check", "--help"}, Action::kHelp, ""},
+        ParseCase{{"--run", "--version"}, Action::kVersion, ""},
+        ParseCase{{"--undo", "run.csv"}, Action::kUndo, "run.csv"},
+        ParseCase{{"--undo=C:\\journals\\run 1.csv"}, Action::kUndo, "C:\\journals\\run 1.csv"},
+        ParseCase{{"--undo", "--check", "run.csv"}, Action::kUndoCheck, "run.csv"},
+        ParseCase{{"--check", "--undo", "run.csv"}, Action::kUndoCheck, "run.csv"},
+        ParseCase{{"--undo", "run.csv", "--check"}, Action::kUndoCheck, "run.csv"},
+        ParseCase{{"--undo", "journal-é.csv"}, Action::kUndo, "journal-é.csv"},
+        // Anything else is refused with what was wrong, and touches nothing.
+        ParseCase{{"--chek"}, Action::kUsageError, "unknown option: --chek"},
+        ParseCase{{"--check", "-x"}, Action::kUsageError, "unknown option: -x"},
+        ParseCase{{"-platform", "offscreen"}, Action::kUsageError, "unknown option: -platform"},
+        ParseCase{{"--CHECK"}, Action::kUsageError, "unknown option: --CHECK"},
+        ParseCase{{"--check=yes"}, Action::kUsageError, "unknown option: --check=yes"},
+        ParseCase{{"--"}, Action::kUsageError, "unknown option: --"},
+        ParseCase{{"--help", "--bogus"}, Action::kUsageError, "unknown option: --bogus"},
+        ParseCase{{"check"}, Action::kUsageError, "unexpected argument: check"},
+        ParseCase{{""}, Action::kUsageError, "unexpected argument: \"\""},
+        ParseCase{{"--undo"}, Action::kUsageError, "--undo needs the journal file"},
+        ParseCase{{"--undo", "--check"}, Action::kUsageError, "--undo needs the journal file"},
+        ParseCase{{"--undo="}, Action::kUsageError, "--undo needs the journal file"},
+        ParseCase{{"--undo", "--run"}, Action::kUsageError, "not --run"},
+        ParseCase{{"--undo", "a.csv", "--undo", "b.csv"}, Action::kUsageError, "--undo is given twice"},
+        ParseCase{{"--undo", "a.csv", "b.csv"}, Action::kUsageError, "unexpected argument: b.csv"},
+        ParseCase{{"--run", "--check"}, Action::kUsageError, "--run and --check cannot be combined"},
+        ParseCase{{"--run", "--undo", "a.csv"}, Action::kUsageError, "--run and --undo cannot be combined"}));
+
+// What the actions without a database write, and where.
+struct Output {
+  int status;
+  std::string out, err;
+};
+Output RunWith(const std::vector<std::string>& arguments) {
+  std::ostringstream out, err;
+  const int status = ui::RunCommand(ui::ParseCommandLine(arguments), ConnectionSettings{}, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(RunCommandTest, HelpNamesEveryOptionAndTheExitStatusesOnStandardOutput) {
+  const Output help = RunWith({"--help"});
+  EXPECT_EQ(help.status, ui::kExitOk);
+  EXPECT_EQ(help.err, "");
+  EXPECT_THAT(help.out, testing::StartsWith("Usage: KelvarinRepairIndexes [OPTION]\n"));
+  for (const char* part : {"--check", "--run", "--undo JOURNAL", "--undo --check JOURNAL", "--help", "--version",
+                           "\"Rodorivero\"", "Exit status: 0", " 10 ", " 1 ", " 2 "}) {
+    EXPECT_THAT(help.out, HasSubstr(part));
+  }
+}
+
+TEST(RunCommandTest, VersionIsTheProgramsNameAndVersion) {
+  const Output version = RunWith({"--version"});
+  EXPECT_EQ(version.status, ui::kExitOk);
+  EXPECT_EQ(version.out, std::string("KelvarinRepairIndexes ") + kri::kVersion + "\n");
+  EXPECT_EQ(version.err, "");
+}
+
+TEST(RunCommandTest, AUsageErrorExitsWith2AndSaysWhatWasWrongOnStandardError) {
+  const Output error = RunWith({"--bögus"});
+  EXPECT_EQ(error.status, 2);
+  EXPECT_EQ(error.out, "");
+  EXPECT_EQ(error.err,
+            "KelvarinRepairIndexes: unknown option: --bögus\n"
+            "Try \"KelvarinRepairIndexes --help\" for the options.\n");
+}
+
+}  // namespace

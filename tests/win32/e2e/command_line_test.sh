@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# End to end: the real KelvarinRepairIndexes.exe's options under wine, on a fresh demo database (scripts/demo.sh
+# --prepare-only) behind the data source "Rodorivero", its output captured as an operator gets it:
+#
+#   command_line_test.sh EXE WINE_RUN PREFIX DEMO_SH CONSOLE_PROBE VERSION
+#
+# - redirected to a file and to a pipe (`> log.txt`, the Task Scheduler's handles): --version and --help exactly as
+#   UTF-8 bytes, a usage error (exit 2) with a name beyond any code page in it, and no ODBC call made;
+# - into a console, as from a command prompt (CONSOLE_PROBE, e2e/console_probe.cpp, runs the program in a console of
+#   code page 437 and reads the console's characters back): the same usage error, and --check's table;
+# - --check: exit 10, its table the counts sqlite3 finds, the database file unchanged to the byte.
+#
+# With KRI_PROGRAM_ODBC32=1 (the 32-bit program, under wine32) the data source gets its i386 driver
+# (scripts/odbc32.sh). Needs Xvfb (the console is a window of wine's) and sqlite3.
+set -euo pipefail
+usage="usage: command_line_test.sh EXE WINE_RUN PREFIX DEMO_SH CONSOLE_PROBE VERSION"
+EXE=${1:?$usage}
+WINE_RUN=${2:?$usage}
+PREFIX=${3:?$usage}
+DEMO_SH=${4:?$usage}
+PROBE=${5:?$usage}
+VERSION=${6:?$usage}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+for tool in Xvfb sqlite3 timeout; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (see scripts/packages.sh)"
+done
+[[ -f "$EXE" && -f "$PROBE" ]] || fail "the program $EXE or the probe $PROBE is not built"
+
+TMP=$(mktemp -d -p "${TMPDIR:-/tmp}" kri-win-cli.XXXXXXXX)
+XVFB_PID=
+OWN_PREFIX=
+cleanup() {
+  local rc=$?
+  trap - EXIT INT TERM HUP
+  [[ -n "$OWN_PREFIX" ]] && "$WINE_RUN" --stop "$OWN_PREFIX"
+  if [[ -n "$XVFB_PID" ]]; then
+    kill "$XVFB_PID" 2>/dev/null || true
+    wait "$XVFB_PID" 2>/dev/null || true
+  fi
+  rm -rf "$TMP"
+  exit "$rc"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+trap 'exit 129' HUP
+
+Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$TMP/display" </dev/null >"$TMP/xvfb.log" 2>&1 &
+XVFB_PID=$!
+for _ in $(seq 200); do
+  [[ -s "$TMP/display" ]] && break
+  kill -0 "$XVFB_PID" 2>/dev/null || break
+  sleep 0.05
+done
+[[ -s "$TMP/display" ]] || fail "Xvfb gave no display: $(cat "$TMP/xvfb.log")"
+export DISPLAY=:$(<"$TMP/display")
+OWN_PREFIX=$TMP/prefix
+"$WINE_RUN" --copy "$PREFIX" "$OWN_PREFIX" || fail "could not copy the wine prefix"
+
+bash "$DEMO_SH" --prepare-only "$TMP/demo" || fail "scripts/demo.sh --prepare-only failed"
+DB=$TMP/demo/kelvarin-demo.db
+ODBC_DIR=$TMP/demo
+if [[ "${KRI_PROGRAM_ODBC32:-0}" == 1 ]]; then
+  bash "$(dirname "$DEMO_SH")/odbc32.sh" "$TMP/demo" "$TMP/odbc32" || fail "scripts/odbc32.sh failed"
+  ODBC_DIR=$TMP/odbc32
+fi
+# unixODBC's trace (wine's odbc32 is unixODBC) of every call the program makes into the driver manager.
+{ printf '[ODBC]\nTrace=Yes\nTraceFile=%s\n\n' "$TMP/odbc.trace"; cat "$ODBC_DIR/odbcinst.ini"; } >"$TMP/odbcinst.ini"
+mv "$TMP/odbcinst.ini" "$ODBC_DIR/odbcinst.ini"
+export ODBCSYSINI=$ODBC_DIR ODBCINI=$ODBC_DIR/odbc.ini
+cp "$DB" "$TMP/pristine.db"
+
+# wine_run NAME ARGUMENTS...: the program with standard output to the file NAME.out and standard error through a
+# pipe into NAME.err; its exit status in $status.
+wine_run() {
+  local name=$1
+  shift
+  {
+    timeout 120 "$WINE_RUN" "$OWN_PREFIX" "$EXE" "$@" 2>&1 >"$TMP/$name.out" | cat >"$TMP/$name.err"
+    status=${PIPESTATUS[0]}
+  } || true
+}
+# console NAME ARGUMENTS...: what the program wrote into a console, in NAME.console; its exit status in $status.
+console() {
+  local name=$1
+  shift
+  status=0
+  timeout 120 "$WINE_RUN" "$OWN_PREFIX" "$PROBE" "$(winepath_of "$EXE")" "$@" >"$TMP/$name.console" 2>&1 || status=$?
+}
+winepath_of() { echo "Z:${1//\//\\}"; }
+
+# --- redirected: a file and a pipe ----------------------------------------------------------------------------------
+wine_run version --version
+[[ $status -eq 0 ]] || fail "--version: exit status $status: $(cat "$TMP/version.err")"
+[[ "$(cat "$TMP/version.out")" == "KelvarinRepairIndexes $VERSION" ]] ||
+  fail "--version into a file: '$(cat "$TMP/version.out")'"
+# --help through a pipe, as `| more` would read it.
+help=$(timeout 120 "$WINE_RUN" "$OWN_PREFIX" "$EXE" --help | cat) || fail "--help through a pipe failed"
+for option in --check --run "--undo JOURNAL" --help --version "Exit status"; do
+  grep -qF -- "$option" <<<"$help" || fail "--help through a pipe does not mention $option: $help"
+done
+
+wine_run bad --bögus€
+[[ $status -eq 2 ]] || fail "an unknown option: exit status $status, not 2"
+[[ ! -s "$TMP/bad.out" ]] || fail "an unknown option wrote to standard output: $(cat "$TMP/bad.out")"
+printf 'KelvarinRepairIndexes: unknown option: --bögus€\nTry "KelvarinRepairIndexes --help" for the options.\n' |
+  cmp -s - "$TMP/bad.err" || fail "the usage error through a pipe is not its UTF-8 text: $(od -c "$TMP/bad.err" | head)"
+[[ ! -s "$TMP/odbc.trace" ]] || fail "a usage error made ODBC calls: $(head -n 5 "$TMP/odbc.trace")"
+
+# --- --check into a file --------------------------------------------------------------------------------------------
+wine_run check --check
+[[ $status -eq 10 ]] || fail "--check: exit status $status, not 10: $(cat "$TMP/check.err")"
+[[ -s "$TMP/odbc.trace" ]] || fail "the ODBC trace stayed empty during --check: the check above proves nothing"
+cmp -s "$DB" "$TMP/pristine.db" || fail "--check changed the database"
+expected="TABLE KEY ZERO NULL SELECTION WRITES"
+while read -r table source key; do
+  [[ -z "$table" || "$table" == \#* ]] && continue
+  counts=$(sqlite3 "$DB" "SELECT coalesce(sum($key = 0), 0), coalesce(sum($key IS NULL), 0) FROM $table")
+  zero=${counts%|*} null=${counts#*|}
+  if ((zero > 0)); then selection=zero writes=$zero
+  elif ((null > 0)); then selection=null writes=$null
+  else selection=none writes=0
+  fi
+  expected+=$'\n'"$table $key $zero $null $selection $writes"
+done <"$(dirname "$DEMO_SH")/demo/tables.txt"
+got=$(head -n 12 "$TMP/check.out" | tr -d '\r' | tr -s ' ')
+[[ "$got" == "$expected" ]] || fail "--check's table differs: $(diff <(echo "$expected") <(echo "$got"))"
+
+# --- into a console: characters, whatever its code page -----------------------------------------------------------
+console bad --bögus€
+[[ $status -eq 2 ]] || fail "an unknown option in a console: exit status $status, not 2: $(cat "$TMP/bad.console")"
+grep -qxF 'KelvarinRepairIndexes: unknown option: --bögus€' "$TMP/bad.console" ||
+  fail "the console does not show the usage error's characters: $(cat "$TMP/bad.console")"
+console check --check
+[[ $status -eq 10 ]] || fail "--check in a console: exit status $status, not 10: $(cat "$TMP/check.console")"
+got=$(grep -A 11 '^TABLE' "$TMP/check.console" | tr -s ' ')
+[[ "$got" == "$expected" ]] || fail "--check's table in the console differs: $(diff <(echo "$expected") <(echo "$got"))"
+cmp -s "$DB" "$TMP/pristine.db" || fail "--check changed the database"
+echo "Windows program: options into a file, a pipe and a console as expected"

@@ -1,0 +1,74 @@
+// What a command prompt's user sees of a program: runs it in a console of
+// the probe's own, as cmd.exe runs a program (no standard handles of its
+// own: it must find the console itself), then writes the console's text,
+// as UTF-8, to the probe's standard output, and exits with the program's
+// exit status (125 when the probe itself failed).
+//
+//   console_probe.exe PROGRAM.exe [ARGUMENTS...]
+#include <windows.h>
+
+#include <string>
+
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
+                                       nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size, nullptr, nullptr);
+  return utf8;
+}
+
+void Put(HANDLE to, const std::string& text) {
+  DWORD written = 0;
+  WriteFile(to, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+}
+
+int Fail(HANDLE to, const char* what) {
+  Put(to, std::string("console_probe: ") + what + " failed, error " + std::to_string(GetLastError()) + "\n");
+  return 125;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const HANDLE report = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (argc < 2) return Fail(report, "usage: console_probe.exe PROGRAM.exe [ARGUMENTS...]; the call");
+  // A fresh console of a known code page, not the one wine gave the probe.
+  FreeConsole();
+  if (!AllocConsole()) return Fail(report, "AllocConsole");
+  SetConsoleOutputCP(437);
+
+  std::wstring command = L"\"" + std::wstring(argv[1]) + L"\"";
+  for (int i = 2; i < argc; ++i) command += L" \"" + std::wstring(argv[i]) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;  // no handles: as a GUI program started from a prompt has
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    return Fail(report, "CreateProcess");
+  }
+  WaitForSingleObject(process.hProcess, 120000);
+  DWORD status = 125;
+  GetExitCodeProcess(process.hProcess, &status);
+
+  const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (screen == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(screen, &info)) {
+    return Fail(report, "reading the console");
+  }
+  // Every line up to the cursor's, without its trailing blanks.
+  std::wstring text;
+  for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+    std::wstring line(static_cast<std::size_t>(info.dwSize.X), L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(screen, line.data(), static_cast<DWORD>(line.size()), COORD{0, row}, &read);
+    line.resize(read);
+    line.erase(line.find_last_not_of(L' ') + 1);
+    text += line + L"\n";
+  }
+  Put(report, Utf8(text));
+  return static_cast<int>(status);
+}
