@@ -76,21 +76,24 @@ const KindText& TextOf(Kind kind) {
   return kKindTexts[i < std::size(kKindTexts) ? i : std::size(kKindTexts) - 1];
 }
 
-std::string WhereDataSourcesAreDefined() {
-#ifdef _WIN32
-  // The administrator of the program's own bitness is the one whose data
-  // sources it sees.
-  const char* bits = sizeof(void*) == 8 ? "64-bits" : "32-bits";
-  return std::string("Definieer hem als gebruikers- of systeem-DSN in \"ODBC-gegevensbronnen (") + bits +
-         ")\", de ODBC Data Source Administrator van Windows.";
+// The administrator of the program's own bitness is the one whose data
+// sources it sees.
+constexpr const char* kWhereDataSourcesAreDefined =
+#if defined(_WIN64)
+    "Definieer hem als gebruikers- of systeem-DSN in \"ODBC-gegevensbronnen (64-bits)\", de ODBC Data Source "
+    "Administrator van Windows.";
+#elif defined(_WIN32)
+    "Definieer hem als gebruikers- of systeem-DSN in \"ODBC-gegevensbronnen (32-bits)\", de ODBC Data Source "
+    "Administrator van Windows.";
 #else
-  return "Definieer hem in ~/.odbc.ini (voor uzelf) of in /etc/odbc.ini (voor iedereen); 'odbcinst -j' toont welke "
-         "bestanden deze computer leest.";
+    "Definieer hem in ~/.odbc.ini (voor uzelf) of in /etc/odbc.ini (voor iedereen); 'odbcinst -j' toont welke "
+    "bestanden deze computer leest.";
 #endif
-}
 
 std::string Filled(std::string_view advice) {
-  const std::string dsn = "\"" + ConnectionSettings{}.DataSource + "\"";
+  std::string dsn(1, '"');
+  dsn += ConnectionSettings{}.DataSource;
+  dsn += '"';
   const char* own = sizeof(void*) == 8 ? "64-bits" : "32-bits";
   const char* other = sizeof(void*) == 8 ? "32-bits" : "64-bits";
   std::string text;
@@ -101,7 +104,7 @@ std::string Filled(std::string_view advice) {
     const std::size_t close = advice.find('}', open);
     const std::string_view name = advice.substr(open + 1, close - open - 1);
     if (name == "dsn") text += dsn;
-    else if (name == "define") text += WhereDataSourcesAreDefined();
+    else if (name == "define") text += kWhereDataSourcesAreDefined;
     else if (name == "own") text += own;
     else if (name == "other") text += other;
     advice.remove_prefix(close + 1);
