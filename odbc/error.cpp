@@ -27,23 +27,4 @@ std::string Error::Compose(const Details& d) {
   return text;
 }
 
-const char* Error::KindName(Kind kind) {
-  switch (kind) {
-    case Kind::kDataSourceNotFound: return "data source not found";
-    case Kind::kDriverNotFound: return "driver not found";
-    case Kind::kDriverBitness: return "driver bitness";
-    case Kind::kLoginRejected: return "login rejected";
-    case Kind::kServerUnreachable: return "server unreachable";
-    case Kind::kDatabaseNotFound: return "database not found";
-    case Kind::kConnect: return "connect";
-    case Kind::kNotFound: return "not found";
-    case Kind::kConflict: return "conflict";
-    case Kind::kTimeout: return "timeout";
-    case Kind::kConstraint: return "constraint";
-    case Kind::kInexactValue: return "inexact value";
-    case Kind::kOther: break;
-  }
-  return "other";
-}
-
 }  // namespace odbc

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "odbc/error.h"
-#include "repair/connection_settings.h"
+#include "ui/error_kinds.h"
 #include "repair/index_list.h"
 #include "repair/repair_run.h"
 
@@ -52,91 +52,17 @@ std::string Quoted(std::string_view text) {
   return quoted + '"';
 }
 
-std::string DataSource() { return Quoted(ConnectionSettings{}.DataSource); }
-
-std::string WhereDataSourcesAreDefined() {
-#ifdef _WIN32
-  // The administrator of the program's own bitness is the one whose data
-  // sources it sees.
-  const char* bits = sizeof(void*) == 8 ? "64-bits" : "32-bits";
-  return std::string("Definieer hem als gebruikers- of systeem-DSN in \"ODBC-gegevensbronnen (") + bits +
-         ")\", de ODBC Data Source Administrator van Windows.";
-#else
-  return "Definieer hem in ~/.odbc.ini (voor uzelf) of in /etc/odbc.ini (voor iedereen); 'odbcinst -j' toont welke "
-         "bestanden deze computer leest.";
-#endif
-}
-
-// What to do next, where the kind of error tells; empty where it does not,
-// rather than a guess.
+// What to do next, where the kind of error tells (error_kinds.h); empty
+// where it does not, rather than a guess.
 std::string AdviceFor(const Cause& cause, FailedAction action) {
   if (!cause.odbc) return {};
-  const bool check = action == FailedAction::kCheck;
-  switch (cause.kind) {
-    case Kind::kDataSourceNotFound:
-      return "De ODBC-gegevensbron " + DataSource() +
-             " is op deze computer niet gedefinieerd (of zijn regel Driver= noemt een stuurprogramma dat niet is "
-             "geregistreerd). " + WhereDataSourcesAreDefined();
-    case Kind::kDriverNotFound:
-      return "Het ODBC-stuurprogramma van de gegevensbron " + DataSource() +
-             " kan niet worden geladen: het is niet geïnstalleerd, of de regel Driver= van de gegevensbron wijst "
-             "naar een bestand dat er niet is.";
-    case Kind::kDriverBitness: {
-      // The driver is of the other bitness: the program of that bitness can use it.
-      const char* own = sizeof(void*) == 8 ? "64-bits" : "32-bits";
-      const char* other = sizeof(void*) == 8 ? "32-bits" : "64-bits";
-      return std::string("Het ODBC-stuurprogramma van de gegevensbron ") + DataSource() + " is " + other +
-             ", dit programma is " + own + ". Gebruik de " + other + " versie van KelvarinRepairIndexes (het " +
-             other + " installatiepakket), of installeer een " + own + " stuurprogramma voor deze database en " +
-             "definieer de gegevensbron daarmee in \"ODBC-gegevensbronnen (" + own + ")\".";
-    }
-    case Kind::kLoginRejected:
-      return "De database weigert de aanmelding. Het programma meldt zich aan met de gebruikersnaam en het "
-             "wachtwoord die bij de gegevensbron " + DataSource() + " zijn opgeslagen: controleer die.";
-    case Kind::kServerUnreachable:
-      if (cause.at_connect) {
-        return "De databaseserver is niet bereikbaar. Controleer of de server draait en of de servernaam en de "
-               "poort in de gegevensbron " + DataSource() + " kloppen.";
-      }
-      if (check) {
-        return "De verbinding met de databaseserver is tijdens de controle verbroken. Controleer of de server draait "
-               "en start de controle daarna opnieuw.";
-      }
-      // A write the server got before the line went dead may still be carried out.
-      return "De verbinding met de databaseserver is tijdens het repareren verbroken. Of de rij die op dat moment werd "
-             "opgeslagen de database heeft bereikt, is niet zeker; een nieuwe reparatie neemt hem opnieuw mee als zijn "
-             "sleutel nog 0 of leeg is. Controleer of de server draait en start de reparatie daarna opnieuw.";
-    case Kind::kNotFound: {
-      std::string advice = "Een tabel of kolom die het programma repareert, bestaat niet in deze database. "
-                           "Controleer of de gegevensbron " + DataSource() + " naar de Kelvarin-database wijst.";
-      // PostgreSQL folds the unquoted names of the statements to lower case.
-      if (cause.sqlstate == "42P01" || cause.sqlstate == "42703") {
-        advice += " Op PostgreSQL vindt het programma alleen tabellen en kolommen die zonder aanhalingstekens zijn "
-                  "aangemaakt.";
-      }
-      return advice;
-    }
-    case Kind::kConflict:
-      return "Een andere gebruiker heeft een rij gewijzigd of verwijderd nadat het programma hem las; het "
-             "programma heeft die wijziging niet overschreven. Start de reparatie opnieuw wanneer niemand anders "
-             "deze tabellen wijzigt.";
-    case Kind::kTimeout:
-      return std::string("Het wachten op de database duurde te lang: een andere gebruiker of een back-up hield de "
-                         "tabel vergrendeld. Start de ") +
-             (check ? "controle" : "reparatie") + " opnieuw wanneer die klaar is.";
-    case Kind::kInexactValue:
-      return "De sleutelkolom kan de waarde van de bronkolom niet precies bevatten (een ander type of bereik); het "
-             "programma heeft die rij niet gewijzigd. Controleer de kolomtypen van deze tabel.";
-    case Kind::kDatabaseNotFound:
-      return "De database die de gegevensbron " + DataSource() +
-             " noemt, bestaat niet of kan niet worden geopend. Controleer de database (bij SQLite het bestand) "
-             "in de definitie van de gegevensbron.";
-    case Kind::kConnect:
-    case Kind::kConstraint:
-    case Kind::kOther:
-      break;
+  std::string advice = KindAdvice(cause.kind, cause.at_connect, action == FailedAction::kCheck);
+  // PostgreSQL folds the unquoted names of the statements to lower case.
+  if (cause.kind == Kind::kNotFound && (cause.sqlstate == "42P01" || cause.sqlstate == "42703")) {
+    advice += " Op PostgreSQL vindt het programma alleen tabellen en kolommen die zonder aanhalingstekens zijn "
+              "aangemaakt.";
   }
-  return {};
+  return advice;
 }
 
 // The table's place in the run, 1 to 11, or 0 for a text that is no table

@@ -5,7 +5,8 @@
 
 namespace ui {
 
-FloatProgressBar::FloatProgressBar(Draw draw) : draw_(std::move(draw)) {}
+FloatProgressBar::FloatProgressBar(Draw draw, Clock clock)
+    : draw_(std::move(draw)), clock_(OrSteadyClock(std::move(clock))) {}
 
 void FloatProgressBar::SetMin(float min) {
   min_ = min;
@@ -44,7 +45,7 @@ void FloatProgressBar::ShowShare() {
   // only when one does.
   if (step == drawn_step_ || step == waiting_step_) return;
   waiting_step_ = step;
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = clock_();
   const bool at_once =
       step < drawn_step_ || step == 0 || step == steps_ || !drawn_once_ || now - last_draw_ >= interval_;
   if (!at_once) return;  // drawn with a later move, once the interval is over
@@ -64,10 +65,10 @@ void FloatProgressBar::DrawStep(int step) {
   drawn_step_ = step;
   waiting_step_ = -1;
   if (!draw_) return;
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = clock_();
   draw_(step);
   // What this draw took sets the wait before the next forward one.
-  interval_ = std::clamp<std::chrono::steady_clock::duration>(200 * (std::chrono::steady_clock::now() - start),
+  interval_ = std::clamp<std::chrono::steady_clock::duration>(200 * (clock_() - start),
                                                               kPaintInterval, kLongestPaintInterval);
 }
 

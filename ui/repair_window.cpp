@@ -46,7 +46,7 @@ void WriteToStandardError(const std::string& text) {
 
 }  // namespace
 
-RepairWindow::RepairWindow(Run run) : run_(std::move(run)) {}
+RepairWindow::RepairWindow(Run run, Clock clock) : run_(std::move(run)), clock_(OrSteadyClock(std::move(clock))) {}
 
 RepairWindow::~RepairWindow() = default;
 
@@ -89,17 +89,17 @@ void RepairWindow::AdvanceProgress() {
 }
 
 void RepairWindow::KeepAliveIfDue() {
-  const auto now = std::chrono::steady_clock::now();
+  const auto now = clock_();
   if (now - last_alive_ < kAliveInterval) return;
   keeping_alive_ = true;
   KeepAlive();
   keeping_alive_ = false;
-  last_alive_ = std::chrono::steady_clock::now();
+  last_alive_ = clock_();
 }
 
 void RepairWindow::PumpEvents() {
   ProcessPendingEvents();
-  last_alive_ = std::chrono::steady_clock::now();
+  last_alive_ = clock_();
   if (failed_) throw RunStopped{};
   // A close at a run's last PumpEvents, after its finish text, stops nothing:
   // that run is done, and only a run it was nested in is cut short.
@@ -113,7 +113,7 @@ void RepairWindow::OnStartClicked() {
   if (failed_ || closed_) return;
   if (depth_++ == 0) {
     rows_since_clock_read_ = 0;
-    last_alive_ = std::chrono::steady_clock::now();
+    last_alive_ = clock_();
   }
   // Nothing may leave this handler: exceptions must not cross the event loop.
   try {

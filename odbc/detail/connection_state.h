@@ -9,7 +9,10 @@
 
 #include "detail/handle.h"
 #include "detail/utf16.h"
-#include "odbc/connection.h"
+
+namespace odbc {
+class Connection;
+}  // namespace odbc
 
 namespace odbc::detail {
 
@@ -50,23 +53,14 @@ struct ConnectionState {
   // integers as text, or the engine is one the layer has no knowledge of.
   bool verify_writes = false;
   std::string identifier_quote;  // empty when the database has none
-  long statement_timeout_seconds = Connection::kStatementTimeoutSeconds;
+  long statement_timeout_seconds = 0;  // Open sets the connection's own bound
   // MariaDB with lower_case_table_names other than 0: the server compares
   // table names without regard to case.
   bool table_names_fold_case = false;
 };
 
-// Whether name can be an ODBC data source name: not empty, none of the
-// characters ODBC reserves.
-bool IsDataSourceName(std::string_view name);
-
-// The connection string the layer connects with: the data source by name,
-// the credentials where given, and the bounds each driver takes only from a
-// connection string or data source (keys a driver does not know, it
-// ignores), so that they hold whatever the data source says. The one
-// exception is psqlODBC's pqopt: a data source that sets it keeps its own.
-std::string BoundedConnectionString(std::string_view data_source, std::string_view user_id, std::string_view password,
-                                    const Connection::Timeouts& timeouts);
+// The state of an open connection; throws Error when it is not open.
+const ConnectionState& StateOf(const Connection& connection);
 
 // A new statement handle with the statement timeout set. Every statement the
 // layer runs, catalog look-ups included, is made here, so none waits longer.

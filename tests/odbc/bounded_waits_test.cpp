@@ -21,6 +21,7 @@
 #include "database.h"
 #include "odbc/error.h"
 #include "odbc/recordset.h"
+#include "ui/error_kinds.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ Outcome FailureOf(const std::function<void()>& what) {
 // A wait that ended by itself, not by the test's cap: well within a few
 // times its bound.
 void ExpectEndedWithin(const Outcome& outcome, Kind kind, double bound_seconds) {
-  EXPECT_EQ(outcome.kind, kind) << odbc::Error::KindName(outcome.kind) << ": " << outcome.message;
+  EXPECT_EQ(outcome.kind, kind) << ui::KindName(outcome.kind) << ": " << outcome.message;
   EXPECT_LT(outcome.seconds, 3 * bound_seconds + 5) << outcome.message;
 }
 

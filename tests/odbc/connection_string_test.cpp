@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "detail/connection_state.h"
+#include "detail/connection_string.h"
 #include "detail/odbc_api.h"
 #include <odbcinst.h>
 

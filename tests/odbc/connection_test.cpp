@@ -13,6 +13,7 @@
 #include "detail/connection_state.h"
 #include "odbc/error.h"
 #include "database.h"
+#include "ui/error_kinds.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST_P(ConnectionFailureTest, ReportsSqlstateAndDriverMessageWithoutThePassword)
     EXPECT_NE(text.find("[" + e.sqlstate() + "]"), std::string::npos) << text;
     EXPECT_NE(text.find(c.data_source), std::string::npos) << text;
     EXPECT_FALSE(e.driver_message().empty());
-    EXPECT_EQ(e.kind(), c.kind) << odbc::Error::KindName(e.kind()) << ": " << text;
+    EXPECT_EQ(e.kind(), c.kind) << ui::KindName(e.kind()) << ": " << text;
     EXPECT_EQ(text.find(password), std::string::npos) << "the password reached the error text";
   }
   EXPECT_FALSE(connection.IsOpen());

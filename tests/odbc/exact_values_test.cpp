@@ -13,6 +13,7 @@
 #include "database.h"
 #include "odbc/error.h"
 #include "odbc/recordset.h"
+#include "ui/error_kinds.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ TEST_P(ExactValuesTest, AValueTheKeyColumnCannotHoldIsRefusedAndTheRowKeepsItsKe
       ADD_FAILURE() << "written";
     } catch (const odbc::Error& e) {
       const std::string text = e.what();
-      EXPECT_EQ(e.kind(), c.kind) << odbc::Error::KindName(e.kind()) << ": " << text;
+      EXPECT_EQ(e.kind(), c.kind) << ui::KindName(e.kind()) << ": " << text;
       EXPECT_NE(text.find("tblValues"), std::string::npos) << text;
       EXPECT_NE(text.find(c.says), std::string::npos) << text;
       // Refused by the layer or by the server, the error names the row in hand.

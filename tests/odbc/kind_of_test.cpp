@@ -9,6 +9,7 @@
 
 #include "detail/handle.h"
 #include "odbc/error.h"
+#include "ui/error_kinds.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ class DriverManagerKindTest : public testing::TestWithParam<KindCase> {};
 TEST_P(DriverManagerKindTest, IsToldFromTheSqlstate) {
   const KindCase& c = GetParam();
   EXPECT_EQ(odbc::detail::KindOf(Context::Phase::kConnect, Diagnostics{c.sqlstate, 0, c.message}), c.kind)
-      << Error::KindName(odbc::detail::KindOf(Context::Phase::kConnect, Diagnostics{c.sqlstate, 0, c.message}));
+      << ui::KindName(odbc::detail::KindOf(Context::Phase::kConnect, Diagnostics{c.sqlstate, 0, c.message}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

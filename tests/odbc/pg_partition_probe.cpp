@@ -18,6 +18,7 @@
 #include "database.h"
 #include "odbc/error.h"
 #include "repair/repair_run.h"
+#include "ui/error_kinds.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
     RunRepair({data_source, "", ""}, view);
   } catch (const odbc::Error& e) {
     const long long at = EpochMilliseconds();
-    std::cout << "error " << at << " " << odbc::Error::KindName(e.kind()) << "\n" << e.what() << std::endl;
+    std::cout << "error " << at << " " << ui::KindName(e.kind()) << "\n" << e.what() << std::endl;
     return 0;
   }
   std::cout << "finished" << std::endl;

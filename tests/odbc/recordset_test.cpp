@@ -147,6 +147,87 @@ TEST_P(RecordsetTest, ChangeByAnotherUserAfterOpenIsNeverOverwritten) {
   }
 }
 
+// The one UPDATE a row is written with, for each way the engine tells rows
+// apart: a primary key; SQLite's rowid and PostgreSQL's ctid where there is
+// none; on MariaDB then the values read, one row at most. Every value read
+// is matched too (optimistic locking). The text is seen on the error of a
+// write that another user's change made fail.
+TEST_P(RecordsetTest, WritesARowByOneUpdateOnItsIdentityAndEveryValueItWasReadWith) {
+  struct Case {
+    const char* engine;
+    const char* identity;
+    const char* create;
+    const char* update;
+  };
+  const Case cases[] = {
+      {"sqlite", "primary key", "CREATE TABLE tblIdentity (Id BIGINT NOT NULL PRIMARY KEY, K BIGINT)",
+       "UPDATE tblIdentity SET K=? WHERE Id = ? AND K = ?"},
+      {"sqlite", "rowid", "CREATE TABLE tblIdentity (Id BIGINT, K BIGINT)",
+       "UPDATE tblIdentity SET K=? WHERE rowid = ? AND Id = ? AND K = ?"},
+      {"postgresql", "primary key", "CREATE TABLE tblIdentity (Id BIGINT NOT NULL PRIMARY KEY, K BIGINT)",
+       "UPDATE tblIdentity SET K=? WHERE Id = ? AND K = ?"},
+      {"postgresql", "ctid", "CREATE TABLE tblIdentity (Id BIGINT, K BIGINT)",
+       "UPDATE tblIdentity SET K=? WHERE ctid = CAST(? AS tid) AND Id = ? AND K = ?"},
+      {"mariadb", "primary key", "CREATE TABLE tblIdentity (Id BIGINT NOT NULL PRIMARY KEY, K BIGINT)",
+       "UPDATE tblIdentity SET K=? WHERE Id = ? AND K = ?"},
+      {"mariadb", "the values read", "CREATE TABLE tblIdentity (Id BIGINT, K BIGINT)",
+       "UPDATE tblIdentity SET K=? WHERE Id = ? AND K = ? LIMIT 1"},
+  };
+  int seen = 0;
+  for (const Case& c : cases) {
+    if (GetParam().name != c.engine) continue;
+    SCOPED_TRACE(c.identity);
+    ++seen;
+    kri_test::DropTable(other_, "tblIdentity");
+    ExecuteAll(other_, {c.create, "INSERT INTO tblIdentity (Id, K) VALUES (1, 0)"});
+    odbc::Recordset records;
+    OpenSelection(records, "select Id,K from tblIdentity Where K = 0  ", db_);
+    Execute(other_, "UPDATE tblIdentity SET K = 9 WHERE Id = 1");
+    records.Fields().Item("K").SetValue(records.Fields().Item("Id"));
+    try {
+      records.Update();
+      ADD_FAILURE() << "Update overwrote another user's change";
+    } catch (const odbc::Error& e) {
+      EXPECT_EQ(e.kind(), odbc::Error::Kind::kConflict) << e.what();
+      EXPECT_EQ(e.statement(), c.update) << e.what();
+    }
+  }
+  EXPECT_EQ(seen, 2) << "no cases for " << GetParam().name;
+  kri_test::DropTable(other_, "tblIdentity");
+}
+
+// The same row written a second time in the same walk: with a key or a
+// stable row id it is written again; PostgreSQL's ctid changes with every
+// write, so there the layer refuses the second write itself, rather than
+// take the row it can no longer find for another user's change.
+TEST_P(RecordsetTest, WritingTheSameRowASecondTimeWritesItOrIsRefusedForWhatItIs) {
+  for (const char* create : {"CREATE TABLE tblIdentity (Id BIGINT NOT NULL PRIMARY KEY, K BIGINT)",
+                             "CREATE TABLE tblIdentity (Id BIGINT, K BIGINT)"}) {
+    SCOPED_TRACE(create);
+    const bool keyed = std::string(create).find("PRIMARY KEY") != std::string::npos;
+    const bool refused = !keyed && GetParam().name == "postgresql";
+    kri_test::DropTable(other_, "tblIdentity");
+    ExecuteAll(other_, {create, "INSERT INTO tblIdentity (Id, K) VALUES (1, 0), (2, 0)"});
+    odbc::Recordset records;
+    OpenSelection(records, "select Id,K from tblIdentity Where K = 0  ", db_);
+    records.Fields().Item("K").SetValue(odbc::Value(5));
+    records.Update();
+    records.Fields().Item("K").SetValue(odbc::Value(6));
+    try {
+      records.Update();
+      EXPECT_FALSE(refused) << "a second write by a ctid that changed";
+    } catch (const odbc::Error& e) {
+      EXPECT_TRUE(refused) << e.what();
+      EXPECT_NE(e.kind(), odbc::Error::Kind::kConflict) << "no other user changed the row: " << e.what();
+      EXPECT_NE(std::string(e.what()).find("written once already"), std::string::npos) << e.what();
+    }
+    records.Close();
+    EXPECT_EQ(Query(other_, "SELECT Id, K FROM tblIdentity ORDER BY Id"),
+              (std::vector<Row>{{S("1"), refused ? S("5") : S("6")}, {S("2"), S("0")}}));
+  }
+  kri_test::DropTable(other_, "tblIdentity");
+}
+
 // Integers beyond a double's 53 bits, texts outside ASCII, exact decimals
 // and nulls are copied as they are.
 TEST_P(RecordsetTest, ValuesAreCopiedWithoutLoss) {

@@ -152,17 +152,20 @@ TEST(GenericEngineTest, RowsAreToldApartByUniqueIndexThenBestRowId) {
     const char* create;
     odbc::detail::RowIdentity::Kind kind;
     const char* names;
+    const char* update;  // the UPDATE a row is written with
   };
   const Case cases[] = {
       {"CREATE TABLE tblIdentity (Id BIGINT NOT NULL PRIMARY KEY, K BIGINT)",
-       odbc::detail::RowIdentity::Kind::kUniqueKey, "Id"},
+       odbc::detail::RowIdentity::Kind::kUniqueKey, "Id", "UPDATE tblIdentity SET K=? WHERE Id = ? AND K = ?"},
       {"CREATE TABLE tblIdentity (Id BIGINT, U BIGINT NOT NULL UNIQUE, K BIGINT)",
-       odbc::detail::RowIdentity::Kind::kUniqueKey, "\"U\""},
+       odbc::detail::RowIdentity::Kind::kUniqueKey, "\"U\"",
+       "UPDATE tblIdentity SET K=? WHERE \"U\" = ? AND Id = ? AND K = ?"},
       // A unique index that allows null is passed over; the SQLite driver
       // then names its column as the best row id.
       {"CREATE TABLE tblIdentity (Id BIGINT, U BIGINT UNIQUE, K BIGINT)", odbc::detail::RowIdentity::Kind::kRowId,
-       "\"U\""},
-      {"CREATE TABLE tblIdentity (Id BIGINT, K BIGINT)", odbc::detail::RowIdentity::Kind::kRowId, "\"_ROWID_\""},
+       "\"U\"", "UPDATE tblIdentity SET K=? WHERE \"U\" = ? AND Id = ? AND K = ?"},
+      {"CREATE TABLE tblIdentity (Id BIGINT, K BIGINT)", odbc::detail::RowIdentity::Kind::kRowId, "\"_ROWID_\"",
+       "UPDATE tblIdentity SET K=? WHERE \"_ROWID_\" = ? AND Id = ? AND K = ?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.create);
@@ -179,6 +182,21 @@ TEST(GenericEngineTest, RowsAreToldApartByUniqueIndexThenBestRowId) {
     std::string names;
     for (const std::string& name : identity.where_names) names += (names.empty() ? "" : ",") + name;
     EXPECT_EQ(names, c.names);
+
+    // A write that another user's change made fail shows the UPDATE.
+    {
+      odbc::Recordset records;
+      kri_test::OpenSelection(records, "select Id,K from tblIdentity Where K = 0  ", generic);
+      kri_test::Execute(direct, "UPDATE tblIdentity SET K = 7 WHERE Id = 1");
+      records.Fields().Item("K").SetValue(records.Fields().Item("Id"));
+      try {
+        records.Update();
+        ADD_FAILURE() << "Update overwrote another user's change";
+      } catch (const odbc::Error& e) {
+        EXPECT_EQ(e.statement(), c.update) << e.what();
+      }
+      kri_test::Execute(direct, "UPDATE tblIdentity SET K = 0 WHERE Id = 1");
+    }
 
     // And the walk writes through it, every written row read back.
     odbc::Recordset records;

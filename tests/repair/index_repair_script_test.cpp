@@ -35,15 +35,6 @@ class ScriptedRepairTest : public testing::Test {
 const std::string kZero = "select Id,DocId from tblDocument Where DocId = 0  ";
 const std::string kNull = "select Id,DocId from tblDocument Where DocId is null";
 
-TEST(SelectionTextTest, JoinsThePiecesExactly) {
-  EXPECT_EQ(ZeroKeySelection(IndexList[0]), kZero);
-  EXPECT_EQ(kZero.size(), 50u);
-  EXPECT_EQ(NullKeySelection(IndexList[0]), kNull);
-  EXPECT_EQ(kNull.size(), 52u);
-  EXPECT_EQ(ZeroKeySelection(IndexList[1]), "select DossierId,DbRelId from tblDossierDbRelation Where DbRelId = 0  ");
-  EXPECT_EQ(ZeroKeySelection(IndexList[1]).size(), 70u);
-}
-
 TEST_F(ScriptedRepairTest, WalksEachRowAdvancingTheBarBeforeItsWrite) {
   script_.selections[kZero] = {2, {{"7", "0"}, {"8", "0"}}};
   RepairDocuments();

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "odbc/error.h"
-#include "repair/index_list.h"
-#include "recording_view.h"
 #include "database.h"
+#include "kelvarin_tables.h"
+#include "recording_view.h"
 
 namespace {
 
@@ -35,8 +35,13 @@ using Table = std::vector<KeyRow>;
 
 std::string Sql(const std::optional<std::string>& value) { return value ? *value : "NULL"; }
 
-const IndexDefinition& IndexOf(std::string_view table) {
-  return *std::find_if(IndexList.begin(), IndexList.end(), [&](const IndexDefinition& i) { return i.TableName == table; });
+using kri_test::KelvarinTable;
+using kri_test::kKelvarinTables;
+
+// The tables as the run must take them: written out, not the program's list.
+const KelvarinTable& IndexOf(std::string_view table) {
+  return *std::find_if(kKelvarinTables.begin(), kKelvarinTables.end(),
+                       [&](const KelvarinTable& t) { return t.table == table; });
 }
 
 // How many rows a run selects in a table: its zero keys or, if none, its null keys.
@@ -56,8 +61,8 @@ class RepairRunTest : public testing::TestWithParam<kri_test::Engine> {
   // Creates the eleven tables with rows; tables not in rows are left empty.
   void CreateSchema(const std::map<std::string, Table>& rows) {
     kri_test::CreateIndexTables(other_, "INTEGER", ", Seq INTEGER NOT NULL");
-    for (const IndexDefinition& index : IndexList) {
-      const std::string table(index.TableName), source(index.SourceColumn), key(index.KeyColumn);
+    for (const KelvarinTable& index : kKelvarinTables) {
+      const std::string table(index.table), source(index.source), key(index.key);
       auto found = rows.find(table);
       if (found == rows.end()) continue;
       int seq = 0;
@@ -68,18 +73,17 @@ class RepairRunTest : public testing::TestWithParam<kri_test::Engine> {
     }
   }
 
-  Table Contents(const IndexDefinition& index) {
+  Table Contents(const KelvarinTable& index) {
     Table table;
-    for (const Row& row : kri_test::Query(other_, "SELECT " + std::string(index.SourceColumn) + ", " +
-                                                      std::string(index.KeyColumn) + " FROM " +
-                                                      std::string(index.TableName) + " ORDER BY Seq")) {
+    for (const Row& row : kri_test::Query(other_, std::string("SELECT ") + index.source + ", " + index.key +
+                                                      " FROM " + index.table + " ORDER BY Seq")) {
       table.push_back({row[0], row[1]});
     }
     return table;
   }
   std::map<std::string, Table> AllContents() {
     std::map<std::string, Table> all;
-    for (const IndexDefinition& index : IndexList) all[std::string(index.TableName)] = Contents(index);
+    for (const KelvarinTable& index : kKelvarinTables) all[index.table] = Contents(index);
     return all;
   }
 
@@ -143,11 +147,11 @@ TEST_P(RepairRunTest, RepairsZeroKeysFirstAndNullKeysOnALaterRun) {
 
   // The view saw each table in list order, with a range of its selected rows.
   std::vector<std::string> calls;
-  for (const IndexDefinition& index : IndexList) {
+  for (const KelvarinTable& index : kKelvarinTables) {
     for (const char* call : {"Show", "Reset", "Pump"}) {
-      calls.push_back(call == std::string("Show") ? "Show " + std::string(index.TableName) : call);
+      calls.push_back(call == std::string("Show") ? "Show " + std::string(index.table) : call);
     }
-    auto found = expected.find(std::string(index.TableName));
+    auto found = expected.find(index.table);
     const int rows = found == expected.end() ? 0 : SelectedRows(found->second.before);
     if (rows > 0) calls.push_back("Range " + std::to_string(rows));
     for (int i = 0; i < rows; ++i) calls.push_back("Advance");
@@ -164,13 +168,13 @@ TEST_P(RepairRunTest, RepairsZeroKeysFirstAndNullKeysOnALaterRun) {
 
 TEST_P(RepairRunTest, DatabaseWithoutBrokenKeysIsLeftAsItIs) {
   std::map<std::string, Table> rows;
-  for (const IndexDefinition& index : IndexList) rows[std::string(index.TableName)] = {{S("3"), S("3")}, {S("4"), S("40")}};
+  for (const KelvarinTable& index : kKelvarinTables) rows[index.table] = {{S("3"), S("3")}, {S("4"), S("40")}};
   CreateSchema(rows);
   RecordingView view;
   RunRepair(settings_, view);
   EXPECT_EQ(AllContents(), rows);
   EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "Advance"), 0);
-  EXPECT_EQ(view.calls.size(), 3 * (IndexList.size() + 1));
+  EXPECT_EQ(view.calls.size(), 3 * (kKelvarinTables.size() + 1));
   EXPECT_EQ(view.calls[view.calls.size() - 3], "Show Alles afgehandeld");
 }
 
@@ -178,7 +182,9 @@ TEST_P(RepairRunTest, DatabaseWithoutBrokenKeysIsLeftAsItIs) {
 // the rows before stay saved, and the tables after are not touched.
 TEST_P(RepairRunTest, ErrorInTheFifthTableKeepsWhatWasSavedAndTouchesNothingAfter) {
   std::map<std::string, Table> rows;
-  for (const IndexDefinition& index : IndexList) rows[std::string(index.TableName)] = {{S("1"), S("0")}, {S("2"), S("0")}, {S("3"), S("0")}, {S("4"), S("0")}};
+  for (const KelvarinTable& index : kKelvarinTables) {
+    rows[index.table] = {{S("1"), S("0")}, {S("2"), S("0")}, {S("3"), S("0")}, {S("4"), S("0")}};
+  }
   CreateSchema(rows);
   kri_test::DropTable(other_, "tblDossierRelations");
   kri_test::Execute(other_, "CREATE TABLE tblDossierRelations (Id INTEGER NOT NULL PRIMARY KEY, RelId INTEGER "
@@ -196,11 +202,11 @@ TEST_P(RepairRunTest, ErrorInTheFifthTableKeepsWhatWasSavedAndTouchesNothingAfte
     EXPECT_EQ(e.sqlstate().size(), 5u) << e.what();
     EXPECT_EQ(e.kind(), odbc::Error::Kind::kConstraint) << e.what();
   }
-  for (std::size_t i = 0; i < IndexList.size(); ++i) {
-    const IndexDefinition& index = IndexList[i];
+  for (std::size_t i = 0; i < kKelvarinTables.size(); ++i) {
+    const KelvarinTable& index = kKelvarinTables[i];
     const Table repaired{{S("1"), S("1")}, {S("2"), S("2")}, {S("3"), S("3")}, {S("4"), S("4")}};
     const Table partly{{S("1"), S("1")}, {S("2"), S("2")}, {S("3"), S("0")}, {S("4"), S("0")}};
-    EXPECT_EQ(Contents(index), i < 4 ? repaired : i == 4 ? partly : rows[std::string(index.TableName)]) << index.TableName;
+    EXPECT_EQ(Contents(index), i < 4 ? repaired : i == 4 ? partly : rows[index.table]) << index.table;
   }
   EXPECT_EQ(std::count(view.calls.begin(), view.calls.end(), "Show Alles afgehandeld"), 0);
   EXPECT_EQ(view.calls.back(), "Advance") << "the error left the run as the third row was written";

@@ -1,6 +1,8 @@
 // The Win32 window in this process, with scripted runs in place of the
 // repair: its geometry, how it maps the progress display onto its controls,
-// and clicks, closes and failures through the real message queue.
+// and clicks, closes and failures through the real message queue. What the
+// window does with them is RepairWindow's, tested once for every build in
+// tests/ui/core/repair_window_test.cpp.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -10,9 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <functional>
-#include <limits>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -169,20 +169,6 @@ TEST_F(Win32WindowTest, BarControlShowsTheStepTheFloatBarDraws) {
   view.ResetProgress();
   EXPECT_EQ(window.BarPosition(), 0);
   EXPECT_EQ(window.Bar().Max(), 1.0f);
-}
-
-TEST_F(Win32WindowTest, AdvanceThrowsOnlyForWhatItsOwnAdditionSignals) {
-  view.SetProgressRange(10);
-  // A flag an earlier calculation left up is no error of this addition.
-  volatile float big = std::numeric_limits<float>::max();
-  volatile float overflowed = big * 2.0f;
-  (void)overflowed;
-  EXPECT_NO_THROW(view.AdvanceProgress());
-  EXPECT_EQ(window.Bar().Value(), 1.0f);
-
-  window.Bar().SetValue(std::numeric_limits<float>::signaling_NaN());
-  EXPECT_THROW(view.AdvanceProgress(), std::range_error);
-  EXPECT_TRUE(std::isnan(window.Bar().Value())) << "the position is not written";
 }
 
 TEST_F(Win32WindowTest, AClickWaitingAtPumpEventsRunsACompleteNestedRunThere) {

@@ -34,9 +34,9 @@ void FitCaptionToWidth(QLabel* label) {
 
 }  // namespace
 
-FrmRepairIndexes::FrmRepairIndexes(Run run, FailureReporter reporter, QWidget* parent)
+FrmRepairIndexes::FrmRepairIndexes(Run run, FailureReporter reporter, QWidget* parent, ui::Clock clock)
     : QWidget(parent, kWindowFlags),
-      ui::RepairWindow(std::move(run)),
+      ui::RepairWindow(std::move(run), std::move(clock)),
       ui_(std::make_unique<Ui::frmRepairIndexes>()),
       reporter_(std::move(reporter)) {
   ui_->setupUi(this);

@@ -22,7 +22,9 @@ class FrmRepairIndexes : public QWidget, public ui::RepairWindow {
   Q_OBJECT
 
  public:
-  explicit FrmRepairIndexes(Run run, FailureReporter reporter = &ShowFailureBox, QWidget* parent = nullptr);
+  // clock times the keep-alive passes during a table (ui/repair_window.h).
+  explicit FrmRepairIndexes(Run run, FailureReporter reporter = &ShowFailureBox, QWidget* parent = nullptr,
+                            ui::Clock clock = {});
   ~FrmRepairIndexes() override;
 
  protected:

@@ -5,10 +5,11 @@
 
 namespace win32 {
 
-// For the end-to-end tests only, which cannot look inside the window: with
-// the environment variable KRI_WINDOW_TRACE=1 the window writes what it shows
-// (its client area, each new text of lblIndexName) to standard error, one
-// "trace: " line each. Without it, nothing.
+// For the end-to-end tests, which cannot look inside the window, and
+// documented for operators (README, "What the window shows, on standard
+// error"): with the environment variable KRI_WINDOW_TRACE=1 the window writes
+// what it shows (its client area, each new text of lblIndexName, the error
+// box) to standard error, one "trace: " line each. Without it, nothing.
 bool TraceEnabled();
 void Trace(std::string_view line);
 

@@ -6,14 +6,6 @@
 
 namespace odbc {
 
-class Connection;
-namespace detail {
-struct ConnectionState;
-// The connection's handle and what the driver told about the database, for
-// the layer's own code.
-const ConnectionState& StateOf(const Connection& connection);
-}  // namespace detail
-
 // Open's only accepted Options: a synchronous open.
 inline constexpr int kConnectUnspecified = -1;
 
@@ -35,8 +27,8 @@ class Connection {
 
   // Connects to the data source named by connection_string, which is passed
   // whole as a data source name. user_id and password reach the driver as
-  // given, an empty text as an empty text (the driver then takes the
-  // credentials stored with the data source). options must be
+  // given; an empty one is left out of the connection, so that the driver
+  // takes the one stored with the data source. options must be
   // kConnectUnspecified. Returns once connected, or throws Error.
   void Open(std::string_view connection_string, std::string_view user_id, std::string_view password,
             int options = kConnectUnspecified);
@@ -63,10 +55,12 @@ class Connection {
   // defaults; tests that wait on purpose make them short.
   void SetTimeouts(Timeouts timeouts) { timeouts_ = timeouts; }
 
+  // What the layer keeps of an open connection: its own, and opaque here.
+  struct Impl;
+
  private:
-  friend const detail::ConnectionState& detail::StateOf(const Connection& connection);
   Timeouts timeouts_;
-  std::unique_ptr<detail::ConnectionState> state_;
+  std::unique_ptr<Impl> impl_;  // null while not open
 };
 
 }  // namespace odbc

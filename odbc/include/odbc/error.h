@@ -32,6 +32,7 @@ class Error : public std::runtime_error {
     kInexactValue,        // the column would not have held exactly the value written
     kOther,
   };
+  // Each kind's name and what an operator is to do about it: ui/error_kinds.h.
 
   struct Details {
     std::string operation;       // e.g. "Open of the record set"
@@ -64,9 +65,6 @@ class Error : public std::runtime_error {
   const std::string& row() const { return details_.row; }
   // The same error, naming row as the row in hand; its text is unchanged.
   Error WithRow(std::string row) const;
-
-  // "conflict", "timeout", ...: for logs and test names.
-  static const char* KindName(Kind kind);
 
  private:
   static std::string Compose(const Details& d);

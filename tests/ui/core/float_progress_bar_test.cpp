@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <ostream>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,9 +53,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ShareCase>& info) { return std::string(info.param.name); });
 
 
+// A clock the test moves by hand.
+struct FakeClock {
+  std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+  ui::Clock Reader() {
+    return [this] { return now; };
+  }
+};
+
 TEST(FloatProgressBarTest, DrawsAMoveForwardAtMostOncePerIntervalAndAResetAtOnce) {
+  FakeClock clock;
   std::vector<int> drawn;
-  ui::FloatProgressBar bar([&](int step) { drawn.push_back(step); });
+  ui::FloatProgressBar bar([&](int step) { drawn.push_back(step); }, clock.Reader());
   bar.SetSteps(100);
   drawn.clear();
   bar.SetMax(1000.0f);
@@ -62,9 +72,12 @@ TEST(FloatProgressBarTest, DrawsAMoveForwardAtMostOncePerIntervalAndAResetAtOnce
   ASSERT_EQ(drawn, std::vector<int>{1});
   for (int v = 11; v < 500; ++v) bar.SetValue(float(v));
   EXPECT_EQ(drawn, std::vector<int>{1}) << "moves within the interval wait";
-  std::this_thread::sleep_for(bar.PaintInterval() + std::chrono::milliseconds(5));
+  clock.now += bar.PaintInterval() - std::chrono::milliseconds(1);
   bar.SetValue(500.0f);
-  EXPECT_EQ(drawn.back(), 50) << "a move after the interval is drawn";
+  EXPECT_EQ(drawn, std::vector<int>{1}) << "a move 1 ms short of the interval waits";
+  clock.now += std::chrono::milliseconds(1);
+  bar.SetValue(510.0f);
+  EXPECT_EQ(drawn.back(), 51) << "a move after the interval is drawn";
   bar.SetValue(1000.0f);
   EXPECT_EQ(drawn.back(), 100) << "a full bar is drawn at once";
   bar.SetValue(0.0f);
@@ -77,21 +90,38 @@ TEST(FloatProgressBarTest, DrawsAMoveForwardAtMostOncePerIntervalAndAResetAtOnce
 
 TEST(FloatProgressBarTest, ASlowDrawSpacesTheNextForwardMovesFurtherOut) {
   const auto slow = std::chrono::milliseconds(2);  // a repaint under wine
+  FakeClock clock;
   std::vector<int> drawn;
-  ui::FloatProgressBar bar([&](int step) {
-    drawn.push_back(step);
-    std::this_thread::sleep_for(slow);
-  });
+  ui::FloatProgressBar bar(
+      [&](int step) {
+        drawn.push_back(step);
+        clock.now += slow;
+      },
+      clock.Reader());
   bar.SetSteps(100);
-  EXPECT_GE(bar.PaintInterval(), 200 * slow) << "drawing kept under 1 % of the time";
-  EXPECT_LE(bar.PaintInterval(), ui::FloatProgressBar::kLongestPaintInterval);
+  EXPECT_EQ(bar.PaintInterval(), 200 * slow) << "drawing kept under 1 % of the time";
   bar.SetMax(1000.0f);
   bar.SetValue(10.0f);  // the first move: drawn at once
-  std::this_thread::sleep_for(ui::FloatProgressBar::kPaintInterval + std::chrono::milliseconds(5));
+  clock.now += ui::FloatProgressBar::kPaintInterval + std::chrono::milliseconds(5);
   bar.SetValue(500.0f);
   EXPECT_EQ(drawn.back(), 1) << "40 ms are not enough after a slow draw";
+  clock.now += 200 * slow;
+  bar.SetValue(600.0f);
+  EXPECT_EQ(drawn.back(), 60) << "200 times the draw is";
   bar.SetValue(1000.0f);
   EXPECT_EQ(drawn.back(), 100) << "a full bar is drawn at once all the same";
+}
+
+TEST(FloatProgressBarTest, ThePaintIntervalStaysBetween40MsAndASecond) {
+  FakeClock clock;
+  std::chrono::milliseconds draw_takes{0};
+  ui::FloatProgressBar bar([&](int) { clock.now += draw_takes; }, clock.Reader());
+  const std::pair<int, int> cases[] = {{0, 40}, {1, 200}, {5, 1000}, {50, 1000}};  // ms the draw takes, interval
+  for (const auto& [takes, interval] : cases) {
+    draw_takes = std::chrono::milliseconds(takes);
+    bar.SetSteps(100);  // a draw
+    EXPECT_EQ(bar.PaintInterval(), std::chrono::milliseconds(interval)) << "a draw of " << takes << " ms";
+  }
 }
 
 }  // namespace

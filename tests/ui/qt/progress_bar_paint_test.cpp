@@ -1,12 +1,10 @@
 // The bar on screen while a table is walked: no events are processed between
-// rows, so the bar has to paint by itself, and, since a paint costs as much
-// as writing a few rows, no more often than its paint interval.
+// rows, so the Qt bar has to paint by itself whatever the float bar draws,
+// and, since a paint costs as much as writing a few rows, not for every
+// pixel the fill moves.
 #include <QEvent>
 #include <QTest>
-#include <QThread>
 
-#include <chrono>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -40,20 +38,19 @@ TEST(ProgressBarPaintTest, PaintsAsTheRowsGoWithoutEventsButNotForEveryPixel) {
   view.SetProgressRange(rows);
   const int paints_at_start = counter.paints;
 
-  // Rows written slower than the paint interval: each one's move shows at
-  // once, though no event is processed.
-  std::vector<int> paints_after;
-  for (int row = 0; row < 4 * 20; ++row) {
-    if (row % 20 == 0) {
-      QThread::msleep(std::chrono::duration_cast<std::chrono::milliseconds>(bar->PaintInterval()).count() + 5);
-    }
-    view.AdvanceProgress();
-    if (row % 20 == 0) paints_after.push_back(counter.paints);
+  // Each move the float bar draws is painted at once, though no event is
+  // processed, also a move of one pixel (QProgressBar would skip that
+  // repaint for its chunk width). Moves back are drawn at once, whatever the
+  // paint interval (ui/float_progress_bar.h has when forward ones are).
+  // Halfway into each pixel, clear of rounding.
+  const auto at_pixel = [&](int pixel) { return (float(pixel) + 0.5f) * float(rows) / float(bar->Steps()); };
+  for (int pixel = 9; pixel >= 1; --pixel) {  // the first move, then moves back
+    const int paints = counter.paints;
+    bar->SetValue(at_pixel(pixel));
+    EXPECT_EQ(bar->DrawnStep(), pixel);
+    EXPECT_GT(counter.paints, paints) << "the move to pixel " << pixel << " was not painted";
   }
-  for (std::size_t i = 1; i < paints_after.size(); ++i) {
-    EXPECT_GT(paints_after[i], paints_after[i - 1]) << "move " << i << " was not painted";
-  }
-  EXPECT_EQ(bar->DrawnStep(), 4) << "the fill drawn up to the fourth pixel";
+  bar->SetValue(4 * 20.0f);
 
   // Rows written fast: the fill is not repainted for every pixel it moves,
   // but the full bar at the end is.

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -48,6 +47,9 @@ class WindowRunTest : public testing::Test {
     return {status, testing::internal::GetCapturedStderr()};
   }
 
+  // The window's clock: 50 ms later at every read, so a walk of rows makes
+  // a keep-alive pass at every second read of it.
+  std::chrono::steady_clock::time_point now{};
   std::vector<std::string> log;
   std::vector<Report> reports;
   std::function<void()> while_reporting;
@@ -61,7 +63,8 @@ class WindowRunTest : public testing::Test {
       },
       RecordingReporter(reports, [this] {
         if (while_reporting) while_reporting();
-      })};
+      }),
+      nullptr, [this] { return now += std::chrono::milliseconds(50); }};
   Controls controls{window};
   int runs = 0;
   ProgressView* seen_view = nullptr;
@@ -138,12 +141,11 @@ TEST_F(WindowRunTest, ClosingAtTheFinishStopsNothing) {
   EXPECT_THAT(err, testing::Not(HasSubstr("gestopt"))) << err;
 }
 
-// A table's rows for at least duration: AdvanceProgress only, as the repair
-// walks them, with no PumpEvents.
-void WalkRows(ProgressView& view, std::chrono::milliseconds duration) {
+// A table's rows: AdvanceProgress only, as the repair walks them, with no
+// PumpEvents; on the window's clock about 1 s.
+void WalkRows(ProgressView& view) {
   view.SetProgressRange(1000000);
-  const auto end = std::chrono::steady_clock::now() + duration;
-  while (std::chrono::steady_clock::now() < end) view.AdvanceProgress();
+  for (int row = 0; row < 160; ++row) view.AdvanceProgress();
 }
 
 // During a long table the window repaints (the label's new text shows) but
@@ -160,7 +162,7 @@ TEST_F(WindowRunTest, DuringATableTheWindowRepaintsButClicksAndClosesWaitForPump
     QueueClose();
     view.ShowIndexName("tblDocument");
     label_paints = 0;
-    WalkRows(view, std::chrono::milliseconds(400));
+    WalkRows(view);
     runs_after_table = runs;
     visible_after_table = window.isVisible();
     view.PumpEvents();
@@ -176,30 +178,19 @@ TEST_F(WindowRunTest, DuringATableTheWindowRepaintsButClicksAndClosesWaitForPump
   EXPECT_THAT(err, HasSubstr("gestopt"));
 }
 
-// Where the failure is thrown, and what.
-struct FailureCase {
-  const char* name;
-  int failing_run;  // 2: nested inside run 1's PumpEvents
-  bool standard_exception;
-};
-
-void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
-
-class WindowFailureTest : public WindowRunTest,
-                          public testing::WithParamInterface<FailureCase> {};
-
-TEST_P(WindowFailureTest, IsReportedOnceAndEndsTheProgramWithoutFurtherRuns) {
-  const FailureCase c = GetParam();
+// A failure in a nested run, reported through the window's reporter; the
+// report's text and the cases of where it is thrown are RepairWindow's
+// (tests/ui/core/repair_window_test.cpp).
+TEST_F(WindowRunTest, AFailureIsReportedOnceAndEndsTheMainLoopWithoutFurtherRuns) {
   const std::string what = "Update of tblDocument failed: SQLSTATE 23000 [driver] constraint";
   Script([&](int run, ProgressView& view) {
-    if (run < c.failing_run) {
+    if (run < 2) {
       QueueClick();
       view.PumpEvents();
       return;
     }
     view.ShowIndexName("tblDocument");  // a run writes rows only once it shows a table
-    if (c.standard_exception) throw std::runtime_error(what);
-    throw 42;
+    throw std::runtime_error(what);
   });
   // A click delivered while the report is up runs nothing.
   while_reporting = [&] {
@@ -208,25 +199,14 @@ TEST_P(WindowFailureTest, IsReportedOnceAndEndsTheProgramWithoutFurtherRuns) {
   };
   const auto [status, err] = ClickAndRunProgram();
 
-  EXPECT_NE(status, 0);
-  EXPECT_NE(status, 99) << "the main loop did not end";
-  EXPECT_EQ(runs, c.failing_run);
+  EXPECT_EQ(status, ui::RepairWindow::kStatusFailed);
+  EXPECT_EQ(runs, 2);
   EXPECT_EQ(std::count(log.begin(), log.end(), "1 end"), 0) << "no run carries on";
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].title, "KelvarinRepairIndexes");
-  if (c.standard_exception) {
-    EXPECT_THAT(reports[0].text.toStdString(), HasSubstr(what));
-  }
-  EXPECT_THAT(reports[0].text.toStdString(), HasSubstr("blijven opgeslagen"));
+  EXPECT_THAT(reports[0].text.toStdString(), HasSubstr(what));
   EXPECT_THAT(err, HasSubstr(reports[0].text.toStdString()));
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Failures, WindowFailureTest,
-    testing::Values(FailureCase{"InTheOnlyRun", 1, true},
-                    FailureCase{"InANestedRun", 2, true},
-                    FailureCase{"NotAStandardException", 1, false}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // The box as the operator meets it, on the offscreen platform's screen
 // (800x600): a modal box with the title, the error icon, the whole text in a

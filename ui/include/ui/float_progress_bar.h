@@ -4,6 +4,8 @@
 #include <chrono>
 #include <functional>
 
+#include "ui/clock.h"
+
 namespace ui {
 
 // The window's progress bar as the program sees it, the same on every
@@ -38,8 +40,9 @@ class FloatProgressBar {
   static constexpr std::chrono::milliseconds kPaintInterval{40};
   static constexpr std::chrono::milliseconds kLongestPaintInterval{1000};
 
-  // Starts with the range 0 to 100 and the position 0: empty.
-  explicit FloatProgressBar(Draw draw);
+  // Starts with the range 0 to 100 and the position 0: empty. The paint
+  // interval and what a draw took are read from clock (ui/clock.h).
+  explicit FloatProgressBar(Draw draw, Clock clock = {});
 
   float Min() const { return min_; }
   float Max() const { return max_; }
@@ -67,6 +70,7 @@ class FloatProgressBar {
   void DrawStep(int step);
 
   Draw draw_;
+  Clock clock_;
   WriteObserver observer_;
   float min_ = 0.0f;
   float max_ = 100.0f;

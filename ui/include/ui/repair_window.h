@@ -8,6 +8,7 @@
 #include <string>
 
 #include "repair/progress_view.h"
+#include "ui/clock.h"
 #include "ui/float_progress_bar.h"
 
 namespace ui {
@@ -53,7 +54,8 @@ class RepairWindow : public ProgressView {
   // RunRepair, or a stand-in in tests. Whatever it throws is its failure.
   using Run = std::function<void(ProgressView& view)>;
 
-  explicit RepairWindow(Run run);
+  // clock times the passes that keep the window alive (ui/clock.h).
+  explicit RepairWindow(Run run, Clock clock = {});
   ~RepairWindow() override;
 
   void ShowIndexName(const std::string& text) final;
@@ -95,6 +97,7 @@ class RepairWindow : public ProgressView {
   void KeepAliveIfDue();
 
   Run run_;
+  Clock clock_;
   bool failed_ = false;      // a run failed: the program is ending
   bool closed_ = false;      // the operator closed the window
   bool stop_noted_ = false;  // the stop by closing is on standard error

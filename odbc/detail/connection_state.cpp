@@ -1,0 +1,41 @@
+#include "detail/connection_state.h"
+
+#include "detail/connection_impl.h"
+
+namespace odbc::detail {
+
+const ConnectionState& StateOf(const Connection& connection) {
+  const Connection::Impl* impl = Connection::Impl::Of(connection);
+  if (impl == nullptr) ThrowOwn({"Use of the connection", "", "", ""}, "the connection is not open");
+  return impl->state;
+}
+
+Handle NewStatement(const ConnectionState& connection, const Context& context) {
+  Handle statement = Allocate(SQL_HANDLE_STMT, connection.dbc.get(), context);
+  SQLRETURN rc = SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
+                                reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connection.statement_timeout_seconds)),
+                                0);
+  // A driver without statement timeouts (HYC00) cannot be bounded this
+  // way; README says which waits then have no end of the layer's making.
+  if (!Succeeded(rc) && ReadDiagnostics(SQL_HANDLE_STMT, statement.get()).sqlstate != "HYC00") {
+    Check(rc, statement, context);
+  }
+  return statement;
+}
+
+DriverText ForDriver(const ConnectionState& connection, std::string_view utf8) {
+  return ToDriver(utf8, connection.driver.four_byte_wide);
+}
+
+SQLRETURN ExecuteDirect(const ConnectionState& connection, const Handle& statement, const std::string& text) {
+  DriverText wide = ForDriver(connection, text);
+  return SQLExecDirectW(statement.get(), wide.data(), wide.characters);
+}
+
+void Prepare(const ConnectionState& connection, const Handle& statement, const std::string& text,
+             const Context& context) {
+  DriverText wide = ForDriver(connection, text);
+  Check(SQLPrepareW(statement.get(), wide.data(), wide.characters), statement, context);
+}
+
+}  // namespace odbc::detail
