@@ -146,22 +146,65 @@ void Connection::Open(std::string_view connection_string, std::string_view user_
   impl_ = std::move(impl);
 }
 
+namespace {
+
+// The engine's own read-only session, for drivers that keep no access mode
+// (none of SQLite's, psqlODBC's and MariaDB's does): the server then refuses
+// every write of the session. Each is read back; a statement the server
+// does not take leaves the session as it was.
+bool MakeSessionReadOnly(const ConnectionState& connection, const detail::Context& context) {
+  struct Way {
+    const char* set;
+    const char* ask;
+    const char* answer;
+  };
+  Way way{};
+  switch (connection.engine) {
+    case ConnectionState::Engine::kPostgreSql:
+      // In autocommit every statement is a transaction of its own, so the
+      // default applies to each.
+      way = {"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", "SHOW default_transaction_read_only", "on"};
+      break;
+    case ConnectionState::Engine::kMySql:
+      way = {"SET SESSION TRANSACTION READ ONLY", "SELECT @@session.tx_read_only", "1"};
+      break;
+    case ConnectionState::Engine::kSqlite:
+      way = {"PRAGMA query_only = 1", "PRAGMA query_only", "1"};
+      break;
+    case ConnectionState::Engine::kOther:
+      return false;
+  }
+  try {
+    RunSetup(connection, way.set, context);
+    return QueryText(connection, way.ask, context) == way.answer;
+  } catch (const Error&) {
+    // Not this engine's way after all: the session stays read-write.
+    return false;
+  }
+}
+
+}  // namespace
+
 bool Connection::RequestReadOnly() {
   detail::Context context{"Read-only mode of the connection", "", "", ""};
   if (!IsOpen()) detail::ThrowOwn(context, "the connection is not open");
-  SQLHDBC dbc = impl_->state.dbc.get();
+  const ConnectionState& state = impl_->state;
+  SQLHDBC dbc = state.dbc.get();
   const SQLRETURN rc = SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE,
                                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_MODE_READ_ONLY)), 0);
   // A refusal (HYC00, or 01S02 with the mode left as it was) only means the
   // driver has no such mode; its diagnostics are read so that none is left.
   if (rc != SQL_SUCCESS) detail::ReadDiagnostics(SQL_HANDLE_DBC, dbc);
-  if (!detail::Succeeded(rc)) return false;
   SQLUINTEGER mode = SQL_MODE_READ_WRITE;
-  if (!detail::Succeeded(SQLGetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, &mode, sizeof mode, nullptr))) {
+  if (detail::Succeeded(rc) && !detail::Succeeded(SQLGetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, &mode, sizeof mode,
+                                                                     nullptr))) {
     detail::ReadDiagnostics(SQL_HANDLE_DBC, dbc);
-    return false;
+    mode = SQL_MODE_READ_WRITE;
   }
-  return mode == SQL_MODE_READ_ONLY;
+  // The driver's mode is its promise; the session's is the server's, so it
+  // is asked for as well.
+  const bool session = MakeSessionReadOnly(state, context);
+  return session || mode == SQL_MODE_READ_ONLY;
 }
 
 void Connection::Close() {

@@ -44,8 +44,9 @@ class TableOutput : public CheckReport {
   TableOutput(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
   void Connected(bool read_only) override {
-    err_ << (read_only ? "The driver has made the connection read-only.\n"
-                       : "The driver offers no read-only mode; the check sends only SELECT statements.\n");
+    err_ << (read_only ? "The connection is read-only: the database refuses any write of it.\n"
+                       : "Neither the driver nor the database offers a read-only connection; the check sends only "
+                         "SELECT statements.\n");
     out_ << Padded("TABLE", kTableWidth) << Padded("KEY", kKeyWidth) << RightAlignedText("ZERO")
          << RightAlignedText("NULL") << "  " << Padded("SELECTION", kSelectionWidth) << RightAlignedText("WRITES")
          << '\n' << std::flush;

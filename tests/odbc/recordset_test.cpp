@@ -116,6 +116,21 @@ TEST_P(RecordsetTest, TableWithoutKeyRepairsRepeatedRowsAndNothingElse) {
                               {S("z"), S("0"), S("0")}}));
 }
 
+// A connection made read-only still reads, and the database refuses its
+// writes: the driver's mode where it keeps one, else the session's.
+TEST_P(RecordsetTest, AReadOnlyConnectionReadsAndIsRefusedEveryWrite) {
+  CreateDocuments({"(1, 0, 'a')", "(2, 0, 'b')"});
+  ASSERT_TRUE(db_.RequestReadOnly()) << "no read-only mode on " << GetParam().name;
+  odbc::Recordset records;
+  OpenSelection(records, "select Id,DocId from tblDocument Where DocId = 0  ", db_);
+  EXPECT_EQ(records.RecordCount(), 2);
+  odbc::Field& key = records.Fields().Item("DocId");
+  key.SetValue(records.Fields().Item("Id"));
+  EXPECT_THROW(records.Update(), odbc::Error);
+  records.Close();
+  EXPECT_EQ(Documents(), (std::vector<Row>{{S("1"), S("0")}, {S("2"), S("0")}}));
+}
+
 TEST_P(RecordsetTest, ChangeByAnotherUserAfterOpenIsNeverOverwritten) {
   struct Case {
     const char* what;

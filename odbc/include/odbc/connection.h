@@ -39,9 +39,10 @@ class Connection {
   bool IsOpen() const;
 
   // Asks the driver to make the open connection read-only (ODBC's access
-  // mode). Drivers may refuse or ignore it: returns whether the driver, asked
-  // again, reports the connection read-only. Even then it is the driver's
-  // promise, not the server's. Throws Error if not open.
+  // mode), and the database to make the session read-only (PostgreSQL's and
+  // MariaDB's read-only transactions, SQLite's query_only), each read back.
+  // Returns whether either holds: then a write is refused. Drivers and
+  // engines may offer neither. Throws Error if not open.
   bool RequestReadOnly();
 
   static constexpr long kLoginTimeoutSeconds = 15;

@@ -31,8 +31,8 @@ struct KeyCount {
 class CheckReport {
  public:
   virtual ~CheckReport() = default;
-  // The connection is open; read_only says whether the driver took the
-  // read-only mode it was asked for.
+  // The connection is open; read_only says whether the driver or the
+  // database took the read-only mode it was asked for.
   virtual void Connected(bool read_only) = 0;
   virtual void Counting(const IndexDefinition& index) = 0;
   virtual void Counted(const IndexDefinition& index, const KeyCount& count) = 0;
