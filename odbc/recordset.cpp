@@ -15,6 +15,7 @@
 #include "detail/row_identity.h"
 #include "detail/row_writer.h"
 #include "detail/select_statement.h"
+#include "detail/sqlite_selection.h"
 
 namespace odbc {
 
@@ -106,11 +107,24 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
 
   state->identity = detail::FindRowIdentity(connection, state->statement, context);
   std::vector<std::string> extra = state->identity.added_columns;
-  // SQLite: every value is read from its quote(), which spells it as what it is.
+  // SQLite: a value is read from its quote(), which spells it as what it is,
+  // but in a column that holds only integers in every selected row: read as
+  // an integer, it is exact and costs a fraction. Both are learnt and read
+  // in one read transaction, so that what was learnt holds for every row.
   const bool dynamic = connection.engine == detail::ConnectionState::Engine::kSqlite;
+  std::optional<detail::ReadTransaction> snapshot;
+  std::vector<bool> integer_columns;
   if (dynamic) {
-    for (const std::string& column : state->statement.columns) extra.push_back("quote(" + column + ")");
-    for (const std::string& column : state->identity.added_columns) extra.push_back("quote(" + column + ")");
+    snapshot.emplace(connection, context);
+    std::vector<std::string> all = state->statement.columns;
+    all.insert(all.end(), state->identity.added_columns.begin(), state->identity.added_columns.end());
+    const std::string plain = extra.empty() ? state->source
+                                            : detail::SelectStatement::WithExtraColumns(
+                                                  source, state->statement.select_list_end, extra);
+    integer_columns = detail::IntegerColumns(connection, plain, state->statement, all, context);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (!integer_columns[i]) extra.push_back("quote(" + all[i] + ")");
+    }
   }
   std::string text = extra.empty() ? state->source
                                    : detail::SelectStatement::WithExtraColumns(source, state->statement.select_list_end,
@@ -119,7 +133,7 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
 
   detail::Handle select = detail::NewStatement(connection, context);
   detail::Check(detail::ExecuteDirect(connection, select, text), select, context);
-  state->store.Describe(select, context, dynamic, connection.driver);
+  state->store.Describe(select, context, dynamic, connection.driver, integer_columns);
   const std::size_t visible = state->statement.columns.size();
   if (state->store.column_count() != visible + state->identity.added_columns.size()) {
     detail::ThrowOwn(context, std::string("the driver reported ") + std::to_string(state->store.column_count()) +
@@ -131,7 +145,10 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   if (state->store.row_count() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     detail::ThrowOwn(context, "the selection holds more rows than a record set can count");
   }
-  select.Reset();  // the selection is in memory: the connection is free for the writes
+  // The selection is in memory: the connection is free for the writes, each
+  // in autocommit (psqlODBC ends the transaction of its cursor here).
+  select.Reset();
+  if (snapshot) snapshot->End();
   if (dynamic) detail::LearnAffinities(connection, state->statement.table, state->store, context);
 #if defined(__GLIBC__)
   // psqlODBC and MariaDB's driver read the whole result into memory, and

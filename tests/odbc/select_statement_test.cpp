@@ -11,6 +11,8 @@ TEST(SelectStatementTest, ReadsTheOutlineWithoutTouchingTheText) {
   ASSERT_TRUE(statement) << why;
   EXPECT_EQ(statement->columns, (std::vector<std::string>{"DossierId", "DbRelId"}));
   EXPECT_EQ(statement->table, "tblDossierDbRelation");
+  EXPECT_EQ(text.substr(statement->select_list_begin, statement->select_list_end - statement->select_list_begin),
+            "DossierId,DbRelId");
   EXPECT_EQ(odbc::detail::SelectStatement::WithExtraColumns(text, statement->select_list_end, {"\"id\"", "ctid"}),
             "select DossierId,DbRelId,\"id\",ctid from tblDossierDbRelation Where DbRelId = 0  ");
 }
