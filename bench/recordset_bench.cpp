@@ -152,9 +152,12 @@ double RepairThroughLayer(odbc::Connection& connection, Allocations* allocations
   odbc::Recordset records;
   records.Open(kSelect, connection, odbc::kOpenKeyset, odbc::kLockOptimistic, odbc::kCmdUnspecified);
   AllocationWindow window(static_cast<std::size_t>(records.RecordCount()));
+  // As the key repair does: the fields looked up once.
+  odbc::Field& key = records.Fields().Item("DocId");
+  odbc::Field& source = records.Fields().Item("Id");
   for (std::size_t row = 0; !records.Eof(); ++row) {
     window.AtRow(row);
-    records.Fields().Item("DocId").SetValue(records.Fields().Item("Id"));
+    key.SetValue(source);
     records.Update();
     records.MoveNext();
   }
@@ -237,8 +240,10 @@ Memory MemoryPerRow(odbc::Connection& connection, const Engine& engine, int rows
     odbc::Recordset records;
     records.Open(kSelect, connection, odbc::kOpenKeyset, odbc::kLockOptimistic, odbc::kCmdUnspecified);
     memory.heap_per_row = static_cast<double>(HeapInUse() - heap_before) / rows;
+    odbc::Field& key = records.Fields().Item("DocId");
+    odbc::Field& source = records.Fields().Item("Id");
     while (!records.Eof()) {
-      records.Fields().Item("DocId").SetValue(records.Fields().Item("Id"));
+      key.SetValue(source);
       records.Update();
       records.MoveNext();
     }
