@@ -10,9 +10,13 @@
 //  - memory per selected row of a whole repair of M rows (1,000,000 on
 //    SQLite): the process's peak resident size over what it held before the
 //    Open (what an operator's machine sees, the driver's buffers included),
-//    and the heap the layer still holds with the selection open.
+//    and the heap the layer still holds with the selection open. With
+//    --memory-write-rows W, M rows on every engine, of which only the first
+//    W are written: the peak is the Open's (a write allocates nothing a
+//    row), and a million writes to a server would take a quarter of an hour.
 //
-//   recordset_bench [--rows N] [--memory-rows M] [--rounds R] [--engines "sqlite-wal postgresql mariadb"]
+//   recordset_bench [--rows N] [--memory-rows M] [--memory-write-rows W] [--rounds R]
+//                   [--engines "sqlite-wal postgresql mariadb"]
 //
 // Needs the data sources of the test command (scripts/servers.sh).
 
@@ -225,7 +229,7 @@ struct Memory {
 // A whole repair of M rows through the layer: the growth of the process's
 // peak resident size over its size before the Open, and the heap that the
 // open selection holds, each per selected row.
-Memory MemoryPerRow(odbc::Connection& connection, const Engine& engine, int rows) {
+Memory MemoryPerRow(odbc::Connection& connection, const Engine& engine, int rows, int write_rows) {
   Fill(connection, engine, rows);
 #if defined(__GLIBC__)
   malloc_trim(0);  // what filling the table left free is no part of the figure
@@ -242,7 +246,7 @@ Memory MemoryPerRow(odbc::Connection& connection, const Engine& engine, int rows
     memory.heap_per_row = static_cast<double>(HeapInUse() - heap_before) / rows;
     odbc::Field& key = records.Fields().Item("DocId");
     odbc::Field& source = records.Fields().Item("Id");
-    while (!records.Eof()) {
+    for (int written = 0; !records.Eof() && written != write_rows; ++written) {
       key.SetValue(source);
       records.Update();
       records.MoveNext();
@@ -266,12 +270,13 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rows = 100000, memory_rows = 1000000, rounds = 3;
+  int rows = 100000, memory_rows = 1000000, rounds = 3, memory_write_rows = -1;
   std::string only;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--rows")) rows = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--memory-rows")) memory_rows = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--rounds")) rounds = std::atoi(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--memory-write-rows")) memory_write_rows = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--engines")) only = argv[i + 1];
   }
   if (rows < 2 || memory_rows < 1 || rounds < 1) {
@@ -304,8 +309,9 @@ int main(int argc, char** argv) {
         Fill(connection, engine, rows);
         layer.push_back(RepairThroughLayer(connection, &layer_allocations));
       }
-      const int memory_size = engine.name == "sqlite-wal" ? memory_rows : std::min(rows, memory_rows);
-      const Memory memory = MemoryPerRow(connection, engine, memory_size);
+      const int memory_size =
+          engine.name == "sqlite-wal" || memory_write_rows >= 0 ? memory_rows : std::min(rows, memory_rows);
+      const Memory memory = MemoryPerRow(connection, engine, memory_size, memory_write_rows);
       Execute(connection, "DROP TABLE bench_repair");
       const double layer_time = Median(layer), bare_time = Median(bare);
       char peak[32] = "-";

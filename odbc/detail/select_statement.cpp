@@ -157,6 +157,7 @@ std::optional<SelectStatement> SelectStatement::Parse(std::string_view text, std
   auto table = scan.Identifier();
   if (!table) return fail("FROM must name one table");
   statement.table = *table;
+  statement.tail_begin = scan.pos();
 
   // What follows may only filter or order the rows of that one table.
   if (!scan.AtEnd() && !scan.Keyword("where") && !scan.Keyword("order")) {

@@ -3,35 +3,6 @@
 #include "detail/text_transfer.h"
 
 namespace odbc::detail {
-namespace {
-
-void SetAutocommit(const ConnectionState& connection, SQLULEN mode, const Context& context) {
-  Check(SQLSetConnectAttr(connection.dbc.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(mode), 0),
-        connection.dbc, context);
-}
-
-}  // namespace
-
-ReadTransaction::ReadTransaction(const ConnectionState& connection, const Context& context)
-    : connection_(connection), context_(context) {
-  context_.operation += ": a read transaction over the selection";
-  SetAutocommit(connection_, SQL_AUTOCOMMIT_OFF, context_);
-}
-
-ReadTransaction::~ReadTransaction() {
-  if (!open_) return;
-  SQLEndTran(SQL_HANDLE_DBC, connection_.dbc.get(), SQL_ROLLBACK);
-  SQLSetConnectAttr(connection_.dbc.get(), SQL_ATTR_AUTOCOMMIT,
-                    reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)), 0);
-}
-
-void ReadTransaction::End() {
-  // It only read: a commit ends it like a rollback would. Should either call
-  // fail, the destructor tries both again.
-  Check(SQLEndTran(SQL_HANDLE_DBC, connection_.dbc.get(), SQL_COMMIT), connection_.dbc, context_);
-  SetAutocommit(connection_, SQL_AUTOCOMMIT_ON, context_);
-  open_ = false;
-}
 
 std::vector<bool> IntegerColumns(const ConnectionState& connection, const std::string& text,
                                  const SelectStatement& statement, const std::vector<std::string>& columns,

@@ -13,6 +13,7 @@ TEST(SelectStatementTest, ReadsTheOutlineWithoutTouchingTheText) {
   EXPECT_EQ(statement->table, "tblDossierDbRelation");
   EXPECT_EQ(text.substr(statement->select_list_begin, statement->select_list_end - statement->select_list_begin),
             "DossierId,DbRelId");
+  EXPECT_EQ(text.substr(statement->tail_begin), " Where DbRelId = 0  ");
   EXPECT_EQ(odbc::detail::SelectStatement::WithExtraColumns(text, statement->select_list_end, {"\"id\"", "ctid"}),
             "select DossierId,DbRelId,\"id\",ctid from tblDossierDbRelation Where DbRelId = 0  ");
 }
