@@ -3,7 +3,8 @@
 // the same per-row prepared UPDATE with the same WHERE, on each engine whose
 // test data source is set up. Prints for each engine:
 //  - rows per second for both, and the layer's time as a multiple of the
-//    bare loop's (alternating rounds, the median of each);
+//    bare loop's, wall and CPU (the process's user + system time) apart
+//    (alternating rounds, the median of each);
 //  - heap allocations per row in the steady state of the walk: the
 //    project's own (operator new, goal 0) and every malloc in the process,
 //    the driver's included, beside the bare loop's;
@@ -28,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 #include <vector>
@@ -118,6 +120,22 @@ void Fill(odbc::Connection& connection, const Engine& engine, int rows) {
   char fill[256];
   std::snprintf(fill, sizeof fill, engine.fill.c_str(), rows);
   Execute(connection, fill);
+}
+
+// The process's CPU time (user + system), in seconds.
+double CpuSeconds() {
+#if defined(_WIN32)
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  auto seconds = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+#else
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+#endif
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {
@@ -290,10 +308,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   // Goals in brackets beside the figures they hold for.
-  std::printf("%-10s %7s %12s %12s %14s %10s %15s %9s %14s %8s\n", "engine", "rows", "layer rows/s", "bare rows/s",
-              "time layer/bare", "news/row", "mallocs/row", "mem rows", "peak RSS B/row", "heap B/row");
-  std::printf("%-10s %7s %12s %12s %14s %10s %15s %9s %14s %8s\n", "", "", "", "", "[<= 1.05x]", "[0]",
-              "layer | bare", "", "[<= 64]", "");
+  std::printf("%-10s %7s %12s %12s %14s %14s %10s %15s %9s %14s %8s\n", "engine", "rows", "layer rows/s",
+              "bare rows/s", "time layer/bare", "cpu layer/bare", "news/row", "mallocs/row", "mem rows", "peak RSS B/row",
+              "heap B/row");
+  std::printf("%-10s %7s %12s %12s %14s %14s %10s %15s %9s %14s %8s\n", "", "", "", "", "[<= 1.05x]", "[<= 1.02x]",
+              "[0]", "layer | bare", "", "[<= 40]", "");
   try {
     for (const Engine& engine : AllEngines()) {
       if (!only.empty() && (" " + only + " ").find(" " + engine.name + " ") == std::string::npos) continue;
@@ -301,13 +320,17 @@ int main(int argc, char** argv) {
       connection.Open(engine.data_source, "", "");
       // Each way in turn, a round at a time, and the median of each: the
       // machine is shared.
-      std::vector<double> layer, bare;
+      std::vector<double> layer, bare, layer_cpu, bare_cpu;
       Allocations layer_allocations, bare_allocations;
       for (int round = 0; round < rounds; ++round) {
         Fill(connection, engine, rows);
+        double cpu = CpuSeconds();
         bare.push_back(RepairByHand(connection, &bare_allocations));
+        bare_cpu.push_back(CpuSeconds() - cpu);
         Fill(connection, engine, rows);
+        cpu = CpuSeconds();
         layer.push_back(RepairThroughLayer(connection, &layer_allocations));
+        layer_cpu.push_back(CpuSeconds() - cpu);
       }
       const int memory_size =
           engine.name == "sqlite-wal" || memory_write_rows >= 0 ? memory_rows : std::min(rows, memory_rows);
@@ -322,9 +345,9 @@ int main(int argc, char** argv) {
 #else
       const char* mallocs = "-";
 #endif
-      std::printf("%-10s %7d %12.0f %12.0f %14.2f %10.2f %15s %9d %14s %8.1f\n", engine.name.c_str(), rows,
-                  rows / layer_time, rows / bare_time, layer_time / bare_time, layer_allocations.news, mallocs,
-                  memory_size, peak, memory.heap_per_row);
+      std::printf("%-10s %7d %12.0f %12.0f %14.2f %14.3f %10.2f %15s %9d %14s %8.1f\n", engine.name.c_str(), rows,
+                  rows / layer_time, rows / bare_time, layer_time / bare_time, Median(layer_cpu) / Median(bare_cpu),
+                  layer_allocations.news, mallocs, memory_size, peak, memory.heap_per_row);
       std::fflush(stdout);
     }
   } catch (const odbc::Error& e) {
