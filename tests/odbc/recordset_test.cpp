@@ -350,9 +350,12 @@ TEST_P(RecordsetTest, NoTransactionSpansTwoRowsWrites) {
                               "FROM pg_stat_activity WHERE pid = " + session);
   };
   std::optional<MariaDbRoot> root;
+  std::string log_output;
   if (engine == "mariadb") {
     root.emplace();
     if (!root->connected()) GTEST_SKIP() << "MariaDB's root is not reachable through the servers' socket";
+    const std::vector<std::string> output = root->Query("SELECT @@log_output");
+    log_output = output.empty() ? "FILE" : output.front();
     root->Query("SET GLOBAL log_output = 'TABLE'");
     root->Query("SET GLOBAL general_log = 1");
   }
@@ -378,6 +381,7 @@ TEST_P(RecordsetTest, NoTransactionSpansTwoRowsWrites) {
 
   if (engine == "mariadb") {
     root->Query("SET GLOBAL general_log = 0");
+    root->Query("SET GLOBAL log_output = '" + log_output + "'");
     std::vector<std::string> log = root->Query(
         "SELECT CONCAT(command_type, ' ', CONVERT(argument USING utf8mb4)) FROM mysql.general_log WHERE thread_id = " +
         session + " AND command_type IN ('Query', 'Execute') ORDER BY event_time");
