@@ -13,10 +13,11 @@
 //            UPDATE tblDocument SET DocId=? WHERE Id = ? AND DocId = ? per
 //            row in autocommit, its row count checked
 //
-// and prints the medians, their ratio, the time per row, and each process's
-// peak resident growth per row (peak resident size since the start of the
-// timed part, minus the resident size then). Every run must leave every key
-// repaired.
+// and prints the medians of wall time and of CPU time (the process's user +
+// system time, all its threads, over the same span), the ratio of each, the
+// time per row, and each process's peak resident growth per row (peak
+// resident size since the start of the timed part, minus the resident size
+// then). Every run must leave every key repaired.
 //
 //   program_bench [--rows 10000,100000,1000000] [--engines sqlite,postgresql,mariadb] [--rounds 5]
 //
@@ -48,10 +49,16 @@ namespace {
 
 // --- the bare loop, in a child process of its own ------------------------------------------------------------------
 
+long long CpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
 int BareChild() {
   const long rss = bench::StatusKiB("VmRSS:");
   bench::ResetPeakResident();
-  const long long start = bench::MonotonicNs();
+  const long long start = bench::MonotonicNs(), cpu_start = CpuNs();
   SQLHENV env;
   SQLHDBC dbc;
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
@@ -95,14 +102,15 @@ int BareChild() {
       return 1;
     }
   }
-  const long long end = bench::MonotonicNs();
+  const long long end = bench::MonotonicNs(), cpu_end = CpuNs();
   const long hwm = bench::StatusKiB("VmHWM:");
   SQLFreeHandle(SQL_HANDLE_STMT, update);
   SQLDisconnect(dbc);
   SQLFreeHandle(SQL_HANDLE_DBC, dbc);
   SQLFreeHandle(SQL_HANDLE_ENV, env);
   char line[128];
-  const int n = std::snprintf(line, sizeof line, "bare %lld %lld %ld %ld\n", start, end, rss, hwm);
+  const int n = std::snprintf(line, sizeof line, "bare %lld %lld %ld %ld %lld %lld\n", start, end, rss, hwm, cpu_start,
+                              cpu_end);
   return write(3, line, static_cast<size_t>(n)) == n ? 0 : 1;
 }
 
@@ -132,6 +140,7 @@ bool IsSqlite(const Engine& engine) { return engine.name.rfind("sqlite", 0) == 0
 
 struct Run {
   double seconds = 0;
+  double cpu_seconds = 0;
   double bytes_per_row = 0;
   long growth_kb = 0;
 };
@@ -176,6 +185,7 @@ Run RunProgram(const Setup& setup, long rows) {
   program.Stop();
   Run run;
   run.seconds = (std::stoll(next.at(1)) - std::stoll(clicked.at(1))) / 1e9;
+  run.cpu_seconds = (std::stoll(next.at(3)) - std::stoll(clicked.at(3))) / 1e9;
   run.growth_kb = std::stol(next.at(2)) - std::stol(clicked.at(2));
   run.bytes_per_row = run.growth_kb * 1024.0 / rows;
   return run;
@@ -187,6 +197,7 @@ Run RunBare(const Setup& setup, long rows) {
   if (bare.Wait() != 0) bench::Fail("the bare loop failed (see " + setup.folder + "/bare.log)");
   Run run;
   run.seconds = (std::stoll(line.at(2)) - std::stoll(line.at(1))) / 1e9;
+  run.cpu_seconds = (std::stoll(line.at(6)) - std::stoll(line.at(5))) / 1e9;
   run.growth_kb = std::stol(line.at(4)) - std::stol(line.at(3));
   run.bytes_per_row = run.growth_kb * 1024.0 / rows;
   return run;
@@ -195,6 +206,7 @@ Run RunBare(const Setup& setup, long rows) {
 struct Result {
   long rows = 0;
   bench::Spread program, bare, ratio, program_bytes, bare_bytes;
+  bench::Spread program_cpu, bare_cpu, cpu_ratio;
   double program_growth_kb = 0, bare_growth_kb = 0;  // medians
 };
 
@@ -204,6 +216,7 @@ Result Measure(odbc::Connection& connection, const Engine& engine, const Setup& 
   std::snprintf(fill, sizeof fill, engine.fill.c_str(), rows);
   kri_test::Execute(connection, fill);
   std::vector<double> program, bare, ratio, program_bytes, bare_bytes, program_growth, bare_growth;
+  std::vector<double> program_cpu, bare_cpu, cpu_ratio;
   for (int round = 0; round < rounds; ++round) {
     Run p, b;
     for (int side = 0; side < 2; ++side) {
@@ -219,6 +232,9 @@ Result Measure(odbc::Connection& connection, const Engine& engine, const Setup& 
     program.push_back(p.seconds);
     bare.push_back(b.seconds);
     ratio.push_back(p.seconds / b.seconds);
+    program_cpu.push_back(p.cpu_seconds);
+    bare_cpu.push_back(b.cpu_seconds);
+    cpu_ratio.push_back(p.cpu_seconds / b.cpu_seconds);
     program_bytes.push_back(p.bytes_per_row);
     bare_bytes.push_back(b.bytes_per_row);
     program_growth.push_back(static_cast<double>(p.growth_kb));
@@ -229,6 +245,9 @@ Result Measure(odbc::Connection& connection, const Engine& engine, const Setup& 
   result.program = bench::SpreadOf(program);
   result.bare = bench::SpreadOf(bare);
   result.ratio = bench::SpreadOf(ratio);
+  result.program_cpu = bench::SpreadOf(program_cpu);
+  result.bare_cpu = bench::SpreadOf(bare_cpu);
+  result.cpu_ratio = bench::SpreadOf(cpu_ratio);
   result.program_bytes = bench::SpreadOf(program_bytes);
   result.bare_bytes = bench::SpreadOf(bare_bytes);
   result.program_growth_kb = bench::SpreadOf(program_growth).median;
@@ -241,10 +260,14 @@ void Print(const Engine& engine, const Result& r) {
   std::printf("%-15s %8ld  program %8.3f s (%.3f-%.3f)  bare %8.3f s (%.3f-%.3f)  ratio %.3fx (rounds %.3f-%.3f; goal <= 1.05x)\n",
               engine.name.c_str(), r.rows, r.program.median, r.program.low, r.program.high, r.bare.median, r.bare.low,
               r.bare.high, r.program.median / r.bare.median, r.ratio.low, r.ratio.high);
-  std::printf("%-15s %8s  per row: program %6.2f us, bare %6.2f us;  peak RSS growth per row: program %7.1f B (%.1f-%.1f), "
-              "bare %7.1f B (%.1f-%.1f) (goal <= 64 B/row)\n",
-              "", "", 1e6 * r.program.median / n, 1e6 * r.bare.median / n, r.program_bytes.median, r.program_bytes.low,
-              r.program_bytes.high, r.bare_bytes.median, r.bare_bytes.low, r.bare_bytes.high);
+  std::printf("%-15s %8s  cpu     %8.3f s (%.3f-%.3f)  bare %8.3f s (%.3f-%.3f)  ratio %.3fx (rounds %.3f-%.3f; goal <= 1.02x)\n",
+              "", "", r.program_cpu.median, r.program_cpu.low, r.program_cpu.high, r.bare_cpu.median, r.bare_cpu.low,
+              r.bare_cpu.high, r.program_cpu.median / r.bare_cpu.median, r.cpu_ratio.low, r.cpu_ratio.high);
+  std::printf("%-15s %8s  per row: program %6.2f us (cpu %5.2f), bare %6.2f us (cpu %5.2f);  peak RSS growth per row: "
+              "program %7.1f B (%.1f-%.1f), bare %7.1f B (%.1f-%.1f) (goal <= 40 B/row)\n",
+              "", "", 1e6 * r.program.median / n, 1e6 * r.program_cpu.median / n, 1e6 * r.bare.median / n,
+              1e6 * r.bare_cpu.median / n, r.program_bytes.median, r.program_bytes.low, r.program_bytes.high,
+              r.bare_bytes.median, r.bare_bytes.low, r.bare_bytes.high);
   std::fflush(stdout);
 }
 
@@ -252,7 +275,7 @@ void Print(const Engine& engine, const Result& r) {
 // fixed part (the driver's code and buffers).
 void PrintSlope(const Engine& engine, const Result& small, const Result& large) {
   const double added = static_cast<double>(large.rows - small.rows);
-  std::printf("%-15s %ld->%ld rows: peak RSS growth per added row: program %.1f B, bare %.1f B (goal <= 64 B/row)\n",
+  std::printf("%-15s %ld->%ld rows: peak RSS growth per added row: program %.1f B, bare %.1f B (goal <= 40 B/row)\n",
               engine.name.c_str(), small.rows, large.rows,
               (large.program_growth_kb - small.program_growth_kb) * 1024.0 / added,
               (large.bare_growth_kb - small.bare_growth_kb) * 1024.0 / added);

@@ -3,16 +3,21 @@
 // the same per-row prepared UPDATE with the same WHERE, on each engine whose
 // test data source is set up. Prints for each engine:
 //  - rows per second for both, and the layer's time as a multiple of the
-//    bare loop's (alternating rounds, the median of each);
+//    bare loop's, wall and CPU (the process's user + system time) apart
+//    (alternating rounds, the median of each);
 //  - heap allocations per row in the steady state of the walk: the
 //    project's own (operator new, goal 0) and every malloc in the process,
 //    the driver's included, beside the bare loop's;
 //  - memory per selected row of a whole repair of M rows (1,000,000 on
 //    SQLite): the process's peak resident size over what it held before the
 //    Open (what an operator's machine sees, the driver's buffers included),
-//    and the heap the layer still holds with the selection open.
+//    and the heap the layer still holds with the selection open. With
+//    --memory-write-rows W, M rows on every engine, of which only the first
+//    W are written: the peak is the Open's (a write allocates nothing a
+//    row), and a million writes to a server would take a quarter of an hour.
 //
-//   recordset_bench [--rows N] [--memory-rows M] [--rounds R] [--engines "sqlite-wal postgresql mariadb"]
+//   recordset_bench [--rows N] [--memory-rows M] [--memory-write-rows W] [--rounds R]
+//                   [--engines "sqlite-wal postgresql mariadb"]
 //
 // Needs the data sources of the test command (scripts/servers.sh).
 
@@ -24,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 #include <string>
 #include <vector>
@@ -116,6 +122,22 @@ void Fill(odbc::Connection& connection, const Engine& engine, int rows) {
   Execute(connection, fill);
 }
 
+// The process's CPU time (user + system), in seconds.
+double CpuSeconds() {
+#if defined(_WIN32)
+  FILETIME created, exited, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  auto seconds = [](const FILETIME& t) {
+    return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+#else
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+#endif
+}
+
 double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -152,9 +174,12 @@ double RepairThroughLayer(odbc::Connection& connection, Allocations* allocations
   odbc::Recordset records;
   records.Open(kSelect, connection, odbc::kOpenKeyset, odbc::kLockOptimistic, odbc::kCmdUnspecified);
   AllocationWindow window(static_cast<std::size_t>(records.RecordCount()));
+  // As the key repair does: the fields looked up once.
+  odbc::Field& key = records.Fields().Item("DocId");
+  odbc::Field& source = records.Fields().Item("Id");
   for (std::size_t row = 0; !records.Eof(); ++row) {
     window.AtRow(row);
-    records.Fields().Item("DocId").SetValue(records.Fields().Item("Id"));
+    key.SetValue(source);
     records.Update();
     records.MoveNext();
   }
@@ -222,7 +247,7 @@ struct Memory {
 // A whole repair of M rows through the layer: the growth of the process's
 // peak resident size over its size before the Open, and the heap that the
 // open selection holds, each per selected row.
-Memory MemoryPerRow(odbc::Connection& connection, const Engine& engine, int rows) {
+Memory MemoryPerRow(odbc::Connection& connection, const Engine& engine, int rows, int write_rows) {
   Fill(connection, engine, rows);
 #if defined(__GLIBC__)
   malloc_trim(0);  // what filling the table left free is no part of the figure
@@ -237,8 +262,10 @@ Memory MemoryPerRow(odbc::Connection& connection, const Engine& engine, int rows
     odbc::Recordset records;
     records.Open(kSelect, connection, odbc::kOpenKeyset, odbc::kLockOptimistic, odbc::kCmdUnspecified);
     memory.heap_per_row = static_cast<double>(HeapInUse() - heap_before) / rows;
-    while (!records.Eof()) {
-      records.Fields().Item("DocId").SetValue(records.Fields().Item("Id"));
+    odbc::Field& key = records.Fields().Item("DocId");
+    odbc::Field& source = records.Fields().Item("Id");
+    for (int written = 0; !records.Eof() && written != write_rows; ++written) {
+      key.SetValue(source);
       records.Update();
       records.MoveNext();
     }
@@ -261,12 +288,13 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rows = 100000, memory_rows = 1000000, rounds = 3;
+  int rows = 100000, memory_rows = 1000000, rounds = 3, memory_write_rows = -1;
   std::string only;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--rows")) rows = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--memory-rows")) memory_rows = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--rounds")) rounds = std::atoi(argv[i + 1]);
+    else if (!std::strcmp(argv[i], "--memory-write-rows")) memory_write_rows = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--engines")) only = argv[i + 1];
   }
   if (rows < 2 || memory_rows < 1 || rounds < 1) {
@@ -280,10 +308,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   // Goals in brackets beside the figures they hold for.
-  std::printf("%-10s %7s %12s %12s %14s %10s %15s %9s %14s %8s\n", "engine", "rows", "layer rows/s", "bare rows/s",
-              "time layer/bare", "news/row", "mallocs/row", "mem rows", "peak RSS B/row", "heap B/row");
-  std::printf("%-10s %7s %12s %12s %14s %10s %15s %9s %14s %8s\n", "", "", "", "", "[<= 1.05x]", "[0]",
-              "layer | bare", "", "[<= 64]", "");
+  std::printf("%-10s %7s %12s %12s %14s %14s %10s %15s %9s %14s %8s\n", "engine", "rows", "layer rows/s",
+              "bare rows/s", "time layer/bare", "cpu layer/bare", "news/row", "mallocs/row", "mem rows", "peak RSS B/row",
+              "heap B/row");
+  std::printf("%-10s %7s %12s %12s %14s %14s %10s %15s %9s %14s %8s\n", "", "", "", "", "[<= 1.05x]", "[<= 1.02x]",
+              "[0]", "layer | bare", "", "[<= 40]", "");
   try {
     for (const Engine& engine : AllEngines()) {
       if (!only.empty() && (" " + only + " ").find(" " + engine.name + " ") == std::string::npos) continue;
@@ -291,16 +320,21 @@ int main(int argc, char** argv) {
       connection.Open(engine.data_source, "", "");
       // Each way in turn, a round at a time, and the median of each: the
       // machine is shared.
-      std::vector<double> layer, bare;
+      std::vector<double> layer, bare, layer_cpu, bare_cpu;
       Allocations layer_allocations, bare_allocations;
       for (int round = 0; round < rounds; ++round) {
         Fill(connection, engine, rows);
+        double cpu = CpuSeconds();
         bare.push_back(RepairByHand(connection, &bare_allocations));
+        bare_cpu.push_back(CpuSeconds() - cpu);
         Fill(connection, engine, rows);
+        cpu = CpuSeconds();
         layer.push_back(RepairThroughLayer(connection, &layer_allocations));
+        layer_cpu.push_back(CpuSeconds() - cpu);
       }
-      const int memory_size = engine.name == "sqlite-wal" ? memory_rows : std::min(rows, memory_rows);
-      const Memory memory = MemoryPerRow(connection, engine, memory_size);
+      const int memory_size =
+          engine.name == "sqlite-wal" || memory_write_rows >= 0 ? memory_rows : std::min(rows, memory_rows);
+      const Memory memory = MemoryPerRow(connection, engine, memory_size, memory_write_rows);
       Execute(connection, "DROP TABLE bench_repair");
       const double layer_time = Median(layer), bare_time = Median(bare);
       char peak[32] = "-";
@@ -311,9 +345,9 @@ int main(int argc, char** argv) {
 #else
       const char* mallocs = "-";
 #endif
-      std::printf("%-10s %7d %12.0f %12.0f %14.2f %10.2f %15s %9d %14s %8.1f\n", engine.name.c_str(), rows,
-                  rows / layer_time, rows / bare_time, layer_time / bare_time, layer_allocations.news, mallocs,
-                  memory_size, peak, memory.heap_per_row);
+      std::printf("%-10s %7d %12.0f %12.0f %14.2f %14.3f %10.2f %15s %9d %14s %8.1f\n", engine.name.c_str(), rows,
+                  rows / layer_time, rows / bare_time, layer_time / bare_time, Median(layer_cpu) / Median(bare_cpu),
+                  layer_allocations.news, mallocs, memory_size, peak, memory.heap_per_row);
       std::fflush(stdout);
     }
   } catch (const odbc::Error& e) {

@@ -12,9 +12,12 @@
 #include "detail/column_store.h"
 #include "detail/connection_state.h"
 #include "detail/exact_conversion.h"
+#include "detail/key_chunks.h"
+#include "detail/read_transaction.h"
 #include "detail/row_identity.h"
 #include "detail/row_writer.h"
 #include "detail/select_statement.h"
+#include "detail/sqlite_selection.h"
 
 namespace odbc {
 
@@ -45,6 +48,10 @@ struct Recordset::State {
 namespace {
 
 detail::Context Own(const char* operation, const std::string& table) { return {operation, table, "", ""}; }
+
+// Rows a chunk of a selection read by its key holds (MariaDB): the driver's
+// memory for one chunk, against a statement for each.
+constexpr std::size_t kChunkRows = 10000;
 
 }  // namespace
 
@@ -106,37 +113,91 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
 
   state->identity = detail::FindRowIdentity(connection, state->statement, context);
   std::vector<std::string> extra = state->identity.added_columns;
-  // SQLite: every value is read from its quote(), which spells it as what it is.
+  // SQLite: a value is read from its quote(), which spells it as what it is,
+  // but in a column that holds only integers in every selected row: read as
+  // an integer, it is exact and costs a fraction. Both are learnt and read
+  // in one read transaction, so that what was learnt holds for every row.
   const bool dynamic = connection.engine == detail::ConnectionState::Engine::kSqlite;
+  std::optional<detail::ReadTransaction> snapshot;
+  std::vector<bool> integer_columns;
   if (dynamic) {
-    for (const std::string& column : state->statement.columns) extra.push_back("quote(" + column + ")");
-    for (const std::string& column : state->identity.added_columns) extra.push_back("quote(" + column + ")");
+    snapshot.emplace(connection, std::vector<std::string>{"BEGIN"}, context);
+    std::vector<std::string> all = state->statement.columns;
+    all.insert(all.end(), state->identity.added_columns.begin(), state->identity.added_columns.end());
+    const std::string plain = extra.empty() ? state->source
+                                            : detail::SelectStatement::WithExtraColumns(
+                                                  source, state->statement.select_list_end, extra);
+    integer_columns = detail::IntegerColumns(connection, plain, state->statement, all, context);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      if (!integer_columns[i]) extra.push_back("quote(" + all[i] + ")");
+    }
   }
   std::string text = extra.empty() ? state->source
                                    : detail::SelectStatement::WithExtraColumns(source, state->statement.select_list_end,
                                                                                extra);
   context.statement = text;
 
+  // MariaDB's driver holds a whole result in memory before it hands over
+  // the first row (some 60 bytes a row): a selection with a one-column key
+  // is read in chunks by that key instead, all in one snapshot.
+  std::optional<detail::KeyChunks> chunks;
+  const auto& identity = state->identity;
+  if (connection.engine == detail::ConnectionState::Engine::kMySql &&
+      identity.kind == detail::RowIdentity::Kind::kPrimaryKey && identity.result_columns.size() == 1) {
+    chunks = detail::KeyChunks::For(text, state->statement.tail_begin + (text.size() - source.size()),
+                                    identity.where_names[0], kChunkRows);
+  }
+  if (chunks) {
+    // REPEATABLE READ whatever the session's level: one read view for all
+    // the chunks, taken at the start.
+    snapshot.emplace(connection,
+                     std::vector<std::string>{"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ",
+                                              "START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY"},
+                     context);
+  }
+
   detail::Handle select = detail::NewStatement(connection, context);
-  detail::Check(detail::ExecuteDirect(connection, select, text), select, context);
-  state->store.Describe(select, context, dynamic, connection.driver);
+  auto execute = [&](const std::string& sql) {
+    context.statement = sql;
+    detail::Check(detail::ExecuteDirect(connection, select, sql), select, context);
+  };
+  execute(chunks ? chunks->First() : text);
+  state->store.Describe(select, context, dynamic, connection.driver, integer_columns);
   const std::size_t visible = state->statement.columns.size();
   if (state->store.column_count() != visible + state->identity.added_columns.size()) {
     detail::ThrowOwn(context, std::string("the driver reported ") + std::to_string(state->store.column_count()) +
                                   " result columns for a select list of " +
                                   std::to_string(visible + state->identity.added_columns.size()));
   }
-  state->store.FetchAll(select, context);
+  // Chunks follow an integer key only; any other is read whole after all.
+  if (chunks && state->store.description(identity.result_columns[0]).representation !=
+                    detail::Representation::kInteger) {
+    chunks.reset();
+    detail::Check(SQLFreeStmt(select.get(), SQL_CLOSE), select, context);
+    execute(text);
+  }
+  for (;;) {
+    const std::size_t fetched = state->store.FetchAll(select, context);
+    if (!chunks || fetched < chunks->rows()) break;
+    const std::size_t last = state->store.row_count() - 1, key = identity.result_columns[0];
+    if (state->store.IsNull(last, key)) detail::ThrowOwn(context, "the driver read a null in the table's key");
+    detail::Check(SQLFreeStmt(select.get(), SQL_CLOSE), select, context);
+    execute(chunks->After(state->store.Get(last, key).AsInteger()));
+  }
   state->store.Shrink();
   if (state->store.row_count() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
     detail::ThrowOwn(context, "the selection holds more rows than a record set can count");
   }
-  select.Reset();  // the selection is in memory: the connection is free for the writes
+  // The selection is in memory: the connection is free for the writes, each
+  // in autocommit (psqlODBC ends the transaction of its cursor here).
+  select.Reset();
+  if (snapshot) snapshot->End();
   if (dynamic) detail::LearnAffinities(connection, state->statement.table, state->store, context);
 #if defined(__GLIBC__)
-  // psqlODBC and MariaDB's driver read the whole result into memory, and
-  // free it with the statement; glibc would keep those pages (about 100
-  // bytes a row) for the rest of the run. Give them back now.
+  // Where a driver read the whole result into memory (MariaDB's for a
+  // selection without a one-column integer key) it frees it with the
+  // statement; glibc would keep those pages (about 60 bytes a row) for the
+  // rest of the run. Give them back now.
   malloc_trim(0);
 #endif
 

@@ -12,15 +12,17 @@
 //                         (every widget of it painted and the backing store
 //                         flushed): the expose or update request that started
 //                         it has been processed
-//   click NS RSS_KB       the mouse button was released on the button named
+//   click NS RSS_KB CPU   the mouse button was released on the button named
 //                         cmdStart, before the button handles it; RSS_KB is
 //                         the resident size just before, and the peak
-//                         resident size is reset to it (/proc/self/clear_refs)
-//   next NS HWM_KB        after a click: the first paint of the label named
+//                         resident size is reset to it (/proc/self/clear_refs);
+//                         CPU is the process's CPU time (user + system, all
+//                         threads) so far, in nanoseconds
+//   next NS HWM_KB CPU    after a click: the first paint of the label named
 //                         lblIndexName with a table name past tblDocument,
 //                         that is right after tblDocument's last row was
 //                         saved; HWM_KB is the peak resident size since the
-//                         click
+//                         click, CPU as above
 //   finish NS             the label shows the finish text
 
 #include <QAbstractButton>
@@ -44,6 +46,12 @@ namespace {
 long long Now() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+long long CpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
@@ -82,7 +90,7 @@ class Probe : public QObject {
           clicked_ = true;
           const long rss = bench::StatusKiB("VmRSS:");
           bench::ResetPeakResident();
-          Line("click %lld %ld\n", Now(), rss);
+          Line("click %lld %ld %lld\n", Now(), rss, CpuNow());
         }
         break;
       default:
@@ -104,7 +112,7 @@ class Probe : public QObject {
     if (!next_) {
       next_ = true;
       const long long now = Now();
-      Line("next %lld %ld\n", now, bench::StatusKiB("VmHWM:"));
+      Line("next %lld %ld %lld\n", now, bench::StatusKiB("VmHWM:"), CpuNow());
     }
     if (text == QLatin1String("Alles afgehandeld")) {
       finished_ = true;

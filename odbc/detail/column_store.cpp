@@ -56,17 +56,29 @@ int HexDigit(SQLWCHAR c) {
 }  // namespace
 
 void ColumnStore::Describe(const Handle& statement, const Context& context, bool dynamic_values,
-                           const DriverProfile& driver) {
+                           const DriverProfile& driver, const std::vector<bool>& integer_columns) {
   Clear();
-  dynamic_ = dynamic_values;
   wide_text_ = driver.wide_text;
   bigint_ = driver.bigint;
   SQLSMALLINT count = 0;
   Check(SQLNumResultCols(statement.get(), &count), statement, context);
-  const std::size_t columns = dynamic_values ? static_cast<std::size_t>(count) / 2 : static_cast<std::size_t>(count);
+  std::size_t columns = static_cast<std::size_t>(count);
+  if (dynamic_values && integer_columns.empty()) columns /= 2;
+  if (dynamic_values && !integer_columns.empty()) {
+    const auto companions =
+        static_cast<std::size_t>(std::count(integer_columns.begin(), integer_columns.end(), false));
+    if (integer_columns.size() + companions != columns) {
+      ThrowOwn(context, "the driver reported " + std::to_string(count) + " result columns for " +
+                            std::to_string(integer_columns.size()) + " columns and " + std::to_string(companions) +
+                            " quote() companions");
+    }
+    columns = integer_columns.size();
+  }
   columns_.resize(columns);
+  SQLUSMALLINT next_companion = static_cast<SQLUSMALLINT>(columns + 1);
   for (SQLUSMALLINT number = 1; number <= static_cast<SQLUSMALLINT>(columns); ++number) {
-    ColumnDescription& d = columns_[number - 1].description;
+    Column& column = columns_[number - 1];
+    ColumnDescription& d = column.description;
     // Room for a 4-byte driver's units beyond the length given.
     SQLWCHAR name[512] = {};
     SQLSMALLINT name_length = 0, nullable = 0;
@@ -79,6 +91,10 @@ void ColumnStore::Describe(const Handle& statement, const Context& context, bool
     SQLColAttributeW(statement.get(), number, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &is_unsigned);
     d.is_unsigned = is_unsigned == SQL_TRUE;
     d.representation = dynamic_values ? Representation::kDynamic : RepresentationOf(d.sql_type, d.is_unsigned);
+    column.integers_only = dynamic_values && !integer_columns.empty() && integer_columns[number - 1];
+    column.value_number = !dynamic_values || column.integers_only ? number
+                          : integer_columns.empty()               ? static_cast<SQLUSMALLINT>(number + columns)
+                                                                  : next_companion++;
   }
 }
 
@@ -86,6 +102,15 @@ void ColumnStore::Describe(const Handle& statement, const Context& context, bool
 // point or an exponent, as many digits as it takes to read back the same
 // double), 'text' with inner quotes doubled, or X'hex' for a blob.
 void ColumnStore::FetchDynamic(const Handle& statement, SQLUSMALLINT number, Column& column, const Context& context) {
+  if (column.integers_only) {
+    std::int64_t value = 0;
+    SQLLEN indicator = 0;
+    Check(SQLGetData(statement.get(), number, SQL_C_SBIGINT, &value, 0, &indicator), statement, context);
+    const bool null = indicator == SQL_NULL_DATA;
+    column.kinds.push_back(null ? Kind::kNull : Kind::kInteger);
+    column.integers.push_back(null ? 0 : value);
+    return;
+  }
   WideString spelled;
   const std::size_t row = column.kinds.size();
   bool present = false;
@@ -203,15 +228,11 @@ void ColumnStore::FetchValue(const Handle& statement, SQLUSMALLINT number, Colum
 
 std::size_t ColumnStore::FetchAll(const Handle& statement, const Context& context) {
   std::size_t fetched = 0;
-  // The values of a dynamic result are in the companions after the columns.
-  const std::size_t first = dynamic_ ? columns_.size() + 1 : 1;
   for (;;) {
     SQLRETURN rc = SQLFetch(statement.get());
     if (rc == SQL_NO_DATA) break;
     Check(rc, statement, context);
-    for (std::size_t i = 0; i < columns_.size(); ++i) {
-      FetchValue(statement, static_cast<SQLUSMALLINT>(first + i), columns_[i], context);
-    }
+    for (Column& column : columns_) FetchValue(statement, column.value_number, column, context);
     ++fetched;
   }
   row_count_ += fetched;

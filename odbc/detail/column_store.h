@@ -49,11 +49,14 @@ struct ColumnDescription {
 class ColumnStore {
  public:
   // Reads the result set's column descriptions from an executed statement.
-  // With dynamic_values (SQLite), the result holds after its columns one
-  // quote() companion for each of them, and every column is kDynamic.
-  // Values cross as driver's profile says: text wide or narrow, integers
-  // as SQL_C_SBIGINT or as digits.
-  void Describe(const Handle& statement, const Context& context, bool dynamic_values, const DriverProfile& driver);
+  // With dynamic_values (SQLite), every column is kDynamic and the result
+  // holds after its columns one quote() companion for each of them, but for
+  // the columns integer_columns marks (one flag per column; empty: none):
+  // those hold only integers and nulls in every selected row, and are read
+  // as integers directly. Values cross as driver's profile says: text wide
+  // or narrow, integers as SQL_C_SBIGINT or as digits.
+  void Describe(const Handle& statement, const Context& context, bool dynamic_values, const DriverProfile& driver,
+                const std::vector<bool>& integer_columns = {});
   // Fetches every remaining row of the result set; returns how many.
   std::size_t FetchAll(const Handle& statement, const Context& context);
   // Gives back the spare capacity left by growing while fetching.
@@ -77,6 +80,8 @@ class ColumnStore {
 
   struct Column {
     ColumnDescription description;
+    SQLUSMALLINT value_number = 0;  // the result column its values are read from
+    bool integers_only = false;     // kDynamic: read as SQL_C_SBIGINT, no quote() companion
     std::vector<bool> nulls;
     std::vector<std::int64_t> integers;  // kDynamic: an integer, or the bits of a real
     std::vector<double> reals;
@@ -92,7 +97,6 @@ class ColumnStore {
 
   std::vector<Column> columns_;
   std::size_t row_count_ = 0;
-  bool dynamic_ = false;
   bool wide_text_ = true;
   bool bigint_ = true;
 };

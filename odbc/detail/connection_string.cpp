@@ -125,6 +125,11 @@ std::string BoundedConnectionString(std::string_view data_source, std::string_vi
   // read one at a time: without StepAPI the driver first reads them all into
   // memory as text, about 170 bytes a row more at the peak.
   text += "Timeout=" + std::to_string(statement * 1000 / 2) + ";NoCreat=1;StepAPI=1";
+  // psqlODBC: a selection read through a cursor, a thousand rows at a time,
+  // rather than whole into the driver's memory (about 100 bytes a row) before
+  // the first row is handed over. The cursor's transaction ends when its
+  // statement is freed, before the first write.
+  text += ";UseDeclareFetch=1;Fetch=1000";
   // PostgreSQL: a network that stops carrying packets ends the connection
   // a little past the statement timeout, as MariaDB's read timeout does. A
   // pqopt entry of the data source (also an empty one) is the operator's,

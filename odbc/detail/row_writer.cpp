@@ -172,11 +172,16 @@ Context WithStatement(const Context& context, const std::string& text) {
 
 }  // namespace
 
-bool RowWriter::IsIdentityColumn(std::size_t column) const {
-  return identity_.kind != RowIdentity::Kind::kAllValues &&
-         std::find(identity_.result_columns.begin(), identity_.result_columns.end(), column) !=
-             identity_.result_columns.end();
+RowWriter::RowWriter(const ConnectionState& connection, const SelectStatement& statement, const RowIdentity& identity)
+    : connection_(connection), statement_(statement), identity_(identity) {
+  identity_column_.assign(statement_.columns.size(), false);
+  if (identity_.kind == RowIdentity::Kind::kAllValues) return;
+  for (std::size_t column : identity_.result_columns) {
+    if (column < identity_column_.size()) identity_column_[column] = true;
+  }
 }
+
+bool RowWriter::IsIdentityColumn(std::size_t column) const { return identity_column_[column]; }
 
 std::string RowWriter::WhereIdentity() const {
   std::string where;
@@ -195,8 +200,12 @@ RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<s
     shape_ += pending[i] ? 'S' : '-';
     shape_ += store.IsNull(row, i) ? 'N' : '=';
   }
+  if (last_ != nullptr && shape_ == last_shape_) return *last_;
   auto found = prepared_.find(shape_);
-  if (found != prepared_.end()) return found->second;
+  if (found != prepared_.end()) {
+    last_shape_ = shape_;
+    return *(last_ = &found->second);
+  }
 
   std::string text = "UPDATE " + statement_.table + " SET ";
   std::size_t parameters = 0;
@@ -230,7 +239,8 @@ RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<s
   Context c = WithStatement(context, text);
   Prepared prepared{NewStatement(connection_, c), text, std::vector<Parameter>(parameters), c};
   Prepare(connection_, prepared.statement, text, prepared.context);
-  return prepared_.emplace(shape_, std::move(prepared)).first->second;
+  last_shape_ = shape_;
+  return *(last_ = &prepared_.emplace(shape_, std::move(prepared)).first->second);
 }
 
 void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& pending, ColumnStore& store,

@@ -42,8 +42,7 @@ struct Parameter {
 
 class RowWriter {
  public:
-  RowWriter(const ConnectionState& connection, const SelectStatement& statement, const RowIdentity& identity)
-      : connection_(connection), statement_(statement), identity_(identity) {}
+  RowWriter(const ConnectionState& connection, const SelectStatement& statement, const RowIdentity& identity);
 
   // Writes the pending values (one slot per selected column, empty where
   // unchanged) of row, whose values as read are in store, by one UPDATE that
@@ -80,6 +79,12 @@ class RowWriter {
   // compared with IS NULL); a selection rarely needs more than one or two.
   std::map<std::string, Prepared, std::less<>> prepared_;
   std::string shape_;  // kept, so that working out a row's shape allocates nothing
+  // The last row's shape and its statement: the rows of a walk nearly all
+  // share one, which is then found without a look-up.
+  std::string last_shape_;
+  Prepared* last_ = nullptr;
+  // For each selected column, whether it is one of the identity's.
+  std::vector<bool> identity_column_;
 };
 
 }  // namespace odbc::detail

@@ -142,6 +142,8 @@ std::optional<SelectStatement> SelectStatement::Parse(std::string_view text, std
   Scanner scan(text);
   SelectStatement statement;
   if (!scan.Keyword("select")) return fail("the statement does not begin with SELECT");
+  scan.SkipSpace();
+  statement.select_list_begin = scan.pos();
   do {
     auto column = scan.Identifier();
     if (!column) return fail("each item of the select list must be a plain column name");
@@ -155,6 +157,7 @@ std::optional<SelectStatement> SelectStatement::Parse(std::string_view text, std
   auto table = scan.Identifier();
   if (!table) return fail("FROM must name one table");
   statement.table = *table;
+  statement.tail_begin = scan.pos();
 
   // What follows may only filter or order the rows of that one table.
   if (!scan.AtEnd() && !scan.Keyword("where") && !scan.Keyword("order")) {

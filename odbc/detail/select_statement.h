@@ -15,8 +15,13 @@ namespace odbc::detail {
 struct SelectStatement {
   std::vector<std::string> columns;  // the select list's names, as written
   std::string table;                 // as written
-  // Where further columns may be added: just after the last select item.
+  // Where the select list begins (its first item) and where further columns
+  // may be added: just after the last select item.
+  std::size_t select_list_begin = 0;
   std::size_t select_list_end = 0;
+  // Just after the table's name: what follows is empty, or a WHERE or
+  // ORDER BY clause.
+  std::size_t tail_begin = 0;
 
   // Parses text; returns nothing, and sets *why, when the statement is not of
   // that shape (a join, an expression or '*' in the select list, a GROUP BY,

@@ -19,7 +19,8 @@ using odbc::detail::BoundedConnectionString;
 using odbc::detail::IsDataSourceName;
 
 constexpr const char* kDefaultBounds =
-    "DSN=Rodorivero;CONN_TIMEOUT=15;READ_TIMEOUT=35;WRITE_TIMEOUT=35;Timeout=15000;NoCreat=1;StepAPI=1";
+    "DSN=Rodorivero;CONN_TIMEOUT=15;READ_TIMEOUT=35;WRITE_TIMEOUT=35;Timeout=15000;NoCreat=1;StepAPI=1;"
+    "UseDeclareFetch=1;Fetch=1000";
 
 using Entries = std::vector<std::pair<const char*, const char*>>;
 

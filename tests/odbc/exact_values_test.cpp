@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "database.h"
+#include "detail/select_statement.h"
+#include "detail/sqlite_selection.h"
 #include "odbc/error.h"
 #include "odbc/recordset.h"
 #include "ui/error_kinds.h"
@@ -169,33 +172,58 @@ INSTANTIATE_TEST_SUITE_P(Engines, ExactValuesTest, testing::ValuesIn(kri_test::T
                          [](const auto& info) { return kri_test::EngineTestName(info.param); });
 
 // SQLite keeps in a column whatever was stored there, whatever its declared
-// type. Each such value is repaired into the key as exactly what it is.
+// type. Each such value is repaired into the key as exactly what it is: read
+// through quote() where the column holds anything but integers, and read as
+// an integer where it holds nothing else (the 64-bit extremes included).
 TEST(SqliteValuesTest, EachValueIsCopiedAsWhatItIsWhateverTheColumnIsDeclared) {
   odbc::Connection db, other;
   kri_test::OpenTestDatabase(db, {"sqlite", "KriSqlite"});
   kri_test::OpenTestDatabase(other, {"sqlite", "KriSqlite"});
-  kri_test::DropTable(other, "tblValues");
-  Execute(other, "CREATE TABLE tblValues (Id INT PRIMARY KEY, DocId INT)");
-  const std::vector<Value> ids = {
-      Value::FromText("12x"),   Value(1.5),   Value::FromText("abc"),        Value(2.5),
-      Value(Value::Binary{std::string("\x00\xff", 2)}), Value(std::int64_t{9007199254740993}),
-      Value(0.1 + 0.2),         Value::FromText("smile \xF0\x9F\x98\x80 end"), Value(-3.0e-300),
+  struct Case {
+    std::vector<Value> ids;
+    std::vector<bool> integer_columns;  // Id, DocId: which are read as integers
   };
-  for (const Value& id : ids) ExecuteWith(other, "INSERT INTO tblValues (Id, DocId) VALUES (?, 0)", {id});
+  const std::vector<Case> cases = {
+      {{
+          Value::FromText("12x"),   Value(1.5),   Value::FromText("abc"),        Value(2.5),
+          Value(Value::Binary{std::string("\x00\xff", 2)}), Value(std::int64_t{9007199254740993}),
+          Value(0.1 + 0.2),         Value::FromText("smile \xF0\x9F\x98\x80 end"), Value(-3.0e-300),
+       },
+       {false, true}},
+      {{
+           Value(std::int64_t{9007199254740993}), Value(std::numeric_limits<std::int64_t>::max()),
+           Value(std::numeric_limits<std::int64_t>::min()), Value(-1), Value(0), Value(7),
+       },
+       {true, true}},
+  };
+  const std::string selection = "select Id,DocId from tblValues Where DocId = 0  ";
+  for (const auto& [ids, integer_columns] : cases) {
+    SCOPED_TRACE(ids.front().ToString());
+    kri_test::DropTable(other, "tblValues");
+    Execute(other, "CREATE TABLE tblValues (Id INT PRIMARY KEY, DocId INT)");
+    for (const Value& id : ids) ExecuteWith(other, "INSERT INTO tblValues (Id, DocId) VALUES (?, 0)", {id});
+    std::string why;
+    const auto statement = odbc::detail::SelectStatement::Parse(selection, &why);
+    ASSERT_TRUE(statement) << why;
+    EXPECT_EQ(odbc::detail::IntegerColumns(odbc::detail::StateOf(db), selection, *statement, statement->columns,
+                                           {"test", "tblValues", selection, ""}),
+              integer_columns);
 
-  odbc::Recordset records;
-  OpenSelection(records, "select Id,DocId from tblValues Where DocId = 0  ", db);
-  ASSERT_EQ(records.RecordCount(), static_cast<std::int32_t>(ids.size()));
-  std::vector<Value> read;
-  while (!records.Eof()) {
-    read.push_back(records.Fields().Item("Id").Value());
-    records.Fields().Item("DocId").SetValue(records.Fields().Item("Id"));
-    records.Update();
-    records.MoveNext();
+    odbc::Recordset records;
+    OpenSelection(records, selection, db);
+    ASSERT_EQ(records.RecordCount(), static_cast<std::int32_t>(ids.size()));
+    std::vector<Value> read;
+    while (!records.Eof()) {
+      read.push_back(records.Fields().Item("Id").Value());
+      records.Fields().Item("DocId").SetValue(records.Fields().Item("Id"));
+      records.Update();
+      records.MoveNext();
+    }
+    records.Close();
+    EXPECT_EQ(read, ids) << "each value read as what it is";
+    EXPECT_EQ(QueryValue(other, "SELECT COUNT(*) FROM tblValues WHERE DocId IS Id AND typeof(DocId) = typeof(Id)"),
+              S(std::to_string(ids.size()).c_str()));
   }
-  EXPECT_EQ(read, ids) << "each value read as what it is";
-  EXPECT_EQ(QueryValue(other, "SELECT COUNT(*) FROM tblValues WHERE DocId IS Id AND typeof(DocId) = typeof(Id)"),
-            S(std::to_string(ids.size()).c_str()));
   kri_test::DropTable(other, "tblValues");
 }
 

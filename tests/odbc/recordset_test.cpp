@@ -6,13 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "odbc/error.h"
 #include "database.h"
+#include "detail/odbc_api.h"
+#include "odbc/error.h"
 
 namespace {
 
@@ -371,6 +373,136 @@ TEST(RecordsetIdentityTest, ATableWithoutKeyNeverTakesTheKeyOfATableNamedAlike) 
             (std::vector<Row>{{S("a"), S("5")}, {S("b"), S("5")}, {S("c"), S("6")}}));
   EXPECT_EQ(Query(other, "SELECT Id, CaseId FROM tblcase"), (std::vector<Row>{{S("5"), S("0")}}));
   for (const char* table : {"tblCase", "tblcase"}) kri_test::DropTable(other, table);
+}
+
+// The server's superuser through its socket, with plain ODBC calls: the
+// test user may not turn MariaDB's general log on or read it.
+class MariaDbRoot {
+ public:
+  MariaDbRoot() {
+    const std::string socket = kri_test::RequiredEnvironment("KRI_TEST_TMP") + "/mariadb/mariadb.sock";
+    const std::string text = "DRIVER={MariaDB Unicode};SOCKET=" + socket + ";UID=root;";
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
+    SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
+    connected_ = SQL_SUCCEEDED(SQLDriverConnect(dbc_, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
+                                                SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT));
+  }
+  ~MariaDbRoot() {
+    if (connected_) SQLDisconnect(dbc_);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+    SQLFreeHandle(SQL_HANDLE_ENV, env_);
+  }
+  bool connected() const { return connected_; }
+  // The first column of every row, as text.
+  std::vector<std::string> Query(const std::string& sql) {
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &statement);
+    std::vector<std::string> rows;
+    const SQLRETURN rc = SQLExecDirect(statement, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+    EXPECT_TRUE(SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) << sql;
+    SQLSMALLINT columns = 0;
+    SQLNumResultCols(statement, &columns);
+    while (columns > 0 && SQL_SUCCEEDED(SQLFetch(statement))) {
+      char text[2048] = {};
+      SQLLEN length = 0;
+      SQLGetData(statement, 1, SQL_C_CHAR, text, sizeof text, &length);
+      rows.emplace_back(length == SQL_NULL_DATA ? "" : text);
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, statement);
+    return rows;
+  }
+
+ private:
+  SQLHENV env_ = SQL_NULL_HENV;
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+  bool connected_ = false;
+};
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Each row's write is a transaction of its own, as the server sees it, also
+// where the selection was read in several statements: more rows than
+// psqlODBC's cursor fetches at a time, more than one of MariaDB's chunks.
+// PostgreSQL: our session is idle, in no transaction, after the Open and
+// after each write. MariaDB: its general log of our session holds no
+// transaction begun after the selection's snapshot was committed, and no
+// autocommit turned off; the selection was read in two chunks.
+TEST_P(RecordsetTest, NoTransactionSpansTwoRowsWrites) {
+  const std::string& engine = GetParam().name;
+  if (engine != "postgresql" && engine != "mariadb") GTEST_SKIP() << "a server's view of its sessions";
+  kri_test::DropTable(other_, "tblDocument");
+  Execute(other_, "CREATE TABLE tblDocument (Id BIGINT NOT NULL PRIMARY KEY, DocId BIGINT, Title VARCHAR(40))");
+  Execute(other_, engine == "postgresql"
+                      ? "INSERT INTO tblDocument SELECT x, 0, 't' FROM generate_series(1, 12000) AS x"
+                      : "INSERT INTO tblDocument SELECT seq, 0, 't' FROM seq_1_to_12000");
+  const std::string session =
+      QueryValue(db_, engine == "postgresql" ? "SELECT pg_backend_pid()" : "SELECT CONNECTION_ID()").value_or("?");
+  auto server_state = [&] {
+    return QueryValue(other_, "SELECT state || ' ' || (xact_start IS NULL)::text || ' ' || (backend_xid IS NULL)::text "
+                              "FROM pg_stat_activity WHERE pid = " + session);
+  };
+  std::optional<MariaDbRoot> root;
+  std::string log_output;
+  if (engine == "mariadb") {
+    root.emplace();
+    if (!root->connected()) GTEST_SKIP() << "MariaDB's root is not reachable through the servers' socket";
+    const std::vector<std::string> output = root->Query("SELECT @@log_output");
+    log_output = output.empty() ? "FILE" : output.front();
+    root->Query("SET GLOBAL log_output = 'TABLE'");
+    root->Query("SET GLOBAL general_log = 1");
+  }
+
+  odbc::Recordset records;
+  OpenSelection(records, "select Id,DocId from tblDocument Where DocId = 0  ", db_);
+  ASSERT_EQ(records.RecordCount(), 12000);
+  if (engine == "postgresql") {
+    EXPECT_EQ(server_state(), S("idle true true")) << "after the Open";
+  }
+  odbc::Field& key = records.Fields().Item("DocId");
+  odbc::Field& source = records.Fields().Item("Id");
+  for (int row = 0; row < 3; ++row) {
+    key.SetValue(source);
+    records.Update();
+    if (engine == "postgresql") {
+      EXPECT_EQ(server_state(), S("idle true true")) << "after row " << row + 1;
+    }
+    records.MoveNext();
+  }
+  records.Close();
+  EXPECT_EQ(QueryValue(other_, "SELECT COUNT(*) FROM tblDocument WHERE DocId <> 0"), S("3"));
+
+  if (engine == "mariadb") {
+    root->Query("SET GLOBAL general_log = 0");
+    root->Query("SET GLOBAL log_output = '" + log_output + "'");
+    std::vector<std::string> log = root->Query(
+        "SELECT CONCAT(command_type, ' ', CONVERT(argument USING utf8mb4)) FROM mysql.general_log WHERE thread_id = " +
+        session + " AND command_type IN ('Query', 'Execute') ORDER BY event_time");
+    std::size_t updates = 0, chunks = 0;
+    bool snapshot_open = false;
+    for (const std::string& entry : log) {
+      const std::string statement = Upper(entry.substr(entry.find(' ') + 1));
+      SCOPED_TRACE(entry);
+      EXPECT_EQ(statement.find("AUTOCOMMIT=0"), std::string::npos);
+      EXPECT_EQ(statement.find("AUTOCOMMIT = 0"), std::string::npos);
+      if (statement.rfind("START TRANSACTION", 0) == 0 || statement.rfind("BEGIN", 0) == 0) {
+        EXPECT_EQ(updates, 0u) << "a transaction begun after the first write";
+        snapshot_open = true;
+      }
+      if (statement.rfind("COMMIT", 0) == 0) snapshot_open = false;
+      if (statement.rfind("SELECT ID,DOCID FROM TBLDOCUMENT", 0) == 0) ++chunks;
+      if (statement.rfind("UPDATE", 0) == 0) {
+        EXPECT_FALSE(snapshot_open) << "a write inside the selection's transaction";
+        ++updates;
+      }
+    }
+    EXPECT_EQ(updates, 3u);
+    EXPECT_EQ(chunks, 2u) << "12,000 rows in chunks of 10,000";
+  }
+  kri_test::DropTable(other_, "tblDocument");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RecordsetTest, testing::ValuesIn(kri_test::TestEngines()),

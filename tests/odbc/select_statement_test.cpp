@@ -1,5 +1,7 @@
 #include "detail/select_statement.h"
 
+#include "detail/key_chunks.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -11,6 +13,9 @@ TEST(SelectStatementTest, ReadsTheOutlineWithoutTouchingTheText) {
   ASSERT_TRUE(statement) << why;
   EXPECT_EQ(statement->columns, (std::vector<std::string>{"DossierId", "DbRelId"}));
   EXPECT_EQ(statement->table, "tblDossierDbRelation");
+  EXPECT_EQ(text.substr(statement->select_list_begin, statement->select_list_end - statement->select_list_begin),
+            "DossierId,DbRelId");
+  EXPECT_EQ(text.substr(statement->tail_begin), " Where DbRelId = 0  ");
   EXPECT_EQ(odbc::detail::SelectStatement::WithExtraColumns(text, statement->select_list_end, {"\"id\"", "ctid"}),
             "select DossierId,DbRelId,\"id\",ctid from tblDossierDbRelation Where DbRelId = 0  ");
 }
@@ -39,6 +44,42 @@ TEST(SelectStatementTest, AcceptsAndRefuses) {
   for (const Case& c : cases) {
     std::string why;
     EXPECT_EQ(odbc::detail::SelectStatement::Parse(c.text, &why).has_value(), c.accepted) << c.text << ": " << why;
+  }
+}
+
+// The chunks of a selection read by its key: the statement's own condition
+// kept whole in parentheses (an OR in it must not swallow the key's bound),
+// or no chunks at all where the tail could not take more.
+TEST(SelectStatementTest, KeyChunksKeepTheConditionWholeOrAreNotMade) {
+  struct Case {
+    const char* text;
+    const char* first;  // empty: no chunks
+    const char* after_7;
+  };
+  const Case cases[] = {
+      {"select Id,DocId from tblDocument Where DocId = 0  ",
+       "select Id,DocId from tblDocument WHERE ( DocId = 0  ) ORDER BY Id LIMIT 100",
+       "select Id,DocId from tblDocument WHERE ( DocId = 0  ) AND Id > 7 ORDER BY Id LIMIT 100"},
+      {"select Id,DocId from tblDocument where DocId = 0 or DocId is null",
+       "select Id,DocId from tblDocument WHERE ( DocId = 0 or DocId is null) ORDER BY Id LIMIT 100",
+       "select Id,DocId from tblDocument WHERE ( DocId = 0 or DocId is null) AND Id > 7 ORDER BY Id LIMIT 100"},
+      {"select Id,DocId from tblDocument", "select Id,DocId from tblDocument ORDER BY Id LIMIT 100",
+       "select Id,DocId from tblDocument WHERE Id > 7 ORDER BY Id LIMIT 100"},
+      {"select Id,DocId from tblDocument Where DocId = 0 ORDER BY DocId", "", ""},
+      {"select Id,DocId from tblDocument Where DocId = 0 LIMIT 5", "", ""},
+      {"select Id,DocId from tblDocument Where DocId = 0 -- a comment", "", ""},
+      {"select Id,DocId from tblDocument ORDER BY Id", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string why;
+    auto statement = odbc::detail::SelectStatement::Parse(c.text, &why);
+    ASSERT_TRUE(statement) << why;
+    auto chunks = odbc::detail::KeyChunks::For(c.text, statement->tail_begin, "Id", 100);
+    ASSERT_EQ(chunks.has_value(), *c.first != '\0');
+    if (!chunks) continue;
+    EXPECT_EQ(chunks->First(), c.first);
+    EXPECT_EQ(chunks->After(7), c.after_7);
   }
 }
 

@@ -42,12 +42,16 @@ void RepairIndex(const IndexDefinition& index, Connection& connection, ProgressV
   }
   if (records.RecordCount() > 0) {
     view.SetProgressRange(records.RecordCount());
+    // Looked up once: the fields stay the same for the whole selection.
+    auto& fields = records.Fields();
+    auto& key = fields.Item(index.KeyColumn);
+    auto& source = fields.Item(index.SourceColumn);
     while (!records.Eof()) {
       // The bar reads n while the n-th row is written.
       view.AdvanceProgress();
-      auto& fields = records.Fields();
-      fields.Item(index.KeyColumn).SetValue(fields.Item(index.SourceColumn));
+      key.SetValue(source);
       records.Update();
+      // The row is saved here, by itself.
       records.MoveNext();
     }
   }
