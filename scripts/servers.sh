@@ -36,6 +36,16 @@
 # With KRI_TEST_ODBC32=1, DIR/odbc32/ holds the same data sources for a 32-bit program (the 32-bit Windows program
 # under wine32), each driver named by its i386 library (scripts/odbc32.sh); DIR/odbc/ stays the native one.
 #
+# KRI_TEST_SLOTS: names (letters, digits, _ . -) of slots, one for each test program that runs beside the others: a slot
+# NAME gets a database kelvarin_NAME (dots and dashes as _) on each server, SQLite files of its own and DIR/slots/NAME/
+# laid out as DIR is (env, odbc/, odbc32/), its data sources those above on its own databases. A test given
+# KRI_TEST_SERVERS=DIR/slots/NAME finds everything there as in DIR.
+#
+# The SQLite files live in a folder under /dev/shm when there is one (DIR/sqlite links to it): nothing the tests
+# check depends on a commit reaching the disk, and on a loaded disk every commit waits for it. The "server down" ports
+# stay bound, never listening, by a process of this script's own until `stop`, so that a connection there is refused
+# for the whole run and no other server can take them meanwhile.
+#
 # KRI_SERVER_TIMEOUT (seconds, default 60) bounds the wait for each server to accept connections.
 set -euo pipefail
 
@@ -124,6 +134,33 @@ free_port() {
   die "found no free TCP port"
 }
 
+# Starts a process that binds COUNT ports on 127.0.0.1 and never listens on them (a connection there is refused), and
+# holds them until it is stopped; prints them, one a line. The kernel picks each (bind to port 0): none is in use, and
+# no connection or server can take one while it is held. Perl is Debian's essential perl-base.
+hold_ports() {
+  local count=$1 ports=0 i
+  # shellcheck disable=SC2016  # Perl's variables
+  (cd "$DIR" && exec setsid perl -MSocket -e '
+    my ($count) = @ARGV; my @held;
+    for (1 .. $count) {
+      socket(my $s, PF_INET, SOCK_STREAM, 0) or die "socket: $!";
+      bind($s, pack_sockaddr_in(0, inet_aton("127.0.0.1"))) or die "bind: $!";
+      push @held, $s;
+      print((unpack_sockaddr_in(getsockname($s)))[0], "\n");
+    }
+    close STDOUT; $SIG{TERM} = sub { exit 0 }; sleep 3600 while 1;' "$count" "$DIR" </dev/null >"$DIR/held-ports" \
+    2>"$DIR/port-holder.log") &
+  echo $! >"$DIR/port-holder.pid"
+  for ((i = 0; i < 100; i++)); do
+    ports=$(grep -c . "$DIR/held-ports" 2>/dev/null || true)
+    ((${ports:-0} >= count)) && break
+    pid_is_ours "$(<"$DIR/port-holder.pid")" "$DIR" || die "the port holder ended: $(cat "$DIR/port-holder.log")"
+    sleep 0.05
+  done
+  ((${ports:-0} >= count)) || die "the port holder bound no ports within 5 s"
+  cat "$DIR/held-ports"
+}
+
 # --- helpers -------------------------------------------------------------------------------------------------------
 
 random_password() {
@@ -176,7 +213,8 @@ run_sql() {
   local what=$1 password=$2 out
   shift 2
   if ! out=$("$@" 2>&1); then
-    echo "${out//$password/********}" >&2
+    [[ -z $password ]] || out=${out//$password/********}
+    echo "$out" >&2
     die "$what failed"
   fi
 }
@@ -379,19 +417,55 @@ shim_database() {
   echo "shim$(sed -E 's/([A-Z0-9])/-\L\1/g' <<<"$name").db"
 }
 
+# --- engines this machine lacks ------------------------------------------------------------------------------------
+
+# Why an engine cannot be set up here: its ODBC driver or its server is not installed. Such an engine's data sources
+# are written all the same, with a driver that names it absent (driver_or_marker).
+declare -A ABSENT=()
+find_absent_engines() {
+  local libdir engine
+  libdir=/usr/lib/$(multiarch)/odbc
+  [[ -f $libdir/libsqlite3odbc.so ]] || ABSENT[sqlite]="its ODBC driver $libdir/libsqlite3odbc.so is not installed"
+  if uses postgresql; then
+    if [[ ! -f $libdir/psqlodbcw.so || ! -f $libdir/psqlodbca.so ]]; then
+      ABSENT[postgresql]="its ODBC drivers $libdir/psqlodbc[wa].so are not installed"
+    elif ! (pg_bindir) >/dev/null 2>&1; then
+      ABSENT[postgresql]="its server is not installed"
+    fi
+  fi
+  if uses mariadb; then
+    if [[ ! -f $libdir/libmaodbc.so ]]; then
+      ABSENT[mariadb]="its ODBC driver $libdir/libmaodbc.so is not installed"
+    elif ! PATH=$PATH:/usr/sbin command -v mariadbd >/dev/null; then
+      ABSENT[mariadb]="its server is not installed"
+    fi
+  fi
+  for engine in "${!ABSENT[@]}"; do
+    echo "servers.sh: $engine is left out, ${ABSENT[$engine]} (scripts/packages.sh installs it): its tests skip" >&2
+  done
+}
+
+# A server of ENGINE runs here.
+starts() { uses "$1" && [[ -z ${ABSENT[$1]:-} ]]; }
+
+# driver_or_marker ENGINE LIBRARY: LIBRARY, or for an absent ENGINE a path that says so: every connection through it
+# then fails with unixODBC's "Can't open lib '/nonexistent/kri-test-absent/ENGINE/...'", which the test command
+# reports as a skip (tests/CMakeLists.txt).
+driver_or_marker() {
+  if [[ -n ${ABSENT[$1]:-} ]]; then echo "/nonexistent/kri-test-absent/$1/$(basename "$2")"; else echo "$2"; fi
+}
+
 # --- ODBC ----------------------------------------------------------------------------------------------------------
 
 write_odbc_files() {
   local password=$1 pg_port=$2 maria_port=$3 pg_down=$4 maria_down=$5 silent=$6 libdir
   libdir=/usr/lib/$(multiarch)/odbc
   local sqlite_so=$libdir/libsqlite3odbc.so pg_so=$libdir/psqlodbcw.so pg_ansi_so=$libdir/psqlodbca.so
-  local maria_so=$libdir/libmaodbc.so so
-  local -a drivers=("$sqlite_so")
-  if uses postgresql; then drivers+=("$pg_so" "$pg_ansi_so"); fi
-  if uses mariadb; then drivers+=("$maria_so"); fi
-  for so in "${drivers[@]}"; do
-    [[ -f "$so" ]] || die "ODBC driver $so not found (run scripts/packages.sh)"
-  done
+  local maria_so=$libdir/libmaodbc.so
+  sqlite_so=$(driver_or_marker sqlite "$sqlite_so")
+  pg_so=$(driver_or_marker postgresql "$pg_so")
+  pg_ansi_so=$(driver_or_marker postgresql "$pg_ansi_so")
+  maria_so=$(driver_or_marker mariadb "$maria_so")
   mkdir -p "$DIR/odbc"
   chmod 700 "$DIR/odbc"
   # DontDLClose keeps each driver mapped after disconnect, so leak reports can name the driver's frames.
@@ -669,6 +743,63 @@ check_odbc_sees_dsns() {
   done
 }
 
+# --- slots ---------------------------------------------------------------------------------------------------------
+
+# sqlite_files FOLDER: FOLDER/sqlite, a link to a folder of its own below the SQLite root, with the empty databases of
+# the SQLite data sources; and FOLDER/shim for the fault profile's files.
+sqlite_files() {
+  local folder=$1 root files dsn
+  root=$(<"$DIR/sqlite-root")
+  files=$root/main
+  [[ $folder == "$DIR" ]] || files=$root/$(basename "$folder")
+  mkdir -p "$files" "$folder"
+  ln -sfn "$files" "$folder/sqlite"
+  sqlite3 "$files/kelvarin.db" 'VACUUM;'
+  sqlite3 "$files/kelvarin-wal.db" 'PRAGMA journal_mode=WAL;' >/dev/null
+  if [[ -n "$SHIM_DIR" ]]; then
+    mkdir -p "$folder/shim"
+    for dsn in "${!SHIM_PROFILES[@]}"; do sqlite3 "$files/$(shim_database "$dsn")" 'VACUUM;'; done
+  fi
+}
+
+# make_slot NAME: its databases on the servers, its SQLite files, and DIR/slots/NAME/ laid out as DIR, on those.
+make_slot() {
+  local name=$1 folder=$DIR/slots/$1 database
+  [[ $name =~ ^[A-Za-z0-9_.-]+$ && $name != main ]] || die "not a slot's name (letters, digits, _ . -): $name"
+  database=${DB_NAME}_$(tr 'A-Z.-' 'a-z__' <<<"$name")
+  ((${#database} <= 63)) || die "a slot's name too long for a database's: $name"
+  mkdir -p "$folder/odbc"
+  chmod 700 "$folder/odbc"
+  if starts postgresql; then
+    run_sql "PostgreSQL: creating the database of slot $name" "" \
+      "$(pg_bindir)/psql" -X -q -v ON_ERROR_STOP=1 -h "$DIR/pg" -p "$PG_PORT" -U postgres -d postgres \
+      -c "CREATE DATABASE $database OWNER $DB_USER" </dev/null
+  fi
+  if starts mariadb; then
+    run_sql "MariaDB: creating the database of slot $name" "" \
+      mariadb --no-defaults --socket="$DIR/mariadb/mariadb.sock" -u root <<EOF
+CREATE DATABASE $database CHARACTER SET utf8mb4;
+GRANT ALL PRIVILEGES ON $database.* TO '$DB_USER'@'127.0.0.1';
+GRANT ALL PRIVILEGES ON $database.* TO '$DB_USER'@'localhost';
+EOF
+  fi
+  sqlite_files "$folder"
+  cp "$DIR/odbc/odbcinst.ini" "$folder/odbc/"
+  # DIR's files, with DIR's folders and database in them made the slot's.
+  local -a edits=(-e "s#$DIR/sqlite/#$folder/sqlite/#g" -e "s#$DIR/shim/#$folder/shim/#g")
+  (umask 077 && sed "${edits[@]}" -e "s#^\(Database\|DATABASE\)=$DB_NAME\$#\1=$database#" "$DIR/odbc/odbc.ini" \
+    >"$folder/odbc/odbc.ini")
+  (umask 077 && sed "${edits[@]}" -e "s#=$DIR/odbc\(/\|\$\)#=$folder/odbc\1#" \
+    -e "s#^export KRI_TEST_TMP=.*#export KRI_TEST_TMP=$folder#" \
+    -e "s#^export KRI_TEST_SQLITE_DB=.*#export KRI_TEST_SQLITE_DB=$folder/sqlite/kelvarin.db#" \
+    -e "s#^export KRI_TEST_SQLITE_WAL_DB=.*#export KRI_TEST_SQLITE_WAL_DB=$folder/sqlite/kelvarin-wal.db#" \
+    "$DIR/env" >"$folder/env")
+  if [[ ${KRI_TEST_ODBC32:-} == 1 ]]; then
+    bash "$(dirname "${BASH_SOURCE[0]}")/odbc32.sh" "$folder/odbc" "$folder/odbc32" ||
+      die "could not write $folder/odbc32"
+  fi
+}
+
 # --- commands ------------------------------------------------------------------------------------------------------
 
 # True when the server users can traverse DIR and every folder above it.
@@ -703,23 +834,20 @@ cmd_start() {
   local password pg_down maria_down silent
   password=$(random_password)
 
-  mkdir -p "$DIR/sqlite"
-  sqlite3 "$DIR/sqlite/kelvarin.db" 'VACUUM;'
-  sqlite3 "$DIR/sqlite/kelvarin-wal.db" 'PRAGMA journal_mode=WAL;' >/dev/null
-  find_test_driver
-  if [[ -n "$SHIM_DIR" ]]; then
-    local dsn
-    mkdir -p "$DIR/shim"
-    for dsn in "${!SHIM_PROFILES[@]}"; do sqlite3 "$DIR/sqlite/$(shim_database "$dsn")" 'VACUUM;'; done
+  if [[ -d /dev/shm && -w /dev/shm ]]; then
+    mktemp -d -p /dev/shm kri-sqlite.XXXXXXXX >"$DIR/sqlite-root"
+  else
+    echo "$DIR/sqlite-files" >"$DIR/sqlite-root"
   fi
+  find_test_driver
+  sqlite_files "$DIR"
 
-  if uses postgresql; then start_postgres "$password"; fi
-  if uses mariadb; then start_mariadb "$password"; fi
+  find_absent_engines
+  if starts postgresql; then start_postgres "$password"; fi
+  if starts mariadb; then start_mariadb "$password"; fi
   # Ports where nothing listens, for the "server down" data sources.
-  pg_down=$(free_port)
-  TAKEN_PORTS[$pg_down]=1
-  maria_down=$(free_port)
-  TAKEN_PORTS[$maria_down]=1
+  { read -r pg_down && read -r maria_down; } < <(hold_ports 2)
+  [[ -n ${maria_down:-} ]] || die "the port holder gave no ports"
   # Where a test listens and never answers, for the "silent server" data sources.
   silent=$(free_port)
   write_odbc_files "$password" "$PG_PORT" "$MARIA_PORT" "$pg_down" "$maria_down" "$silent"
@@ -728,10 +856,13 @@ cmd_start() {
   if [[ ${KRI_TEST_ODBC32:-} == 1 ]]; then
     bash "$(dirname "${BASH_SOURCE[0]}")/odbc32.sh" "$DIR/odbc" "$DIR/odbc32" || die "could not write $DIR/odbc32"
   fi
+  local slot
+  for slot in ${KRI_TEST_SLOTS:-}; do make_slot "$slot"; done
   local started=""
-  if uses postgresql; then started+="PostgreSQL on 127.0.0.1:$PG_PORT, "; fi
-  if uses mariadb; then started+="MariaDB on 127.0.0.1:$MARIA_PORT, "; fi
-  echo "servers.sh: ${started%, }; source $DIR/env"
+  if starts postgresql; then started+="PostgreSQL on 127.0.0.1:$PG_PORT, "; fi
+  if starts mariadb; then started+="MariaDB on 127.0.0.1:$MARIA_PORT, "; fi
+  started=${started%, }
+  echo "servers.sh: ${started:-no server}; source $DIR/env"
 }
 
 cmd_stop() {
@@ -744,9 +875,14 @@ cmd_stop() {
     # Fast shutdown for PostgreSQL (SIGINT); normal shutdown for MariaDB (SIGTERM).
     stop_pid_file "$DIR/postgres.pid" INT "$DIR"
     stop_pid_file "$DIR/mariadb.pid" TERM "$DIR"
+    stop_pid_file "$DIR/port-holder.pid" TERM "$DIR"
+    # The SQLite files, in a folder this script made by the name it gives them.
+    local sqlite_root
+    sqlite_root=$(cat "$DIR/sqlite-root" 2>/dev/null || true)
+    if [[ $sqlite_root == /dev/shm/kri-sqlite.* || $sqlite_root == "$DIR/sqlite-files" ]]; then rm -rf "$sqlite_root"; fi
     # What start made, so that DIR can be started in again.
     rm -rf "$DIR/pg" "$DIR/mariadb" "$DIR/sqlite" "$DIR/shim" "$DIR/odbc" "$DIR/odbc32" "$DIR/env" \
-      "$DIR/mariadb-client.cnf"
+      "$DIR/mariadb-client.cnf" "$DIR/slots" "$DIR/sqlite-root" "$DIR/held-ports" "$DIR/port-holder.log"
   fi
   if [[ -n "$link" ]]; then
     # Only a folder this script made for the link, by the name it gives them.

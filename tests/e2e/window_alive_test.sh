@@ -16,68 +16,16 @@ PROGRAM=${1:?usage: window_alive_test.sh PROGRAM PROBE DEMO_SH}
 PROBE=${2:?usage: window_alive_test.sh PROGRAM PROBE DEMO_SH}
 DEMO_SH=${3:?usage: window_alive_test.sh PROGRAM PROBE DEMO_SH}
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-for tool in Xvfb openbox xdotool xprop sqlite3 timeout; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (see scripts/packages.sh)"
-done
+# shellcheck source=../lib/x_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/x_session.sh"
+session_begin alive
+need_tools Xvfb openbox xdotool xprop sqlite3 timeout
 [[ -x "$PROGRAM" ]] || fail "the program $PROGRAM is not built"
 [[ -x "$PROBE" ]] || fail "the probe $PROBE is not built"
+TMP=$SESSION_TMP
 
-TMP=$(mktemp -d -p "${TMPDIR:-/tmp}" kri-alive.XXXXXXXX)
-XVFB_PID=
-WM_PID=
-APP_PID=
-stop() {
-  [[ -n "$1" ]] || return 0
-  kill "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
-cleanup() {
-  local rc=$?
-  trap - EXIT INT TERM HUP
-  if [[ $rc -ne 0 && -s "$TMP/program.log" ]]; then
-    echo "--- the program's output:" >&2
-    cat "$TMP/program.log" >&2
-  fi
-  stop "$APP_PID"
-  stop "$WM_PID"
-  stop "$XVFB_PID"
-  rm -rf "$TMP"
-  exit "$rc"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
-
-wait_for() {
-  local seconds=$1
-  shift
-  local end=$((SECONDS + seconds))
-  until "$@"; do
-    ((SECONDS < end)) || return 1
-    sleep 0.1
-  done
-}
-
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$TMP/display" 2>"$TMP/xvfb.log" &
-XVFB_PID=$!
-wait_for 10 test -s "$TMP/display" || fail "Xvfb gave no display number within 10 s: $(cat "$TMP/xvfb.log")"
-DISPLAY=:$(<"$TMP/display")
-export DISPLAY
-export QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
-export XDG_RUNTIME_DIR=$TMP/runtime XDG_CONFIG_HOME=$TMP/config XDG_CACHE_HOME=$TMP/cache XDG_DATA_HOME=$TMP/data
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI
-
-openbox --sm-disable >"$TMP/openbox.log" 2>&1 &
-WM_PID=$!
-wm_running() { xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_for 10 wm_running || fail "openbox did not start within 10 s"
+x_display 640x480
+x_openbox
 
 bash "$DEMO_SH" --prepare-only "$TMP/demo" >/dev/null || fail "scripts/demo.sh --prepare-only failed"
 DB=$TMP/demo/kelvarin-demo.db
@@ -91,13 +39,12 @@ zero_keys() { q "SELECT count(*) FROM tblDocument WHERE DocId = 0"; }
 
 "$PROGRAM" >"$TMP/program.log" 2>&1 &
 APP_PID=$!
-WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Repair indexes$' | head -n 1) || true
-[[ -n "$WID" ]] || fail "no visible window \"Repair indexes\" within 20 s"
+track "$APP_PID"
+WID=$(x_window 'Repair indexes')
 active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$WID" ]]; }
 wait_for 5 active || fail "openbox did not give the window the focus"
 
-# The button "Repareer" is at (48, 80), 89 x 25, in the client area.
-xdotool mousemove --sync --window "$WID" 92 92 click 1
+click_repareer "$WID"
 started() { (($(zero_keys) < 121600)); }
 wait_for 20 started || fail "the run did not start on tblDocument"
 # The pointer off the window, so that a cover's enter and leave change no hover look.
@@ -106,7 +53,8 @@ sleep 6
 
 for i in 1 2 3; do
   "$PROBE" ping "$WID" || fail "ping $i: the window did not answer _NET_WM_PING during the table"
-  "$PROBE" expose "$WID" 48 80 89 25 || fail "check $i: the window did not repaint its covered button during the table"
+  # shellcheck disable=SC2046  # x y width height
+  "$PROBE" expose "$WID" $(form_rect cmdStart) || fail "check $i: the window did not repaint its covered button during the table"
   sleep 3
 done
 left=$(zero_keys)
@@ -121,10 +69,7 @@ sleep 1
 xdotool search --onlyvisible --name '^Repair indexes$' | grep -qx "$WID" || fail "the close was taken during the table"
 (($(zero_keys) < left)) || fail "the run did not go on after the close"
 
-STATUS=0
-timeout 120 tail --pid="$APP_PID" -f /dev/null || fail "the program did not end within 120 s of the close"
-wait "$APP_PID" || STATUS=$?
-APP_PID=
+wait_exit "$APP_PID" 120
 [[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
 grep -q '^KelvarinRepairIndexes: .*gestopt' "$TMP/program.log" || fail "no word of the stop on standard error"
 [[ $(zero_keys) -eq 0 ]] || fail "tblDocument was not finished before the stop"
