@@ -123,6 +123,8 @@ stop_server() {
   if [[ -n "${SERVERS:-}" && -e "$SERVERS" ]]; then
     echo "demo.sh: stopping the $(server_title) server"
     bash "$ROOT/scripts/servers.sh" stop "$SERVERS" || echo "demo.sh: stopping the server failed" >&2
+    # The folder itself, when the servers lived in it (not behind a link).
+    rmdir "$SERVERS" 2>/dev/null || true
   fi
   # The data source and psql's password file hold the password of a server that is gone now.
   if [[ -n "${DEMO_DIR:-}" ]]; then rm -f "$DEMO_DIR/odbc.ini" "$DEMO_DIR/pgpass"; fi

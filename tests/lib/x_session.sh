@@ -5,12 +5,16 @@
 #
 #   source "$(dirname "${BASH_SOURCE[0]}")/../lib/x_session.sh"     (the path from the script's own folder)
 #   session_begin NAME            makes SESSION_TMP (mktemp kri-NAME.XXXXXXXX) and sets the trap; call it first
-#   fail TEXT                     "FAIL: TEXT" (or "$SESSION_PREFIX: TEXT") on standard error, exit 1
+#   fail TEXT                     "FAIL: TEXT" (or "$SESSION_PREFIX: TEXT") on standard error, exit 1 (or
+#                                 $SESSION_FAIL_STATUS)
 #   need_tools TOOL...            fails naming the first tool that is not installed
 #   wait_for SECONDS COMMAND...   runs COMMAND (its output dropped) every 0.1 s until it succeeds; status 1 after
 #                                 SECONDS
 #   track PID / untrack PID       PID is ended (SIGTERM, waited for) when the session ends / no longer
 #   at_exit COMMAND...            runs COMMAND when the session ends, in reverse order with the tracked processes
+#   at_kill COMMAND...            runs COMMAND also when the script is killed with no chance to run its trap (ctest's
+#                                 timeout): a detached guard waits for the script's end, and then ends what it
+#                                 started (processes that left its process tree, as wine's do) and removes SESSION_TMP
 #   x_display [WxH]               an Xvfb of its own (default 640x480), DISPLAY exported, and the environment of a
 #                                 Qt program that reads no user settings: xcb, no session bus, XDG folders of its own,
 #                                 no scaling
@@ -26,7 +30,7 @@
 #   wait_exit PID SECONDS         waits for PID to end, sets STATUS to its exit status; fails after SECONDS
 #
 # On a non-zero exit every SESSION_TMP/*.log is shown (its last SESSION_LOG_LINES lines, default 100, each cut to
-# 2,000 characters), after the processes are ended; SESSION_TMP is then removed.
+# 2,000 characters; 0: none), after the processes are ended; SESSION_TMP is then removed.
 
 SESSION_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 SESSION_FORM=$SESSION_LIB_DIR/../../ui/qt/frm_repair_indexes.ui
@@ -36,7 +40,7 @@ SESSION_CLEANUP=()
 
 fail() {
   echo "${SESSION_PREFIX:-FAIL}: $*" >&2
-  exit 1
+  exit "${SESSION_FAIL_STATUS:-1}"
 }
 
 need_tools() {
@@ -57,6 +61,21 @@ wait_for() {
 
 at_exit() { SESSION_CLEANUP+=("$(printf '%q ' "$@")"); }
 
+SESSION_GUARD=
+at_kill() {
+  if [[ -z $SESSION_GUARD ]]; then
+    SESSION_GUARD=$(mktemp -p "${TMPDIR:-/tmp}" kri-guard.XXXXXXXX) || fail "cannot make the guard's file"
+    printf 'rm -rf %q\n' "$SESSION_TMP" >"$SESSION_GUARD"
+    # Twice detached: not a descendant of the script, so a kill of its process tree leaves the guard running.
+    # shellcheck disable=SC2016  # the guard's own variables
+    (setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
+                     if [[ -f $2 ]]; then tac "$2" | bash; rm -f "$2"; fi' guard "$$" "$SESSION_GUARD" \
+      </dev/null >/dev/null 2>&1 &)
+  fi
+  printf '%q ' "$@" >>"$SESSION_GUARD"
+  echo >>"$SESSION_GUARD"
+}
+
 session_stop_pid() {
   kill "$1" 2>/dev/null || true
   wait "$1" 2>/dev/null || true
@@ -75,10 +94,12 @@ session_end() {
   local rc=$? i log
   local -a steps=("${SESSION_CLEANUP[@]}")
   trap - EXIT INT TERM HUP
+  # The trap runs: the guard has nothing left to do.
+  [[ -n $SESSION_GUARD ]] && rm -f "$SESSION_GUARD"
   for ((i = ${#steps[@]} - 1; i >= 0; i--)); do
     eval "${steps[i]}" || true
   done
-  if [[ $rc -ne 0 && -n $SESSION_TMP ]]; then
+  if [[ $rc -ne 0 && -n $SESSION_TMP && ${SESSION_LOG_LINES:-100} != 0 ]]; then
     for log in "$SESSION_TMP"/*.log; do
       [[ -s $log ]] || continue
       echo "--- $(basename "$log"):"
