@@ -3,7 +3,7 @@
 #
 #   window_alive_test.sh PROGRAM PROBE DEMO_SH
 #
-# On a fresh demo database whose first table, tblDocument, is made to take well over 20 s (120,000 more zero keys),
+# On a fresh demo database whose first table, tblDocument, is made to take well over 20 s (240,000 more zero keys, in memory),
 # one real click starts the run. Past 6 s into that table, three times 3 s apart, the window answers a _NET_WM_PING
 # within 1 s, as openbox asks before it offers to kill a program, and repaints its button after another window
 # covered it (PROBE: tests/e2e/x11_alive_probe.cpp). Then openbox closes it (alt+F4, a
@@ -27,10 +27,11 @@ TMP=$SESSION_TMP
 x_display 640x480
 x_openbox
 
-bash "$DEMO_SH" --prepare-only "$TMP/demo" >/dev/null || fail "scripts/demo.sh --prepare-only failed"
-DB=$TMP/demo/kelvarin-demo.db
-export ODBCSYSINI=$TMP/demo ODBCINI=$TMP/demo/odbc.ini
-sqlite3 "$DB" "WITH RECURSIVE n(i) AS (SELECT 1601 UNION ALL SELECT i + 1 FROM n WHERE i < 121600)
+# In memory: on a loaded disk a commit a row would make the table take minutes.
+bash "$DEMO_SH" --prepare-only "$SESSION_FAST/demo" >/dev/null || fail "scripts/demo.sh --prepare-only failed"
+DB=$SESSION_FAST/demo/kelvarin-demo.db
+export ODBCSYSINI=$SESSION_FAST/demo ODBCINI=$SESSION_FAST/demo/odbc.ini
+sqlite3 "$DB" "WITH RECURSIVE n(i) AS (SELECT 1601 UNION ALL SELECT i + 1 FROM n WHERE i < 241600)
                INSERT INTO tblDocument (Id, DocId, Title, FileName) SELECT i, 0, 'Extra', 'extra.pdf' FROM n"
 q() { sqlite3 -cmd '.timeout 5000' "$DB" "$1"; }
 second_table() { q "SELECT group_concat(coalesce(DbRelId, 'null'), ',') FROM tblDossierDbRelation"; }
@@ -45,7 +46,7 @@ active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$WID" ]]; }
 wait_for 5 active || fail "openbox did not give the window the focus"
 
 click_repareer "$WID"
-started() { (($(zero_keys) < 121600)); }
+started() { (($(zero_keys) < 241600)); }
 wait_for 20 started || fail "the run did not start on tblDocument"
 # The pointer off the window, so that a cover's enter and leave change no hover look.
 xdotool mousemove --sync 600 440

@@ -4,7 +4,9 @@
 # display of their own with Debian's default openbox, and the form's geometry read from the form itself.
 #
 #   source "$(dirname "${BASH_SOURCE[0]}")/../lib/x_session.sh"     (the path from the script's own folder)
-#   session_begin NAME            makes SESSION_TMP (mktemp kri-NAME.XXXXXXXX) and sets the trap; call it first
+#   session_begin NAME            makes SESSION_TMP (mktemp kri-NAME.XXXXXXXX) and sets the trap; call it first.
+#                                 SESSION_FAST is a folder in memory (/dev/shm, where there is one) for databases
+#                                 whose speed must not hang on a loaded disk: a commit there waits for no disk
 #   fail TEXT                     "FAIL: TEXT" (or "$SESSION_PREFIX: TEXT") on standard error, exit 1 (or
 #                                 $SESSION_FAIL_STATUS)
 #   need_tools TOOL...            fails naming the first tool that is not installed
@@ -36,6 +38,8 @@ SESSION_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 SESSION_FORM=$SESSION_LIB_DIR/../../ui/qt/frm_repair_indexes.ui
 SESSION_PREFIX=${SESSION_PREFIX:-}
 SESSION_TMP=
+SESSION_FAST=
+SESSION_FAST_DIR=
 SESSION_CLEANUP=()
 
 fail() {
@@ -65,11 +69,11 @@ SESSION_GUARD=
 at_kill() {
   if [[ -z $SESSION_GUARD ]]; then
     SESSION_GUARD=$(mktemp -p "${TMPDIR:-/tmp}" kri-guard.XXXXXXXX) || fail "cannot make the guard's file"
-    printf 'rm -rf %q\n' "$SESSION_TMP" >"$SESSION_GUARD"
+    printf 'rm -rf %q %q\n' "$SESSION_TMP" "$SESSION_FAST_DIR" >"$SESSION_GUARD"
     # Twice detached: not a descendant of the script, so a kill of its process tree leaves the guard running.
     # shellcheck disable=SC2016  # the guard's own variables
     (setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done
-                     if [[ -f $2 ]]; then tac "$2" | bash; rm -f "$2"; fi' guard "$$" "$SESSION_GUARD" \
+                     if [[ -f $2 ]]; then bash <(tac "$2") </dev/null; rm -f "$2"; fi' guard "$$" "$SESSION_GUARD" \
       </dev/null >/dev/null 2>&1 &)
   fi
   printf '%q ' "$@" >>"$SESSION_GUARD"
@@ -106,6 +110,7 @@ session_end() {
       tail -n "${SESSION_LOG_LINES:-100}" "$log" | cut -c 1-2000
     done >&2
   fi
+  [[ -n $SESSION_FAST_DIR ]] && rm -rf "$SESSION_FAST_DIR"
   [[ -n $SESSION_TMP ]] && rm -rf "$SESSION_TMP"
   exit "$rc"
 }
@@ -113,6 +118,12 @@ session_end() {
 session_begin() {
   SESSION_TMP=$(mktemp -d -p "${TMPDIR:-/tmp}" "kri-$1.XXXXXXXX") || fail "cannot make a temporary folder"
   trap session_end EXIT
+  SESSION_FAST=$SESSION_TMP/fast
+  if [[ -d /dev/shm && -w /dev/shm ]] && SESSION_FAST_DIR=$(mktemp -d -p /dev/shm "kri-$1.XXXXXXXX"); then
+    ln -s "$SESSION_FAST_DIR" "$SESSION_FAST"
+  else
+    mkdir "$SESSION_FAST"
+  fi
   trap 'exit 130' INT
   trap 'exit 143' TERM
   trap 'exit 129' HUP

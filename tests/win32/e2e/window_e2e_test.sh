@@ -13,8 +13,9 @@
 #   close                a close while a table is walked stops the run before the next table; the program ends
 #                        with status 2
 #   alive PROBE X11_PROBE
-#                        tblDocument made to take well over 20 s; past 6 s into it, three times 3 s apart, PROBE
-#                        (e2e/hung_probe.cpp, another process) gets an answer to SendMessageTimeout(SMTO_ABORTIFHUNG)
+#                        tblDocument made to take well over 20 s (240,000 rows, in memory); past 6 s into it, three
+#                        times 3 s apart, PROBE (e2e/hung_probe.cpp, another process) gets an answer to
+#                        SendMessageTimeout(SMTO_ABORTIFHUNG)
 #                        within 1 s and IsHungAppWindow false, and the button, covered and uncovered by X11_PROBE
 #                        (tests/e2e/x11_alive_probe.cpp, native), is repainted within 1 s; a close then waits for the
 #                        table's end (status 2)
@@ -128,9 +129,12 @@ drop_tables() {
 # The demo database, on SQLite in $DB; for another engine copied from there into the test server's database, with
 # "Rodorivero" defined as that server's test data source.
 prepare_database() {
-  bash "$DEMO_SH" --prepare-only "$TMP/demo" || fail "scripts/demo.sh --prepare-only failed"
-  DB=$TMP/demo/kelvarin-demo.db
-  ODBC_DIR=$TMP/demo
+  # The long table in memory: on a loaded disk a commit a row would make it take minutes.
+  local demo=$TMP/demo
+  [[ $CASE != alive ]] || demo=$SESSION_FAST/demo
+  bash "$DEMO_SH" --prepare-only "$demo" || fail "scripts/demo.sh --prepare-only failed"
+  DB=$demo/kelvarin-demo.db
+  ODBC_DIR=$demo
   [[ $ENGINE == sqlite ]] && return 0
 
   local servers=${KRI_TEST_SERVERS:?KRI_TEST_SERVERS is not set: run through ctest (test_servers fixture)} section
@@ -368,7 +372,7 @@ case $CASE in
 
   alive)
     [[ -x "$X11_PROBE" ]] || fail "the native build's $X11_PROBE is not built"
-    sqlite3 "$DB" "WITH RECURSIVE n(i) AS (SELECT 1601 UNION ALL SELECT i + 1 FROM n WHERE i < 121600)
+    sqlite3 "$DB" "WITH RECURSIVE n(i) AS (SELECT 1601 UNION ALL SELECT i + 1 FROM n WHERE i < 241600)
                    INSERT INTO tblDocument (Id, DocId, Title, FileName) SELECT i, 0, 'Extra', 'extra.pdf' FROM n"
     cp "$DB" "$TMP/pristine.db"
     start_program
