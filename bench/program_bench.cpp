@@ -173,12 +173,7 @@ Run RunProgram(const Setup& setup, long rows) {
   const std::string log = setup.folder + "/program.log";
   bench::Child program({KRI_PROGRAM}, env, log);
   const std::vector<std::string> paint = program.Await("paint", 30);
-  {
-    // The button "Repareer" is at (48, 80), 89 x 25: its centre.
-    bench::Child click({"xdotool", "mousemove", "--sync", "--window", paint.at(2), "92", "92", "click", "1"},
-                       {"DISPLAY=" + setup.display}, log);
-    if (click.Wait() != 0) bench::Fail("xdotool failed (see " + log + ")");
-  }
+  bench::ClickRepareer(paint.at(2), setup.display, log);
   const std::vector<std::string> clicked = program.Await("click", 10);
   const std::vector<std::string> next = program.Await("next", 3600);
   program.Await("finish", 60);

@@ -2,7 +2,7 @@
 #define KRI_BENCH_PROGRAM_HARNESS_H_
 
 // What the benchmarks that run whole programs share (Linux only): an Xvfb of
-// their own, child processes started with the measuring probe
+// their own, a click on "Repareer", child processes started with the measuring probe
 // (bench/probe/bench_probe.cpp) and a pipe for its lines, a private temporary
 // folder with an odbc.ini of its own, and medians.
 
@@ -28,6 +28,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "kri/form_geometry.h"
 
 namespace bench {
 
@@ -150,6 +152,7 @@ class Child {
 
   // The next line whose first word is word (other lines are kept for later);
   // fails after timeout_s seconds or when the child closes the pipe first.
+  // An empty word takes the next line, whatever it says.
   std::vector<std::string> Await(const std::string& word, double timeout_s) {
     const long long deadline = MonotonicNs() + static_cast<long long>(timeout_s * 1e9);
     for (;;) {
@@ -157,7 +160,7 @@ class Child {
         std::istringstream words(*line);
         std::vector<std::string> parts;
         for (std::string w; words >> w;) parts.push_back(w);
-        if (!parts.empty() && parts[0] == word) {
+        if (!parts.empty() && (word.empty() || parts[0] == word)) {
           lines_.erase(line);
           return parts;
         }
@@ -220,60 +223,34 @@ class Child {
   std::vector<std::string> lines_;
 };
 
-// An Xvfb on a free display (-displayfd), ended with the object.
+// An Xvfb on a free display, ended with the object: it writes the display's
+// number to the pipe of its Child (-displayfd 3).
 class Xvfb {
  public:
-  explicit Xvfb(const std::string& log) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) Fail("pipe failed");
-    pid_ = fork();
-    if (pid_ < 0) Fail("fork failed");
-    if (pid_ == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      dup2(fds[1], 3);
-      const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-      if (out >= 0) {
-        dup2(out, 1);
-        dup2(out, 2);
-      }
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr);
-      _exit(127);
+  explicit Xvfb(const std::string& log)
+      : server_({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24"}, {}, log) {
+    try {
+      display_ = ":" + server_.Await("", 20).at(0);
+    } catch (const std::exception& e) {
+      Fail(std::string("Xvfb gave no display number (is it installed? see ") + log + "): " + e.what());
     }
-    close(fds[1]);
-    std::string number;
-    const long long deadline = MonotonicNs() + 20'000'000'000LL;
-    while (number.find('\n') == std::string::npos) {
-      pollfd p{fds[0], POLLIN, 0};
-      if (MonotonicNs() > deadline || poll(&p, 1, 200) < 0) break;
-      char c[16];
-      const ssize_t n = (p.revents & (POLLIN | POLLHUP)) ? read(fds[0], c, sizeof c) : -1;
-      if (n == 0) break;
-      if (n > 0) number.append(c, static_cast<std::size_t>(n));
-    }
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos) {
-      Stop();
-      Fail("Xvfb gave no display number (is it installed? see " + log + ")");
-    }
-    char display[32];
-    std::snprintf(display, sizeof display, ":%d", std::atoi(number.c_str()));
-    display_ = display;
   }
-  ~Xvfb() { Stop(); }
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
   const std::string& display() const { return display_; }
 
  private:
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-  pid_t pid_ = -1;
+  Child server_;
   std::string display_;
 };
+
+// One real click with xdotool on the centre of "Repareer" in window, as the
+// form places it (kri/form_geometry.h).
+inline void ClickRepareer(const std::string& window, const std::string& display, const std::string& log) {
+  constexpr int kButton[] = {KRI_FORM_CMDSTART};
+  Child click({"xdotool", "mousemove", "--sync", "--window", window, std::to_string(kButton[0] + kButton[2] / 2),
+               std::to_string(kButton[1] + kButton[3] / 2), "click", "1"},
+              {"DISPLAY=" + display}, log);
+  if (click.Wait() != 0) Fail("xdotool failed (see " + log + ")");
+}
 
 // The environment every Qt child gets: the display, xcb, no session bus, and
 // runtime and config folders of the bench's own.

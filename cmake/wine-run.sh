@@ -85,12 +85,25 @@ start() {
     wine_setup >"$WINEPREFIX.setup"
   fi
   # Exit status 0: a new server; 2: one runs already, with its helpers. Neither may inherit the lock: it would be
-  # held as long as they run.
-  if setsid wineserver "-p$KRI_WINE_LINGER" </dev/null >/dev/null 2>&1 {lock}>&-; then
-    setsid wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 {lock}>&-
+  # held as long as they run. A new server's first program shows whether the prefix can start one at all: one that
+  # cannot (an interrupted wineboot, "could not load kernel32.dll") is made anew, once.
+  if start_server {lock}>&-; then
+    if ! first_program {lock}>&-; then
+      echo "wine-run.sh: $WINEPREFIX cannot start a program: making it anew" >&2
+      stop {lock}>&-
+      rm -rf "$WINEPREFIX"
+      make_prefix {lock}>&- || die "could not make the wine prefix $WINEPREFIX"
+      wine_setup >"$WINEPREFIX.setup"
+      start_server {lock}>&-
+      first_program {lock}>&- || die "the wine prefix $WINEPREFIX, made anew, cannot start a program either"
+    fi
   fi
   exec {lock}>&-
 }
+
+start_server() { setsid wineserver "-p$KRI_WINE_LINGER" </dev/null >/dev/null 2>&1; }
+# A trivial program, bounded: the helpers it brings up stay, detached.
+first_program() { setsid timeout 120 wine cmd.exe /c exit 0 </dev/null >/dev/null 2>&1; }
 
 stop() {
   local i pids

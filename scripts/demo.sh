@@ -123,6 +123,8 @@ stop_server() {
   if [[ -n "${SERVERS:-}" && -e "$SERVERS" ]]; then
     echo "demo.sh: stopping the $(server_title) server"
     bash "$ROOT/scripts/servers.sh" stop "$SERVERS" || echo "demo.sh: stopping the server failed" >&2
+    # The folder itself, when the servers lived in it (not behind a link).
+    rmdir "$SERVERS" 2>/dev/null || true
   fi
   # The data source and psql's password file hold the password of a server that is gone now.
   if [[ -n "${DEMO_DIR:-}" ]]; then rm -f "$DEMO_DIR/odbc.ini" "$DEMO_DIR/pgpass"; fi
@@ -175,13 +177,19 @@ build() {
   if [[ -e "$BUILD_DIR" && ! -w "$BUILD_DIR" ]]; then
     die "$BUILD_DIR is not writable by $(id -un) (made by root?): remove it, or run the demo as its owner"
   fi
-  echo "demo.sh: building $BUILD_DIR (RelWithDebInfo)"
-  mkdir -p "$BUILD_DIR"
-  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRI_BUILD_TESTS=OFF \
-    -DKRI_BUILD_BENCH=OFF >"$BUILD_DIR/demo-configure.log" 2>&1 || {
-    cat "$BUILD_DIR/demo-configure.log" >&2
-    die "configuring $BUILD_DIR failed"
-  }
+  # A folder configured already (by an earlier demo, or a build of the tests) is built as it is configured: cmake
+  # --build configures it again itself when a CMakeLists.txt changed.
+  if [[ ! -f $BUILD_DIR/CMakeCache.txt ]]; then
+    echo "demo.sh: configuring $BUILD_DIR (RelWithDebInfo)"
+    mkdir -p "$BUILD_DIR"
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRI_BUILD_TESTS=OFF \
+      -DKRI_BUILD_BENCH=OFF >"$BUILD_DIR/demo-configure.log" 2>&1 || {
+      cat "$BUILD_DIR/demo-configure.log" >&2
+      rm -f "$BUILD_DIR/CMakeCache.txt"
+      die "configuring $BUILD_DIR failed"
+    }
+  fi
+  echo "demo.sh: building $BUILD_DIR"
   cmake --build "$BUILD_DIR" -j "$(nproc)" || die "building the program failed"
 }
 

@@ -8,7 +8,8 @@
 # path: /usr/lib/NATIVE-TRIPLET/odbc/X.so becomes /usr/lib/i386-linux-gnu/odbc/X.so, and MariaDB's libmaodbc.so the
 # one scripts/packages.sh unpacks (Debian's odbc-mariadb is not multi-arch). Drivers without an i386 build (the test
 # driver "Kri Test Driver*", a native library of the native build) are left out, with every data source that names
-# them. The host's tools (isql) keep using FROM_DIR.
+# them. A driver whose i386 library is not installed is named /nonexistent/kri-test-absent/i386/X.so, so that its
+# tests are reported skipped (tests/CMakeLists.txt). The host's tools (isql) keep using FROM_DIR.
 set -euo pipefail
 
 FROM=${1:?usage: odbc32.sh FROM_DIR TO_DIR}
@@ -30,6 +31,11 @@ awk -v native="$native_libdir/" -v i386="$I386_LIBDIR/" -v maria="$I386_MARIADB_
     path = substr($0, length(key) + 1)
     if (path ~ /\/libmaodbc\.so$/) path = maria
     else if (index(path, native) == 1) path = i386 substr(path, length(native) + 1)
+    # A driver whose i386 build is not installed: named absent, as servers.sh names a missing one.
+    if (key == "Driver=" && path !~ /kri-test-absent/ && system("test -f \"" path "\"") != 0) {
+      n = split(path, parts, "/")
+      path = "/nonexistent/kri-test-absent/i386/" parts[n]
+    }
     $0 = key path
   }
   { print }' "$FROM/odbcinst.ini" >"$TO/odbcinst.ini"

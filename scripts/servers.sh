@@ -38,6 +38,20 @@
 # With KRI_TEST_ODBC32=1, DIR/odbc32/ holds the same data sources for a 32-bit program (the 32-bit Windows program
 # under wine32), each driver named by its i386 library (scripts/odbc32.sh); DIR/odbc/ stays the native one.
 #
+# KRI_TEST_SLOTS: names (letters, digits, _ . -) of slots, one for each test program that runs beside the others: a slot
+# NAME gets a database kelvarin_NAME (dots and dashes as _) on each server, SQLite files of its own and DIR/slots/NAME/
+# laid out as DIR is (env, odbc/, odbc32/), its data sources those above on its own databases. A test given
+# KRI_TEST_SERVERS=DIR/slots/NAME finds everything there as in DIR. A slot named NAME+mariadb has a MariaDB server of
+# its own, for tests that act on the whole server (stop it, lock every database for a backup).
+#
+# The SQLite files live in a folder under /dev/shm when there is one (DIR/sqlite links to it): nothing the tests
+# check depends on a commit reaching the disk, and on a loaded disk every commit waits for it. The "server down" ports
+# stay bound, never listening, by a process of this script's own until `stop`, so that a connection there is refused
+# for the whole run and no other server can take them meanwhile.
+#
+# KRI_SERVERS_NO_SYNC=1 (the test command's fixture sets it) starts servers whose commits wait for no disk
+# (PostgreSQL's fsync off, MariaDB's log flushed once a second): they are thrown away with their data.
+#
 # KRI_SERVER_TIMEOUT (seconds, default 60) bounds the wait for each server to accept connections.
 set -euo pipefail
 
@@ -127,6 +141,33 @@ free_port() {
   die "found no free TCP port"
 }
 
+# Starts a process that binds COUNT ports on 127.0.0.1 and never listens on them (a connection there is refused), and
+# holds them until it is stopped; prints them, one a line. The kernel picks each (bind to port 0): none is in use, and
+# no connection or server can take one while it is held. Perl is Debian's essential perl-base.
+hold_ports() {
+  local count=$1 ports=0 i
+  # shellcheck disable=SC2016  # Perl's variables
+  (cd "$DIR" && exec setsid perl -MSocket -e '
+    my ($count) = @ARGV; my @held;
+    for (1 .. $count) {
+      socket(my $s, PF_INET, SOCK_STREAM, 0) or die "socket: $!";
+      bind($s, pack_sockaddr_in(0, inet_aton("127.0.0.1"))) or die "bind: $!";
+      push @held, $s;
+      print((unpack_sockaddr_in(getsockname($s)))[0], "\n");
+    }
+    close STDOUT; $SIG{TERM} = sub { exit 0 }; sleep 3600 while 1;' "$count" "$DIR" </dev/null >"$DIR/held-ports" \
+    2>"$DIR/port-holder.log") &
+  echo $! >"$DIR/port-holder.pid"
+  for ((i = 0; i < 100; i++)); do
+    ports=$(grep -c . "$DIR/held-ports" 2>/dev/null || true)
+    ((${ports:-0} >= count)) && break
+    pid_is_ours "$(<"$DIR/port-holder.pid")" "$DIR" || die "the port holder ended: $(cat "$DIR/port-holder.log")"
+    sleep 0.05
+  done
+  ((${ports:-0} >= count)) || die "the port holder bound no ports within 5 s"
+  cat "$DIR/held-ports"
+}
+
 # --- helpers -------------------------------------------------------------------------------------------------------
 
 random_password() {
@@ -179,7 +220,8 @@ run_sql() {
   local what=$1 password=$2 out
   shift 2
   if ! out=$("$@" 2>&1); then
-    echo "${out//$password/********}" >&2
+    [[ -z $password ]] || out=${out//$password/********}
+    echo "$out" >&2
     die "$what failed"
   fi
 }
@@ -251,6 +293,14 @@ shared_buffers = 32MB
 password_encryption = scram-sha-256
 logging_collector = off
 EOF
+  if [[ ${KRI_SERVERS_NO_SYNC:-0} == 1 ]]; then
+    cat >>"$data/postgresql.conf" <<EOF
+# KRI_SERVERS_NO_SYNC=1: a commit waits for no disk (the test command's servers; the data goes with them).
+fsync = off
+synchronous_commit = off
+full_page_writes = off
+EOF
+  fi
   own postgres:postgres "$data/pg_hba.conf" "$data/postgresql.conf"
 
   for try in 1 2 3; do
@@ -265,6 +315,7 @@ EOF
   done
   [[ $rc -eq 0 ]] || die "PostgreSQL found no free port in 3 tries"
   PG_PORT=$port
+  echo "$port" >"$DIR/pg.port"
 
   # The server's own record of its pid is the truth (setsid may have forked when the caller has job control).
   head -n 1 "$data/postmaster.pid" >"$DIR/postgres.pid"
@@ -288,9 +339,11 @@ EOF
 
 MARIA_PORT=
 
+# start_mariadb NAME PASSWORD: a server in DIR/NAME, its pid in DIR/NAME.pid, its port in DIR/NAME.port. NAME is
+# mariadb for the one the data sources above name, mariadb-SLOT for a slot's own.
 start_mariadb() {
-  local password=$1 port try rc
-  local base=$DIR/mariadb data=$DIR/mariadb/data log=$DIR/mariadb/server.log sock=$DIR/mariadb/mariadb.sock
+  local name=$1 password=$2 port try rc
+  local base=$DIR/$1 data=$DIR/$1/data log=$DIR/$1/server.log sock=$DIR/$1/mariadb.sock
   command -v mariadbd >/dev/null || PATH=$PATH:/usr/sbin
   command -v mariadbd >/dev/null || die "mariadbd not found (run scripts/packages.sh)"
   mkdir -p "$base/tmp"
@@ -304,12 +357,15 @@ start_mariadb() {
     die "MariaDB install-db failed"
   }
 
+  # KRI_SERVERS_NO_SYNC=1: a commit waits for no disk.
+  local -a no_sync=()
+  [[ ${KRI_SERVERS_NO_SYNC:-0} != 1 ]] || no_sync=(--innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --sync-frm=0)
   for try in 1 2 3; do
     port=$(free_port)
     TAKEN_PORTS[$port]=1
     rc=0
     server_user mysql
-    launch MariaDB "$DIR/mariadb.pid" "$log" \
+    launch MariaDB "$DIR/$name.pid" "$log" \
       mariadb-admin --no-defaults --socket="$sock" --connect-timeout=1 ping -- \
       "${SERVER_USER[@]}" mariadbd \
       --no-defaults \
@@ -325,14 +381,15 @@ start_mariadb() {
       --innodb-buffer-pool-size=64M \
       --innodb-log-file-size=16M \
       --character-set-server=utf8mb4 \
-      --collation-server=utf8mb4_unicode_ci || rc=$?
+      --collation-server=utf8mb4_unicode_ci \
+      "${no_sync[@]}" || rc=$?
     [[ $rc -eq 0 ]] && break
     echo "servers.sh: port $port was taken meanwhile (try $try of 3); trying another" >&2
   done
   [[ $rc -eq 0 ]] || die "MariaDB found no free port in 3 tries"
-  MARIA_PORT=$port
+  echo "$port" >"$DIR/$name.port"
 
-  cat "$base/mariadbd.pid" >"$DIR/mariadb.pid"
+  cat "$base/mariadbd.pid" >"$DIR/$name.pid"
 
   # root@localhost logs in through the socket (unix_socket authentication). Password via stdin only.
   run_sql "MariaDB: creating the test user and database" "$password" \
@@ -350,7 +407,7 @@ CREATE USER '$DB_READER'@'127.0.0.1' IDENTIFIED BY '$password';
 GRANT SELECT ON $DB_NAME.* TO '$DB_READER'@'127.0.0.1';
 EOF
   # The client reads the password from a private file rather than the command line.
-  local cnf=$DIR/mariadb-client.cnf got
+  local cnf=$DIR/$name-client.cnf got
   (umask 077 && printf '[client]\nuser=%s\npassword=%s\n' "$DB_USER" "$password" >"$cnf")
   got=$(mariadb --defaults-file="$cnf" --protocol=TCP -h 127.0.0.1 -P "$port" --connect-timeout=5 -N -B "$DB_NAME" \
     -e "SELECT CONCAT(CURRENT_USER(), ' ', DATABASE())" 2>&1) || die "MariaDB: login over TCP failed: $got"
@@ -387,19 +444,55 @@ shim_database() {
   echo "shim$(sed -E 's/([A-Z0-9])/-\L\1/g' <<<"$name").db"
 }
 
+# --- engines this machine lacks ------------------------------------------------------------------------------------
+
+# Why an engine cannot be set up here: its ODBC driver or its server is not installed. Such an engine's data sources
+# are written all the same, with a driver that names it absent (driver_or_marker).
+declare -A ABSENT=()
+find_absent_engines() {
+  local libdir engine
+  libdir=/usr/lib/$(multiarch)/odbc
+  [[ -f $libdir/libsqlite3odbc.so ]] || ABSENT[sqlite]="its ODBC driver $libdir/libsqlite3odbc.so is not installed"
+  if uses postgresql; then
+    if [[ ! -f $libdir/psqlodbcw.so || ! -f $libdir/psqlodbca.so ]]; then
+      ABSENT[postgresql]="its ODBC drivers $libdir/psqlodbc[wa].so are not installed"
+    elif ! (pg_bindir) >/dev/null 2>&1; then
+      ABSENT[postgresql]="its server is not installed"
+    fi
+  fi
+  if uses mariadb; then
+    if [[ ! -f $libdir/libmaodbc.so ]]; then
+      ABSENT[mariadb]="its ODBC driver $libdir/libmaodbc.so is not installed"
+    elif ! PATH=$PATH:/usr/sbin command -v mariadbd >/dev/null; then
+      ABSENT[mariadb]="its server is not installed"
+    fi
+  fi
+  for engine in "${!ABSENT[@]}"; do
+    echo "servers.sh: $engine is left out, ${ABSENT[$engine]} (scripts/packages.sh installs it): its tests skip" >&2
+  done
+}
+
+# A server of ENGINE runs here.
+starts() { uses "$1" && [[ -z ${ABSENT[$1]:-} ]]; }
+
+# driver_or_marker ENGINE LIBRARY: LIBRARY, or for an absent ENGINE a path that says so: every connection through it
+# then fails with unixODBC's "Can't open lib '/nonexistent/kri-test-absent/ENGINE/...'", which the test command
+# reports as a skip (tests/CMakeLists.txt).
+driver_or_marker() {
+  if [[ -n ${ABSENT[$1]:-} ]]; then echo "/nonexistent/kri-test-absent/$1/$(basename "$2")"; else echo "$2"; fi
+}
+
 # --- ODBC ----------------------------------------------------------------------------------------------------------
 
 write_odbc_files() {
   local password=$1 pg_port=$2 maria_port=$3 pg_down=$4 maria_down=$5 silent=$6 libdir
   libdir=/usr/lib/$(multiarch)/odbc
   local sqlite_so=$libdir/libsqlite3odbc.so pg_so=$libdir/psqlodbcw.so pg_ansi_so=$libdir/psqlodbca.so
-  local maria_so=$libdir/libmaodbc.so so
-  local -a drivers=("$sqlite_so")
-  if uses postgresql; then drivers+=("$pg_so" "$pg_ansi_so"); fi
-  if uses mariadb; then drivers+=("$maria_so"); fi
-  for so in "${drivers[@]}"; do
-    [[ -f "$so" ]] || die "ODBC driver $so not found (run scripts/packages.sh)"
-  done
+  local maria_so=$libdir/libmaodbc.so
+  sqlite_so=$(driver_or_marker sqlite "$sqlite_so")
+  pg_so=$(driver_or_marker postgresql "$pg_so")
+  pg_ansi_so=$(driver_or_marker postgresql "$pg_ansi_so")
+  maria_so=$(driver_or_marker mariadb "$maria_so")
   mkdir -p "$DIR/odbc"
   chmod 700 "$DIR/odbc"
   # DontDLClose keeps each driver mapped after disconnect, so leak reports can name the driver's frames.
@@ -699,6 +792,102 @@ check_odbc_sees_dsns() {
   done
 }
 
+# --- slots ---------------------------------------------------------------------------------------------------------
+
+# sqlite_files FOLDER: FOLDER/sqlite, a link to a folder of its own below the SQLite root, with the empty databases of
+# the SQLite data sources; and FOLDER/shim for the fault profile's files.
+sqlite_files() {
+  local folder=$1 root files dsn
+  root=$(<"$DIR/sqlite-root")
+  files=$root/main
+  [[ $folder == "$DIR" ]] || files=$root/$(basename "$folder")
+  mkdir -p "$files" "$folder"
+  ln -sfn "$files" "$folder/sqlite"
+  [[ -z "$SHIM_DIR" ]] || mkdir -p "$folder/shim"
+  if [[ $folder != "$DIR" ]]; then
+    # A slot's: copies of DIR's, made empty below.
+    cp -a "$root/main/." "$files/"
+    return 0
+  fi
+  sqlite3 "$files/kelvarin.db" 'VACUUM;'
+  sqlite3 "$files/kelvarin-wal.db" 'PRAGMA journal_mode=WAL;' >/dev/null
+  if [[ -n "$SHIM_DIR" ]]; then
+    for dsn in "${!SHIM_PROFILES[@]}"; do sqlite3 "$files/$(shim_database "$dsn")" 'VACUUM;'; done
+  fi
+}
+
+# make_slot NAME[+mariadb]: its databases on the servers (with +mariadb on a MariaDB server of its own, started with
+# the others), its SQLite files, and DIR/slots/NAME/ laid out as DIR, on those.
+make_slot() {
+  local name=${1%+mariadb} own_mariadb= database maria_port=$MARIA_PORT maria_sock=$DIR/mariadb/mariadb.sock
+  local folder=$DIR/slots/$name
+  [[ $1 != *+mariadb ]] || own_mariadb=mariadb-$name
+  [[ $name =~ ^[A-Za-z0-9_.-]+$ && $name != main ]] || die "not a slot's name (letters, digits, _ . -): $name"
+  if [[ -n $own_mariadb ]] && starts mariadb; then
+    maria_port=$(<"$DIR/$own_mariadb.port")
+    maria_sock=$DIR/$own_mariadb/mariadb.sock
+  fi
+  database=${DB_NAME}_$(tr 'A-Z.-' 'a-z__' <<<"$name")
+  ((${#database} <= 63)) || die "a slot's name too long for a database's: $name"
+  mkdir -p "$folder/odbc"
+  chmod 700 "$folder/odbc"
+  # Its databases, made by create_slot_databases: one client a server for all slots.
+  if starts postgresql; then
+    cat >>"$DIR/slots/postgresql.sql" <<EOF
+CREATE DATABASE $database OWNER $DB_USER;
+\connect $database
+ALTER DEFAULT PRIVILEGES FOR ROLE $DB_USER IN SCHEMA public GRANT SELECT ON TABLES TO $DB_READER;
+\connect postgres
+EOF
+  fi
+  if starts mariadb; then
+    local server
+    server=$(basename "$(dirname "$maria_sock")")
+    cat >>"$DIR/slots/$server.mariadb-sql" <<EOF
+CREATE DATABASE $database CHARACTER SET utf8mb4;
+GRANT ALL PRIVILEGES ON $database.* TO '$DB_USER'@'127.0.0.1';
+GRANT ALL PRIVILEGES ON $database.* TO '$DB_USER'@'localhost';
+GRANT SELECT ON $database.* TO '$DB_READER'@'127.0.0.1';
+EOF
+    echo "$maria_sock" >"$DIR/slots/$server.socket"
+  fi
+  sqlite_files "$folder"
+  cp "$DIR/odbc/odbcinst.ini" "$folder/odbc/"
+  # DIR's files, with DIR's folders and database in them made the slot's.
+  local -a edits=(-e "s#$DIR/sqlite/#$folder/sqlite/#g" -e "s#$DIR/shim/#$folder/shim/#g")
+  if [[ -n $own_mariadb && -n $MARIA_PORT ]]; then
+    edits+=(-e "s#^PORT=$MARIA_PORT\$#PORT=$maria_port#"
+      -e "s#^export KRI_TEST_MARIADB_PORT=.*#export KRI_TEST_MARIADB_PORT=$maria_port#" -e "s#^export KRI_TEST_MARIADB_PID_FILE=.*#export KRI_TEST_MARIADB_PID_FILE=$DIR/$own_mariadb.pid#")
+  fi
+  (umask 077 && sed "${edits[@]}" -e "s#^\(Database\|DATABASE\)=$DB_NAME\$#\1=$database#" "$DIR/odbc/odbc.ini" \
+    >"$folder/odbc/odbc.ini")
+  (umask 077 && sed "${edits[@]}" -e "s#=$DIR/odbc\(/\|\$\)#=$folder/odbc\1#" \
+    -e "s#^export KRI_TEST_TMP=.*#export KRI_TEST_TMP=$folder#" \
+    -e "s#^export KRI_TEST_SQLITE_DB=.*#export KRI_TEST_SQLITE_DB=$folder/sqlite/kelvarin.db#" \
+    -e "s#^export KRI_TEST_SQLITE_WAL_DB=.*#export KRI_TEST_SQLITE_WAL_DB=$folder/sqlite/kelvarin-wal.db#" \
+    "$DIR/env" >"$folder/env")
+  if [[ ${KRI_TEST_ODBC32:-} == 1 ]]; then
+    bash "$(dirname "${BASH_SOURCE[0]}")/odbc32.sh" "$folder/odbc" "$folder/odbc32" ||
+      die "could not write $folder/odbc32"
+  fi
+}
+
+# The slots' databases, as make_slot listed them: one client for each server.
+create_slot_databases() {
+  local sql
+  if [[ -f $DIR/slots/postgresql.sql ]]; then
+    run_sql "PostgreSQL: creating the slots' databases" "" \
+      "$(pg_bindir)/psql" -X -q -v ON_ERROR_STOP=1 -h "$DIR/pg" -p "$PG_PORT" -U postgres -d postgres \
+      <"$DIR/slots/postgresql.sql"
+  fi
+  for sql in "$DIR"/slots/*.mariadb-sql; do
+    [[ -f $sql ]] || continue
+    run_sql "MariaDB: creating the slots' databases" "" \
+      mariadb --no-defaults --socket="$(<"${sql%.mariadb-sql}.socket")" -u root <"$sql"
+  done
+  rm -f "$DIR"/slots/*.sql "$DIR"/slots/*.mariadb-sql "$DIR"/slots/*.socket
+}
+
 # --- commands ------------------------------------------------------------------------------------------------------
 
 # True when the server users can traverse DIR and every folder above it.
@@ -733,23 +922,38 @@ cmd_start() {
   local password pg_down maria_down silent
   password=$(random_password)
 
-  mkdir -p "$DIR/sqlite"
-  sqlite3 "$DIR/sqlite/kelvarin.db" 'VACUUM;'
-  sqlite3 "$DIR/sqlite/kelvarin-wal.db" 'PRAGMA journal_mode=WAL;' >/dev/null
-  find_test_driver
-  if [[ -n "$SHIM_DIR" ]]; then
-    local dsn
-    mkdir -p "$DIR/shim"
-    for dsn in "${!SHIM_PROFILES[@]}"; do sqlite3 "$DIR/sqlite/$(shim_database "$dsn")" 'VACUUM;'; done
+  if [[ -d /dev/shm && -w /dev/shm ]]; then
+    mktemp -d -p /dev/shm kri-sqlite.XXXXXXXX >"$DIR/sqlite-root"
+  else
+    echo "$DIR/sqlite-files" >"$DIR/sqlite-root"
   fi
+  find_test_driver
+  sqlite_files "$DIR"
 
-  if uses postgresql; then start_postgres "$password"; fi
-  if uses mariadb; then start_mariadb "$password"; fi
+  find_absent_engines
+  # The servers start side by side, each in a subshell that says why when it fails.
+  local -a starting=()
+  local spec failed=0 pid
+  if starts postgresql; then
+    (start_postgres "$password") &
+    starting+=($!)
+  fi
+  if starts mariadb; then
+    (start_mariadb mariadb "$password") &
+    starting+=($!)
+    for spec in ${KRI_TEST_SLOTS:-}; do
+      [[ $spec == *+mariadb ]] || continue
+      (start_mariadb "mariadb-${spec%+mariadb}" "$password") &
+      starting+=($!)
+    done
+  fi
+  for pid in "${starting[@]}"; do wait "$pid" || failed=1; done
+  ((failed == 0)) || die "a server did not start (above)"
+  if starts postgresql; then PG_PORT=$(<"$DIR/pg.port"); fi
+  if starts mariadb; then MARIA_PORT=$(<"$DIR/mariadb.port"); fi
   # Ports where nothing listens, for the "server down" data sources.
-  pg_down=$(free_port)
-  TAKEN_PORTS[$pg_down]=1
-  maria_down=$(free_port)
-  TAKEN_PORTS[$maria_down]=1
+  { read -r pg_down && read -r maria_down; } < <(hold_ports 2)
+  [[ -n ${maria_down:-} ]] || die "the port holder gave no ports"
   # Where a test listens and never answers, for the "silent server" data sources.
   silent=$(free_port)
   write_odbc_files "$password" "$PG_PORT" "$MARIA_PORT" "$pg_down" "$maria_down" "$silent"
@@ -758,10 +962,13 @@ cmd_start() {
   if [[ ${KRI_TEST_ODBC32:-} == 1 ]]; then
     bash "$(dirname "${BASH_SOURCE[0]}")/odbc32.sh" "$DIR/odbc" "$DIR/odbc32" || die "could not write $DIR/odbc32"
   fi
+  for spec in ${KRI_TEST_SLOTS:-}; do make_slot "$spec"; done
+  create_slot_databases
   local started=""
-  if uses postgresql; then started+="PostgreSQL on 127.0.0.1:$PG_PORT, "; fi
-  if uses mariadb; then started+="MariaDB on 127.0.0.1:$MARIA_PORT, "; fi
-  echo "servers.sh: ${started%, }; source $DIR/env"
+  if starts postgresql; then started+="PostgreSQL on 127.0.0.1:$PG_PORT, "; fi
+  if starts mariadb; then started+="MariaDB on 127.0.0.1:$MARIA_PORT, "; fi
+  started=${started%, }
+  echo "servers.sh: ${started:-no server}; source $DIR/env"
 }
 
 cmd_stop() {
@@ -771,12 +978,25 @@ cmd_stop() {
     DIR=$(readlink -f "$DIR")
   fi
   if [[ -d "$DIR" ]]; then
-    # Fast shutdown for PostgreSQL (SIGINT); normal shutdown for MariaDB (SIGTERM).
-    stop_pid_file "$DIR/postgres.pid" INT "$DIR"
-    stop_pid_file "$DIR/mariadb.pid" TERM "$DIR"
+    # Their data goes with them: PostgreSQL's immediate shutdown (SIGQUIT), MariaDB killed; side by side.
+    local file
+    local -a stopping=()
+    stop_pid_file "$DIR/postgres.pid" QUIT "$DIR" &
+    stopping+=($!)
+    for file in "$DIR"/mariadb.pid "$DIR"/mariadb-*.pid; do
+      [[ -f $file ]] || continue
+      stop_pid_file "$file" KILL "$DIR" &
+      stopping+=($!)
+    done
+    stop_pid_file "$DIR/port-holder.pid" TERM "$DIR"
+    wait "${stopping[@]}"
+    # The SQLite files, in a folder this script made by the name it gives them.
+    local sqlite_root
+    sqlite_root=$(cat "$DIR/sqlite-root" 2>/dev/null || true)
+    if [[ $sqlite_root == /dev/shm/kri-sqlite.* || $sqlite_root == "$DIR/sqlite-files" ]]; then rm -rf "$sqlite_root"; fi
     # What start made, so that DIR can be started in again.
-    rm -rf "$DIR/pg" "$DIR/mariadb" "$DIR/sqlite" "$DIR/shim" "$DIR/odbc" "$DIR/odbc32" "$DIR/env" \
-      "$DIR/mariadb-client.cnf"
+    rm -rf "$DIR/pg" "$DIR/mariadb" "$DIR"/mariadb-* "$DIR/sqlite" "$DIR/shim" "$DIR/odbc" "$DIR/odbc32" "$DIR/env" \
+      "$DIR/slots" "$DIR/sqlite-root" "$DIR/held-ports" "$DIR/port-holder.log" "$DIR"/*.port
   fi
   if [[ -n "$link" ]]; then
     # Only a folder this script made for the link, by the name it gives them.

@@ -19,55 +19,28 @@ readonly PACKAGE=kelvarin-repair-indexes
 readonly PROGRAM=/usr/bin/KelvarinRepairIndexes
 # Another apt run on the machine (a package installation of another test run) is waited for, not failed on.
 readonly APT=(apt-get -y -q -o DPkg::Lock::Timeout=300)
+# For dpkg-query: with a second architecture on (i386), a bare name may be ambiguous.
+QUALIFIED=$PACKAGE:$(dpkg --print-architecture)
+readonly QUALIFIED
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+# shellcheck source=../lib/x_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/x_session.sh"
 
 [[ $(id -u) -eq 0 ]] || fail "installing the package needs root: run the tests as root (scripts/test.sh)"
-for tool in cpack dpkg-deb apt-get file Xvfb openbox xdotool xprop sqlite3 timeout desktop-file-validate \
-  appstreamcli lintian; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (see scripts/packages.sh)"
-done
-if dpkg-query -W -f='${db:Status-Status}' "$PACKAGE" 2>/dev/null | grep -qx installed; then
+need_tools cpack dpkg-deb apt-get file Xvfb openbox xdotool xprop sqlite3 timeout desktop-file-validate \
+  appstreamcli lintian
+if dpkg-query -W -f='${db:Status-Status}' "$QUALIFIED" 2>/dev/null | grep -qx installed; then
   fail "$PACKAGE is installed already: remove it first (apt-get remove --purge $PACKAGE)"
 fi
 
-TMP=$(mktemp -d -p "${TMPDIR:-/tmp}" kri-deb.XXXXXXXX)
-PIDS=()
+session_begin deb
+TMP=$SESSION_TMP
 INSTALLED=0
-cleanup() {
-  local rc=$? i
-  trap - EXIT INT TERM HUP
-  for ((i = ${#PIDS[@]} - 1; i >= 0; i--)); do
-    kill "${PIDS[i]}" 2>/dev/null || true
-    wait "${PIDS[i]}" 2>/dev/null || true
-  done
-  if [[ $INSTALLED -eq 1 ]]; then
-    "${APT[@]}" remove --purge "$PACKAGE" >>"$TMP/apt.log" 2>&1 || echo "could not remove $PACKAGE again" >&2
-  fi
-  if [[ $rc -ne 0 ]]; then
-    for log in "$TMP"/*.log; do
-      [[ -s "$log" ]] && { echo "--- $(basename "$log"):"; tail -n 40 "$log"; } >&2
-    done
-  fi
-  rm -rf "$TMP"
-  exit "$rc"
+remove_again() {
+  [[ $INSTALLED -eq 1 ]] || return 0
+  "${APT[@]}" remove --purge "$PACKAGE" >>"$TMP/apt.log" 2>&1 || echo "could not remove $PACKAGE again" >&2
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
-
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.2
-  done
-}
+at_exit remove_again
 
 expect() {
   [[ "$2" == "$3" ]] || fail "$1: expected '$3', got '$2'"
@@ -122,44 +95,33 @@ packages_before=$(dpkg-query -W -f='${Package} ${Version} ${db:Status-Status}\n'
 INSTALLED=1
 (cd "$TMP" && "${APT[@]}" install "./$(basename "$DEB")") >"$TMP/apt.log" 2>&1 ||
   fail "apt-get install ./$(basename "$DEB") failed"
-expect "the package's state" "$(dpkg-query -W -f='${db:Status-Status}' "$PACKAGE")" installed
+expect "the package's state" "$(dpkg-query -W -f='${db:Status-Status}' "$QUALIFIED")" installed
 [[ -x "$PROGRAM" ]] || fail "$PROGRAM is not installed"
 desktop-file-validate "/usr/share/applications/$PACKAGE.desktop" || fail "the installed desktop entry does not validate"
 appstreamcli validate --pedantic --no-net "/usr/share/metainfo/$PACKAGE.metainfo.xml" >"$TMP/appstream.log" 2>&1 ||
   fail "the installed metainfo does not validate"
 
 # --- the installed program on the demo database --------------------------------------------------------------------
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$TMP/display" 2>"$TMP/xvfb.log" &
-PIDS+=($!)
-wait_for 10 grep -q . "$TMP/display" || fail "Xvfb gave no display number within 10 s"
-DISPLAY=:$(<"$TMP/display")
-export DISPLAY DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR=$TMP/runtime XDG_CONFIG_HOME=$TMP/config XDG_CACHE_HOME=$TMP/cache XDG_DATA_HOME=$TMP/data
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI
-openbox --sm-disable >"$TMP/openbox.log" 2>&1 &
-PIDS+=($!)
-wm_running() { xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_for 10 wm_running || fail "openbox did not start within 10 s"
+x_display 640x480
+x_openbox
 
 bash "$DEMO_SH" --prepare-only "$TMP/demo" || fail "scripts/demo.sh --prepare-only failed"
 DB=$TMP/demo/kelvarin-demo.db
 ODBCSYSINI=$TMP/demo ODBCINI=$TMP/demo/odbc.ini "$PROGRAM" >"$TMP/program.log" 2>&1 &
 APP_PID=$!
-WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Repair indexes$' | head -n 1) || true
-[[ -n "$WID" ]] || fail "the installed program showed no window \"Repair indexes\" within 20 s"
-xdotool mousemove --sync --window "$WID" $((48 + 44)) $((80 + 12)) click 1
+track "$APP_PID"
+WID=$(x_window 'Repair indexes')
+click_repareer "$WID"
 repaired() {
   [[ $(sqlite3 -cmd '.timeout 5000' "$DB" "SELECT (SELECT count(*) FROM tblDocument WHERE DocId = 0) +
                                                   (SELECT count(*) FROM tblTreeItem WHERE TreeItemId IS NULL)") == 0 ]]
 }
 wait_for 60 repaired || fail "the installed program did not repair the demo database within 60 s of the click"
+# The last row is saved a moment before the run ends; a close during the run would stop it.
 sleep 0.5
 xdotool windowactivate --sync "$WID" key --clearmodifiers alt+F4
-timeout 20 tail --pid="$APP_PID" -f /dev/null || fail "the installed program did not end on alt+F4"
-status=0
-wait "$APP_PID" || status=$?
-expect "the installed program's exit status" "$status" 0
+wait_exit "$APP_PID" 20
+expect "the installed program's exit status" "$STATUS" 0
 
 # --- removed, with nothing left behind -----------------------------------------------------------------------------
 "${APT[@]}" remove --purge "$PACKAGE" >>"$TMP/apt.log" 2>&1 || fail "apt-get remove --purge $PACKAGE failed"

@@ -10,7 +10,7 @@
 #
 # KIND: ascii (one word of letters and digits), spaces (words of five letters), unicode ('Ünïcødé✓fout' repeated,
 # one word). The SQL is ASCII only (U& escapes), so no code-page conversion on the way can change the message.
-# Needs isql (unixODBC). The tests that source this take the lock of the test databases.
+# Needs isql (unixODBC). The tests that source this run in a slot of their own on the test servers.
 
 long_message_prepare() {
   local servers=${1:?KRI_TEST_SERVERS is not set: run through ctest (test_servers fixture)} dir=$2

@@ -13,63 +13,17 @@ PROGRAM=${1:?usage: window_click_test.sh PROGRAM DEMO_SH TABLES_TXT}
 DEMO_SH=${2:?usage: window_click_test.sh PROGRAM DEMO_SH TABLES_TXT}
 TABLES=${3:?usage: window_click_test.sh PROGRAM DEMO_SH TABLES_TXT}
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-for tool in Xvfb xdotool sqlite3 timeout; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (see scripts/packages.sh)"
-done
+# shellcheck source=../lib/x_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/x_session.sh"
+session_begin e2e
+need_tools Xvfb xdotool sqlite3 timeout
 [[ -x "$PROGRAM" ]] || fail "the program $PROGRAM is not built"
-
-TMP=$(mktemp -d -p "${TMPDIR:-/tmp}" kri-e2e.XXXXXXXX)
-XVFB_PID=
-APP_PID=
-
-stop() {
-  local pid=$1
-  [[ -n "$pid" ]] || return 0
-  kill "$pid" 2>/dev/null || true
-  wait "$pid" 2>/dev/null || true
-}
-cleanup() {
-  local rc=$?
-  trap - EXIT INT TERM HUP
-  if [[ $rc -ne 0 && -s "$TMP/program.log" ]]; then
-    echo "--- the program's output:" >&2
-    cat "$TMP/program.log" >&2
-  fi
-  stop "$APP_PID"
-  stop "$XVFB_PID"
-  rm -rf "$TMP"
-  exit "$rc"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+TMP=$SESSION_TMP
 
 q() { sqlite3 -cmd '.timeout 5000' "$DB" "$1"; }
 
 # --- a display of its own ------------------------------------------------------------------------------------------
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$TMP/display" 2>"$TMP/xvfb.log" &
-XVFB_PID=$!
-for _ in $(seq 100); do
-  [[ $(wc -l <"$TMP/display") -ge 1 ]] && break
-  kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(cat "$TMP/xvfb.log")"
-  sleep 0.1
-done
-[[ $(wc -l <"$TMP/display") -ge 1 ]] || fail "Xvfb gave no display number within 10 s"
-DISPLAY=:$(<"$TMP/display")
-export DISPLAY
-
-# Qt on X, no session bus, nothing read from or written to the user's settings; unscaled, so that the button is
-# where the form puts it.
-export QT_QPA_PLATFORM=xcb DBUS_SESSION_BUS_ADDRESS=disabled:
-export XDG_RUNTIME_DIR=$TMP/runtime XDG_CONFIG_HOME=$TMP/config XDG_CACHE_HOME=$TMP/cache XDG_DATA_HOME=$TMP/data
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING QT_FONT_DPI
+x_display 640x480
 
 # --- the demo database, and what it must become --------------------------------------------------------------------
 bash "$DEMO_SH" --prepare-only "$TMP/demo" || fail "scripts/demo.sh --prepare-only failed"
@@ -95,25 +49,21 @@ sqlite3 "$TMP/expected.db" .dump >"$TMP/expected.sql"
 start=$SECONDS
 "$PROGRAM" >"$TMP/program.log" 2>&1 &
 APP_PID=$!
-WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Repair indexes$' | head -n 1) || true
-[[ -n "$WID" ]] || fail "no visible window \"Repair indexes\" within 20 s"
+track "$APP_PID"
+WID=$(x_window 'Repair indexes')
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended on its own before the click"
 cmp -s "$DB" "$TMP/pristine.db" || fail "the database changed before the click"
 
-# The button "Repareer" is at (48, 80), 89 x 25, in the window's client area: click its centre once. A second click
-# would start a second run, and that one would repair the null keys the first run must leave.
-xdotool mousemove --sync --window "$WID" $((48 + 44)) $((80 + 12)) click 1
+# One click: a second one would start a second run, and that one would repair the null keys the first run must leave.
+click_repareer "$WID"
 
-repaired=0
-for _ in $(seq 300); do
-  if sqlite3 -cmd '.timeout 5000' "$DB" .dump 2>/dev/null | cmp -s - "$TMP/expected.sql"; then
-    repaired=1
-    break
-  fi
+# Repaired, or the program gone (which fails below).
+repaired_or_ended() {
+  sqlite3 -cmd '.timeout 5000' "$DB" .dump 2>/dev/null | cmp -s - "$TMP/expected.sql" || ! kill -0 "$APP_PID"
+}
+wait_for 60 repaired_or_ended || true
+if ! sqlite3 -cmd '.timeout 5000' "$DB" .dump 2>/dev/null | cmp -s - "$TMP/expected.sql"; then
   kill -0 "$APP_PID" 2>/dev/null || fail "the program ended during the run"
-  sleep 0.2
-done
-if [[ $repaired -ne 1 ]]; then
   echo "first differences, expected (<) against the database (>):" >&2
   sqlite3 -cmd '.timeout 5000' "$DB" .dump | diff "$TMP/expected.sql" - | head -n 20 >&2 || true
   fail "the database did not reach the repaired state within 60 s of the click"

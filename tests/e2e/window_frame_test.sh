@@ -15,61 +15,14 @@ set -euo pipefail
 PROGRAM=${1:?usage: window_frame_test.sh PROGRAM DESKTOP_FILE}
 DESKTOP_FILE=${2:?usage: window_frame_test.sh PROGRAM DESKTOP_FILE}
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-for tool in Xvfb openbox xdotool xprop timeout; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (see scripts/packages.sh)"
-done
+# shellcheck source=../lib/x_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/x_session.sh"
+session_begin frame
+need_tools Xvfb openbox xdotool xprop timeout
 [[ -x "$PROGRAM" ]] || fail "the program $PROGRAM is not built"
+TMP=$SESSION_TMP
 
-TMP=$(mktemp -d -p "${TMPDIR:-/tmp}" kri-frame.XXXXXXXX)
-XVFB_PID=
-WM_PID=
-APP_PID=
-stop() {
-  [[ -n "$1" ]] || return 0
-  kill "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
-cleanup() {
-  local rc=$?
-  trap - EXIT INT TERM HUP
-  stop "$APP_PID"
-  stop "$WM_PID"
-  stop "$XVFB_PID"
-  if [[ $rc -ne 0 ]]; then
-    for log in "$TMP"/*.log; do
-      [[ -s "$log" ]] && { echo "--- $(basename "$log"):"; cat "$log"; } >&2
-    done
-  fi
-  rm -rf "$TMP"
-  exit "$rc"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
-
-wait_for() {
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    ((SECONDS < deadline)) || return 1
-    sleep 0.1
-  done
-}
-
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$TMP/display" 2>"$TMP/xvfb.log" &
-XVFB_PID=$!
-wait_for 10 grep -q . "$TMP/display" || fail "Xvfb gave no display number within 10 s"
-DISPLAY=:$(<"$TMP/display")
-export DISPLAY
-export DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb
-export XDG_RUNTIME_DIR=$TMP/runtime XDG_CONFIG_HOME=$TMP/config XDG_CACHE_HOME=$TMP/cache XDG_DATA_HOME=$TMP/data
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+x_display 640x480
 # No data source "Rodorivero" at all: neither the user's nor the system's ODBC files are read.
 touch "$TMP/odbc.ini" "$TMP/odbcinst.ini"
 export ODBCSYSINI=$TMP ODBCINI=$TMP/odbc.ini
@@ -78,8 +31,8 @@ WID=
 start_program() {
   "$PROGRAM" >"$TMP/program-$1.log" 2>&1 &
   APP_PID=$!
-  WID=$(timeout 20 xdotool search --sync --onlyvisible --name '^Repair indexes$' | head -n 1) || true
-  [[ -n "$WID" ]] || fail "$1: no visible window \"Repair indexes\" within 20 s"
+  track "$APP_PID"
+  WID=$(x_window 'Repair indexes')
 }
 
 # prop NAME: the value of the window's property NAME, as xprop prints it after " = ".
@@ -102,14 +55,11 @@ check_hints() {
 start_program bare
 check_hints "no window manager"
 expect "no window manager: _NET_WM_WINDOW_TYPE" "$(prop _NET_WM_WINDOW_TYPE)" "_NET_WM_WINDOW_TYPE_NORMAL"
-stop "$APP_PID"
-APP_PID=
+session_stop_pid "$APP_PID"
+untrack "$APP_PID"
 
 # --- Debian's default openbox --------------------------------------------------------------------------------------
-openbox --sm-disable >"$TMP/openbox.log" 2>&1 &
-WM_PID=$!
-wm_running() { xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-wait_for 10 wm_running || fail "openbox did not start within 10 s"
+x_openbox
 
 start_program openbox
 check_hints openbox
@@ -131,13 +81,9 @@ expect "the desktop entry's StartupWMClass" "$(sed -n 's/^StartupWMClass=//p' "$
 is_active() { [[ $(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# //p') == "$(printf '0x%x' "$WID")" ]]; }
 wait_for 5 is_active || fail "openbox did not give the new window the focus"
 xdotool key --clearmodifiers space
-BOX=$(timeout 20 xdotool search --sync --onlyvisible --name '^KelvarinRepairIndexes$' | head -n 1) || true
-[[ -n "$BOX" ]] || fail "Space on the focused button: no error report \"KelvarinRepairIndexes\" within 20 s"
+BOX=$(x_window KelvarinRepairIndexes)
 xdotool windowactivate --sync "$BOX" key --clearmodifiers Return
-status=0
-timeout 20 tail --pid="$APP_PID" -f /dev/null || fail "the program did not end after its error report"
-wait "$APP_PID" || status=$?
-APP_PID=
-expect "the program's exit status after the report" "$status" 1
+wait_exit "$APP_PID" 20
+expect "the program's exit status after the report" "$STATUS" 1
 grep -q 'IM002' "$TMP/program-openbox.log" || fail "the report on standard error does not name IM002"
 echo "PASS: a fixed dialog frame with a close box only, under openbox and without a window manager"

@@ -20,13 +20,13 @@ readonly CLIENT_ADDRESS=169.254.213.1 SERVER_ADDRESS=169.254.213.2
 readonly DATA_SOURCE=KriPgPartitioned
 readonly CLEAN_PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
+# shellcheck source=../lib/x_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/x_session.sh"
+SESSION_PREFIX="pg_partition_test.sh: FAILED"
 skip() {
   echo "pg_partition_test.sh: SKIPPED: $*"
+  SESSION_LOG_LINES=0
   exit 77
-}
-fail() {
-  echo "pg_partition_test.sh: FAILED: $*" >&2
-  exit 1
 }
 
 [[ $(id -u) -eq 0 ]] || skip "needs root, to make network namespaces"
@@ -36,32 +36,28 @@ command -v nft >/dev/null || fail "nft not found (run scripts/packages.sh)"
 readonly TAG=kri$$
 readonly NS_CLIENT=$TAG-client NS_SERVER=$TAG-server
 readonly VETH_CLIENT=${TAG}c VETH_SERVER=${TAG}s
-WORK=
 SERVER_PID=
 PROBE_PID=
 
-cleanup() {
-  local rc=$? i
-  trap - EXIT INT TERM HUP
-  if [[ -n "$PROBE_PID" ]] && kill -0 "$PROBE_PID" 2>/dev/null; then kill -KILL "$PROBE_PID" 2>/dev/null || true; fi
-  if [[ -n "$SERVER_PID" ]] && kill -0 "$SERVER_PID" 2>/dev/null; then
-    kill -INT "$SERVER_PID" 2>/dev/null || true # fast shutdown
-    for ((i = 0; i < 300; i++)); do
-      kill -0 "$SERVER_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -KILL "$SERVER_PID" 2>/dev/null || true
-  fi
-  # A namespace's end takes its veth end, its nftables table and its addresses with it.
-  ip netns delete "$NS_CLIENT" 2>/dev/null || true
-  ip netns delete "$NS_SERVER" 2>/dev/null || true
-  if [[ -n "$WORK" && "$WORK" == /tmp/kri-pg-partition.* ]]; then rm -rf "$WORK"; fi
-  exit "$rc"
+# The probe, then the server (a fast shutdown, at most 30 s), then the namespaces: their ends take each veth end,
+# nftables table and address with them.
+end_probe() { if [[ -n "$PROBE_PID" ]] && kill -0 "$PROBE_PID" 2>/dev/null; then kill -KILL "$PROBE_PID" 2>/dev/null; fi; }
+end_server() {
+  [[ -n "$SERVER_PID" ]] && kill -0 "$SERVER_PID" 2>/dev/null || return 0
+  kill -INT "$SERVER_PID" 2>/dev/null
+  server_gone() { ! kill -0 "$SERVER_PID"; }
+  wait_for 30 server_gone || kill -KILL "$SERVER_PID" 2>/dev/null
 }
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
+session_begin pg-partition
+WORK=$SESSION_TMP
+chmod 711 "$WORK"
+delete_namespaces() {
+  ip netns delete "$NS_CLIENT" 2>/dev/null
+  ip netns delete "$NS_SERVER" 2>/dev/null
+}
+at_exit delete_namespaces
+at_exit end_server
+at_exit end_probe
 
 ip netns add "$NS_CLIENT" 2>/dev/null || skip "cannot make a network namespace here"
 ip netns add "$NS_SERVER" || fail "made one network namespace, not a second"
@@ -90,8 +86,6 @@ for d in /usr/lib/postgresql/15/bin $(printf '%s\n' "${found[@]}" | sort -rV); d
   fi
 done
 [[ -n "$bindir" ]] || fail "PostgreSQL server binaries not found (run scripts/packages.sh)"
-WORK=$(mktemp -d -p /tmp kri-pg-partition.XXXXXXXX)
-chmod 711 "$WORK"
 mkdir -m 700 "$WORK/pg"
 chown postgres:postgres "$WORK/pg"
 as_postgres() { (cd "$WORK" && env -i PATH="$CLEAN_PATH" LC_ALL=C.UTF-8 HOME="$WORK" setpriv --reuid=postgres --regid=postgres --init-groups -- "$@"); }
@@ -120,14 +114,9 @@ ip netns exec "$NS_SERVER" env -i PATH="$CLEAN_PATH" LC_ALL=C.UTF-8 HOME="$WORK"
   --regid=postgres --init-groups -- "$bindir/postgres" -D "$WORK/pg/data" </dev/null >"$WORK/server.log" 2>&1 &
 SERVER_PID=$!
 psql_local() { "$bindir/psql" -X -q -At -v ON_ERROR_STOP=1 -h "$WORK/pg" -p 5432 "$@"; }
-for ((i = 0; i < 600; i++)); do
-  "$bindir/pg_isready" -q -h "$WORK/pg" -p 5432 -t 1 && break
-  kill -0 "$SERVER_PID" 2>/dev/null || {
-    cat "$WORK/server.log" >&2
-    fail "PostgreSQL exited during start-up"
-  }
-  sleep 0.1
-done
+pg_up() { "$bindir/pg_isready" -q -h "$WORK/pg" -p 5432 -t 1 || ! kill -0 "$SERVER_PID"; }
+wait_for 60 pg_up || true
+kill -0 "$SERVER_PID" 2>/dev/null || fail "PostgreSQL exited during start-up"
 "$bindir/pg_isready" -q -h "$WORK/pg" -p 5432 -t 1 || fail "PostgreSQL did not start in 60 s"
 [[ $(head -n 1 "$WORK/pg/data/postmaster.pid") == "$SERVER_PID" ]] || fail "the server's pid is not the one started"
 psql_local -U postgres -d postgres <<EOF
@@ -162,15 +151,14 @@ repaired() { psql_local -U kelvarin -d kelvarin -c "SELECT count(*) FROM tblDocu
 ip netns exec "$NS_CLIENT" env ODBCSYSINI="$WORK/odbc" ODBCINI="$WORK/odbc/odbc.ini" "$PROBE" "$DATA_SOURCE" "$ROWS" \
   >"$WORK/probe.out" 2>&1 &
 PROBE_PID=$!
-for ((i = 0; ; i++)); do
-  if ! kill -0 "$PROBE_PID" 2>/dev/null; then
-    cat "$WORK/probe.out" >&2
-    fail "the run ended before the cut"
-  fi
-  ((i < 1200)) || fail "the run repaired fewer than $CUT_AFTER_ROWS rows in 120 s"
-  if grep -qx ready "$WORK/probe.out" && (($(repaired 2>/dev/null || echo 0) >= CUT_AFTER_ROWS)); then break; fi
-  sleep 0.1
-done
+probe_ended() { ! kill -0 "$PROBE_PID"; }
+ready_to_cut() { grep -qx ready "$WORK/probe.out" && (($(repaired 2>/dev/null || echo 0) >= CUT_AFTER_ROWS)); }
+cut_or_end() { ready_to_cut || probe_ended; }
+wait_for 120 cut_or_end || fail "the run repaired fewer than $CUT_AFTER_ROWS rows in 120 s"
+if probe_ended; then
+  cat "$WORK/probe.out" >&2
+  fail "the run ended before the cut"
+fi
 in_server nft -f - <<EOF
 table inet kri_partition {
   chain input { type filter hook input priority filter; policy accept; iifname "$VETH_SERVER" drop; }
@@ -182,11 +170,7 @@ at_cut=$(repaired)
 echo "pg_partition_test.sh: packets dropped after $at_cut of $ROWS rows"
 
 # The test's own cap, well past the limit: a run that hangs fails here instead of at ctest's timeout.
-for ((i = 0; i < 1200; i++)); do
-  kill -0 "$PROBE_PID" 2>/dev/null || break
-  sleep 0.1
-done
-if kill -0 "$PROBE_PID" 2>/dev/null; then
+if ! wait_for 120 probe_ended; then
   fail "the run still waits $(( ($(date +%s%3N) - cut_ms) / 1000 )) s after the cut"
 fi
 probe_rc=0

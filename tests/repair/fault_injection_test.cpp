@@ -125,9 +125,17 @@ TEST_F(FaultInjectionTest, EveryCallOfARunFailingInItsTurnIsReportedOrSurvivedAn
   const long total = std::atol(ReadFile(calls_).c_str());
   ASSERT_GT(total, 50) << "the call count of a whole run";
 
+  // One shard of the calls, so that shards can run side by side: with
+  // KRI_TEST_SHARD=K/N the calls K+1, K+1+N, K+1+2N ...
+  long first = 1, step = 1;
+  if (const char* shard = std::getenv("KRI_TEST_SHARD"); shard != nullptr) {
+    long k = 0, n = 0;
+    ASSERT_TRUE(std::sscanf(shard, "%ld/%ld", &k, &n) == 2 && k >= 0 && n > k) << "KRI_TEST_SHARD=" << shard;
+    first = k + 1, step = n;
+  }
   int reported = 0;
   std::map<std::string, int> survived;
-  for (long n = 1; n <= total; ++n) {
+  for (long n = first; n <= total; n += step) {
     const std::string trace = "failing call " + std::to_string(n) + " of " + std::to_string(total) + ": ";
     WriteSeed();
     WriteFile(trace_file, "");

@@ -23,16 +23,11 @@ TABLES=${5:?$usage}
 shift 6
 MSI_COMMAND=("$@")
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-for tool in openssl osslsigncode msiextract; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (see scripts/packages.sh)"
-done
-
-TMP=$(mktemp -d -p "${TMPDIR:-/tmp}" kri-signing.XXXXXXXX)
-trap 'rm -rf "$TMP"' EXIT
+# shellcheck source=../lib/x_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/x_session.sh"
+session_begin signing
+need_tools openssl osslsigncode msiextract
+TMP=$SESSION_TMP
 umask 077
 
 # --- the throwaway CA and certificate ------------------------------------------------------------------------------
@@ -74,6 +69,6 @@ grep -q 'Signature verification: ok' "$TMP/verify.log" || fail "no verified sign
 ! verify "$UNSIGNED_MSI" || fail "osslsigncode verify accepts the unsigned MSI: the check proves nothing"
 
 # --- the signed program still runs -----------------------------------------------------------------------------------
-bash "$(dirname "${BASH_SOURCE[0]}")/e2e/window_e2e_test.sh" "$TMP/$EXE" "$WINE_RUN" "$PREFIX" "$DEMO_SH" "$TABLES" \
+bash "$SESSION_LIB_DIR/../win32/e2e/window_e2e_test.sh" "$TMP/$EXE" "$WINE_RUN" "$PREFIX" "$DEMO_SH" "$TABLES" \
   repair sqlite || fail "the signed program did not repair the demo"
 echo "PASS: the MSI and its .exe are signed and verify against the throwaway CA; the signed program runs"

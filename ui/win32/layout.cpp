@@ -5,10 +5,10 @@
 namespace win32 {
 
 const std::array<ControlPlace, 4> kControlPlaces{{
-    {IDC_CMD_START, {48, 80, 89, 25}},
-    {IDC_PRG_BAR, {0, 120, 183, 25}},
-    {IDC_LBL_INDEX_NAME, {8, 32, 169, 25}},
-    {IDC_LBL_TEXT, {8, 8, 169, 17}},
+    {IDC_CMD_START, {KRI_FORM_CMDSTART}},
+    {IDC_PRG_BAR, {KRI_FORM_PRGBAR}},
+    {IDC_LBL_INDEX_NAME, {KRI_FORM_LBLINDEXNAME}},
+    {IDC_LBL_TEXT, {KRI_FORM_LBLTEXT}},
 }};
 
 namespace {

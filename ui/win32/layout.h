@@ -3,10 +3,13 @@
 
 #include <array>
 
+#include "kri/form_geometry.h"
+
 namespace win32 {
 
-// The window's geometry as its form gives it, in pixels at 96 dpi (15 twips
-// to the pixel), and its scaling to another DPI. Pure functions: no window.
+// The window's geometry as its form gives it (the Qt form's, through
+// kri/form_geometry.h), in pixels at 96 dpi (15 twips to the pixel), and its
+// scaling to another DPI. Pure functions: no window.
 struct PixelRect {
   int x = 0;
   int y = 0;
@@ -22,7 +25,7 @@ struct ControlPlace {
 
 inline constexpr int kBaseDpi = 96;
 // The client area: 2775 x 2190 twips.
-inline constexpr PixelRect kClientRect{0, 0, 185, 146};
+inline constexpr PixelRect kClientRect{KRI_FORM_FRMREPAIRINDEXES};
 // cmdStart, prgBar, lblIndexName, lblText, in the order the window holds them.
 extern const std::array<ControlPlace, 4> kControlPlaces;
 

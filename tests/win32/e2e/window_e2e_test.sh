@@ -13,8 +13,9 @@
 #   close                a close while a table is walked stops the run before the next table; the program ends
 #                        with status 2
 #   alive PROBE X11_PROBE
-#                        tblDocument made to take well over 20 s; past 6 s into it, three times 3 s apart, PROBE
-#                        (e2e/hung_probe.cpp, another process) gets an answer to SendMessageTimeout(SMTO_ABORTIFHUNG)
+#                        tblDocument made to take well over 20 s (240,000 rows, in memory); past 6 s into it, three
+#                        times 3 s apart, PROBE (e2e/hung_probe.cpp, another process) gets an answer to
+#                        SendMessageTimeout(SMTO_ABORTIFHUNG)
 #                        within 1 s and IsHungAppWindow false, and the button, covered and uncovered by X11_PROBE
 #                        (tests/e2e/x11_alive_probe.cpp, native), is repainted within 1 s; a close then waits for the
 #                        table's end (status 2)
@@ -70,57 +71,19 @@ fi
 SCREEN=640x480
 [[ $CASE == long_message ]] && SCREEN=${7:?$usage}
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-for tool in Xvfb xdotool sqlite3 isql timeout msiinfo; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (see scripts/packages.sh)"
-done
+# shellcheck source=../../lib/x_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../lib/x_session.sh"
+session_begin win-e2e
+need_tools Xvfb xdotool sqlite3 isql timeout msiinfo
 [[ -f "$EXE" ]] || fail "the program $EXE is not built"
-
-TMP=$(mktemp -d -p "${TMPDIR:-/tmp}" kri-win-e2e.XXXXXXXX)
-XVFB_PID=
+TMP=$SESSION_TMP
 APP_PID=
 OWN_PREFIX=
 DSN=
-
-cleanup() {
-  local rc=$?
-  trap - EXIT INT TERM HUP
-  if [[ $rc -ne 0 && -s "$TMP/program.log" ]]; then
-    echo "--- the program's output:" >&2
-    cat "$TMP/program.log" >&2
-  fi
-  if [[ -n "$APP_PID" ]]; then
-    kill "$APP_PID" 2>/dev/null || true
-    wait "$APP_PID" 2>/dev/null || true
-  fi
-  [[ -n "$OWN_PREFIX" ]] && "$WINE_RUN" --stop "$OWN_PREFIX"
-  if [[ -n "$XVFB_PID" ]]; then
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
-  fi
-  [[ -n "$DSN" ]] && drop_tables
-  declare -F long_message_teardown >/dev/null && long_message_teardown
-  rm -rf "$TMP"
-  exit "$rc"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
-
-# wait_for SECONDS COMMAND...: runs COMMAND every 0.1 s until it succeeds; fails after SECONDS.
-wait_for() {
-  local tries=$(($1 * 10))
-  shift
-  until "$@" >/dev/null 2>&1; do
-    ((--tries > 0)) || return 1
-    sleep 0.1
-  done
-}
+# The tables loaded into a server's database go again with the test.
+drop_loaded_tables() { [[ -z "$DSN" ]] || drop_tables; }
+at_exit drop_loaded_tables
+at_exit eval 'declare -F long_message_teardown >/dev/null && long_message_teardown || true'
 
 # --- the databases -------------------------------------------------------------------------------------------------
 
@@ -166,9 +129,12 @@ drop_tables() {
 # The demo database, on SQLite in $DB; for another engine copied from there into the test server's database, with
 # "Rodorivero" defined as that server's test data source.
 prepare_database() {
-  bash "$DEMO_SH" --prepare-only "$TMP/demo" || fail "scripts/demo.sh --prepare-only failed"
-  DB=$TMP/demo/kelvarin-demo.db
-  ODBC_DIR=$TMP/demo
+  # The long table in memory: on a loaded disk a commit a row would make it take minutes.
+  local demo=$TMP/demo
+  [[ $CASE != alive ]] || demo=$SESSION_FAST/demo
+  bash "$DEMO_SH" --prepare-only "$demo" || fail "scripts/demo.sh --prepare-only failed"
+  DB=$demo/kelvarin-demo.db
+  ODBC_DIR=$demo
   [[ $ENGINE == sqlite ]] && return 0
 
   local servers=${KRI_TEST_SERVERS:?KRI_TEST_SERVERS is not set: run through ctest (test_servers fixture)} section
@@ -233,14 +199,6 @@ lengthen_first_table() {
 
 # --- the program ---------------------------------------------------------------------------------------------------
 
-start_display() {
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 "${SCREEN}x24" 3>"$TMP/display" 2>"$TMP/xvfb.log" &
-  XVFB_PID=$!
-  wait_for 10 test -s "$TMP/display" || fail "Xvfb gave no display number within 10 s: $(cat "$TMP/xvfb.log")"
-  DISPLAY=:$(<"$TMP/display")
-  export DISPLAY
-}
-
 traced() { grep -qxF "trace: $1" "$TMP/program.log"; }
 finished_runs() { [[ $(grep -cxF 'trace: label Alles afgehandeld' "$TMP/program.log") -ge $1 ]]; }
 labels() { sed -n 's/^trace: label //p' "$TMP/program.log"; }
@@ -255,6 +213,24 @@ program_odbc_dir() {
   fi
 }
 
+# The program has ended, or shown its error box.
+program_ended() { ! kill -0 "$APP_PID" 2>/dev/null; }
+box_shown() { grep -q '^trace: box \|^KelvarinRepairIndexes: ' "$TMP/program.log"; }
+
+# wait_run SECONDS WHAT COMMAND...: waits for COMMAND, but fails at once, with the program's report, when the
+# program ends or shows its error box first.
+wait_run() {
+  local seconds=$1 what=$2
+  shift 2
+  run_settled() { "$@" || program_ended || box_shown; }
+  wait_for "$seconds" run_settled "$@" || fail "$what: not within $seconds s (labels: $(labels | xargs))"
+  "$@" && return 0
+  if box_shown; then
+    fail "$what: the program showed its error box: $(grep -m 1 '^KelvarinRepairIndexes: ' "$TMP/program.log")"
+  fi
+  fail "$what: the program ended"
+}
+
 # Starts the program and waits for its window; sets WID and the geometry the program traced.
 start_program() {
   local odbc
@@ -262,9 +238,11 @@ start_program() {
   KRI_WINDOW_TRACE=1 ODBCSYSINI=$odbc ODBCINI=$odbc/odbc.ini \
     "$WINE_RUN" "$OWN_PREFIX" "$EXE" >"$TMP/program.log" 2>&1 &
   APP_PID=$!
-  WID=$(timeout 60 xdotool search --sync --onlyvisible --name '^Repair indexes$' | head -n 1) || true
-  [[ -n "$WID" ]] || fail "no visible window \"Repair indexes\" within 60 s"
-  wait_for 10 grep -q '^trace: client ' "$TMP/program.log" || fail "the program traced no geometry"
+  track "$APP_PID"
+  WID=
+  window_shown() { WID=$(xdotool search --onlyvisible --name '^Repair indexes$' | head -n 1) && [[ -n $WID ]]; }
+  wait_run 60 "the window \"Repair indexes\"" window_shown
+  wait_run 10 "the traced geometry" grep -q '^trace: client ' "$TMP/program.log"
   # "client 185x146 dpi 96 at 3,22 of 191x171 close 178,12"
   read -r CLIENT DPI ORIGIN_X ORIGIN_Y CLOSE_X CLOSE_Y < <(sed -nE \
     's/^trace: client ([0-9]+x[0-9]+) dpi ([0-9]+) at ([0-9]+),([0-9]+) of [0-9x]+ close ([0-9]+),([0-9]+)$/\1 \2 \3 \4 \5 \6/p' \
@@ -272,39 +250,19 @@ start_program() {
   [[ -n "${CLOSE_Y:-}" ]] || fail "cannot read the traced geometry: $(grep -m 1 '^trace: client' "$TMP/program.log")"
 }
 
-# Scaled as the window scales its form's pixels.
-px() { echo $((($1 * DPI + 48) / 96)); }
-
-# A real click in the centre of "Repareer" (48, 80, 89 x 25 at 96 dpi), in window coordinates (the X window is the
-# whole window, frame included: wine draws the frame itself).
-click_button() {
-  xdotool mousemove --sync --window "$WID" $((ORIGIN_X + $(px 92))) $((ORIGIN_Y + $(px 92))) click 1
-}
+# A real click in the centre of "Repareer", scaled as the window scales its form's pixels, in window coordinates (the
+# X window is the whole window, frame included: wine draws the frame itself).
+click_button() { click_repareer "$WID" "$ORIGIN_X" "$ORIGIN_Y" "$DPI"; }
 click_close_box() { xdotool mousemove --sync --window "$WID" "$CLOSE_X" "$CLOSE_Y" click 1; }
-
-program_ended() { ! kill -0 "$APP_PID" 2>/dev/null; }
-
-# Waits for the program to end; sets STATUS.
-wait_exit() {
-  local i
-  for ((i = 0; i < $1 * 10; i++)); do
-    if ! kill -0 "$APP_PID" 2>/dev/null; then
-      STATUS=0
-      wait "$APP_PID" || STATUS=$?
-      APP_PID=
-      return 0
-    fi
-    sleep 0.1
-  done
-  fail "the program did not end within $1 s"
-}
 
 # The error box: there, titled "KelvarinRepairIndexes", with the report on standard error; once it is dismissed the
 # program ends with status 1.
 expect_failure_box() {
-  local box
-  box=$(timeout 60 xdotool search --sync --onlyvisible --name '^KelvarinRepairIndexes$' | head -n 1) || true
-  [[ -n "$box" ]] || fail "no message box \"KelvarinRepairIndexes\" within 60 s"
+  local box=
+  box_window_or_end() { box_window || program_ended; }
+  box_window() { box=$(xdotool search --onlyvisible --name '^KelvarinRepairIndexes$' | head -n 1) && [[ -n $box ]]; }
+  wait_for 60 box_window_or_end || true
+  [[ -n "$box" ]] || fail "no message box \"KelvarinRepairIndexes\" within 60 s, or the program ended without one"
   wait_for 10 grep -q '^KelvarinRepairIndexes: Het repareren is afgebroken' "$TMP/program.log" ||
     fail "the report is not on standard error"
   sleep 0.5
@@ -325,7 +283,7 @@ expect_failure_box() {
     xdotool mousemove --sync --window "$box" "$ok_x" "$ok_y" click 1
     wait_for 5 program_ended && break
   done
-  wait_exit 20
+  wait_exit "$APP_PID" 20
   [[ $STATUS -eq 1 ]] || fail "exit status $STATUS after the failure, expected 1"
   for text in "$@"; do
     grep -qF -- "$text" "$TMP/program.log" || fail "the report does not say: $text"
@@ -338,13 +296,16 @@ expect_geometry() {
 
 # --- the cases -----------------------------------------------------------------------------------------------------
 
-# A wine prefix of this test's own, copied from the build's (cmake/wine-run.sh says why).
+# A wine prefix of this test's own, copied from the build's (cmake/wine-run.sh says why), its processes ended with the
+# test, also when the test is killed.
 own_prefix() {
   OWN_PREFIX=$TMP/prefix
+  at_exit "$WINE_RUN" --stop "$OWN_PREFIX"
+  at_kill "$WINE_RUN" --stop "$OWN_PREFIX"
   "$WINE_RUN" --copy "$PREFIX" "$OWN_PREFIX" || fail "no wine prefix of its own"
 }
 
-start_display
+x_display "$SCREEN"
 own_prefix
 prepare_database
 cp "$DB" "$TMP/pristine.db"
@@ -355,12 +316,12 @@ case $CASE in
     expect_geometry 185x146 96
     expect_rows 1 0  # nothing before the click
     click_button
-    wait_for 120 traced "label Alles afgehandeld" || fail "the run did not finish within 120 s"
+    wait_run 120 "the end of the run" traced "label Alles afgehandeld"
     expect_rows 1 11
     [[ $(labels | head -n 1) == tblDocument && $(labels | wc -l) -eq 12 ]] || fail "labels: $(labels | tr '\n' ' ')"
     kill -0 "$APP_PID" 2>/dev/null || fail "the program ended on its own after the run"
     click_close_box
-    wait_exit 20
+    wait_exit "$APP_PID" 20
     [[ $STATUS -eq 0 ]] || fail "exit status $STATUS after the close box, expected 0"
     if grep -q '^KelvarinRepairIndexes: ' "$TMP/program.log"; then
       fail "the program reported: $(grep '^KelvarinRepairIndexes: ' "$TMP/program.log")"
@@ -372,10 +333,9 @@ case $CASE in
     lengthen_first_table
     start_program
     click_button
-    wait_for 60 traced "label tblDocument" || fail "the run did not start"
+    wait_run 60 "the start of the run" traced "label tblDocument"
     xdotool click 1  # the pointer is still on the button
-    wait_for 120 finished_runs 2 ||
-      fail "two runs did not finish within 120 s: $(labels | tr '\n' ' ')"
+    wait_run 120 "two finished runs" finished_runs 2
     # The second click waited for the next PumpEvents point, at the start of a later table, and ran a complete run
     # there; then the first run went on from that table.
     mapfile -t seen < <(labels)
@@ -397,9 +357,9 @@ case $CASE in
     lengthen_first_table
     start_program
     click_button
-    wait_for 60 traced "label tblDocument" || fail "the run did not start"
+    wait_run 60 "the start of the run" traced "label tblDocument"
     click_close_box
-    wait_exit 120
+    wait_exit "$APP_PID" 120
     [[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
     grep -q '^KelvarinRepairIndexes: .*gestopt' "$TMP/program.log" || fail "no word of the stop on standard error"
     # The run stopped at the PumpEvents of the table it had just shown: that one and those after it untouched.
@@ -412,18 +372,19 @@ case $CASE in
 
   alive)
     [[ -x "$X11_PROBE" ]] || fail "the native build's $X11_PROBE is not built"
-    sqlite3 "$DB" "WITH RECURSIVE n(i) AS (SELECT 1601 UNION ALL SELECT i + 1 FROM n WHERE i < 121600)
+    sqlite3 "$DB" "WITH RECURSIVE n(i) AS (SELECT 1601 UNION ALL SELECT i + 1 FROM n WHERE i < 241600)
                    INSERT INTO tblDocument (Id, DocId, Title, FileName) SELECT i, 0, 'Extra', 'extra.pdf' FROM n"
     cp "$DB" "$TMP/pristine.db"
     start_program
     click_button
-    wait_for 60 traced "label tblDocument" || fail "the run did not start"
+    wait_run 60 "the start of the run" traced "label tblDocument"
     # The pointer off the window, so that a cover's enter and leave change no hover look.
     xdotool mousemove --sync 600 440
     sleep 6
     for i in 1 2 3; do
       "$WINE_RUN" "$OWN_PREFIX" "$PROBE" || fail "check $i: the window did not answer within 1 s or was hung"
-      "$X11_PROBE" expose "$WID" $((ORIGIN_X + 48)) $((ORIGIN_Y + 80)) 89 25 ||
+      read -r x y w h < <(form_rect cmdStart)
+      "$X11_PROBE" expose "$WID" $((ORIGIN_X + x)) $((ORIGIN_Y + y)) "$w" "$h" ||
         fail "check $i: the window did not repaint its covered button during the table"
       sleep 3
     done
@@ -432,7 +393,7 @@ case $CASE in
     click_close_box
     sleep 1
     xdotool search --onlyvisible --name '^Repair indexes$' | grep -qx "$WID" || fail "the close was taken mid-table"
-    wait_exit 240
+    wait_exit "$APP_PID" 240
     [[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
     mapfile -t seen < <(labels)
     [[ ${#seen[@]} -eq 2 && ${seen[1]} == tblDossierDbRelation ]] || fail "labels: ${seen[*]}"
@@ -484,7 +445,7 @@ case $CASE in
     start_program
     expect_geometry 278x219 144
     click_button
-    wait_for 120 traced "label Alles afgehandeld" || fail "a click at the scaled button ran no repair"
+    wait_run 120 "a run from a click at the scaled button" traced "label Alles afgehandeld"
     echo "PASS: at 144 dpi the client area is 278 x 219 and the scaled button runs the repair"
     ;;
 
@@ -596,10 +557,10 @@ case $CASE in
       start_program
       expect_geometry 185x146 96
       click_button
-      wait_for 120 traced "label Alles afgehandeld" || fail "the installed program's run did not finish"
+      wait_run 120 "the end of the installed program's run" traced "label Alles afgehandeld"
       expect_rows 1 11
       click_close_box
-      wait_exit 20
+      wait_exit "$APP_PID" 20
       [[ $STATUS -eq 0 ]] || fail "exit status $STATUS of the installed program"
 
       msiexec /x "$MSI"
