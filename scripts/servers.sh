@@ -14,6 +14,7 @@
 #   ODBCSYSINI ODBCINI KRI_TEST_DB_USER KRI_TEST_DB_PASSWORD KRI_TEST_SQLITE_DB KRI_TEST_SQLITE_WAL_DB
 #   KRI_TEST_ENGINES KRI_TEST_TMP KRI_TEST_PG_PORT KRI_TEST_MARIADB_PORT KRI_TEST_WRONG_PASSWORD
 #   KRI_TEST_SILENT_PORT (a free port for a test's listener that never answers) KRI_TEST_MARIADB_PID_FILE
+#   KRI_TEST_MARIADB_SOCKET (where MariaDB's root may log in)
 # and these data sources exist: KriSqlite KriSqliteWal KriPg KriMaria, and for failures: KriPgDown KriMariaDown (no
 # server on their port), KriPgWrongPassword KriMariaWrongPassword, KriPgNoDatabase (a database the server does not
 # have), KriNoDriver (its Driver= names a library that is not there), KriSqliteNoFile (a database file that does not
@@ -764,6 +765,7 @@ write_env() {
       printf 'export KRI_TEST_WRONG_PASSWORD=%q\n' "$WRONG_PASSWORD"
       printf 'export KRI_TEST_SILENT_PORT=%q\n' "$silent"
       printf 'export KRI_TEST_MARIADB_PID_FILE=%q\n' "$DIR/mariadb.pid"
+      printf 'export KRI_TEST_MARIADB_SOCKET=%q\n' "$DIR/mariadb/mariadb.sock"
       if [[ -n "$SHIM_DIR" ]]; then
         echo "export KRI_TEST_SHIM=1"
         printf 'export KRI_TEST_SHIM_DIR=%q\n' "$SHIM_DIR"
@@ -857,7 +859,8 @@ EOF
   local -a edits=(-e "s#$DIR/sqlite/#$folder/sqlite/#g" -e "s#$DIR/shim/#$folder/shim/#g")
   if [[ -n $own_mariadb && -n $MARIA_PORT ]]; then
     edits+=(-e "s#^PORT=$MARIA_PORT\$#PORT=$maria_port#"
-      -e "s#^export KRI_TEST_MARIADB_PORT=.*#export KRI_TEST_MARIADB_PORT=$maria_port#" -e "s#^export KRI_TEST_MARIADB_PID_FILE=.*#export KRI_TEST_MARIADB_PID_FILE=$DIR/$own_mariadb.pid#")
+      -e "s#^export KRI_TEST_MARIADB_PORT=.*#export KRI_TEST_MARIADB_PORT=$maria_port#" -e "s#^export KRI_TEST_MARIADB_PID_FILE=.*#export KRI_TEST_MARIADB_PID_FILE=$DIR/$own_mariadb.pid#"
+      -e "s#^export KRI_TEST_MARIADB_SOCKET=.*#export KRI_TEST_MARIADB_SOCKET=$maria_sock#")
   fi
   (umask 077 && sed "${edits[@]}" -e "s#^\(Database\|DATABASE\)=$DB_NAME\$#\1=$database#" "$DIR/odbc/odbc.ini" \
     >"$folder/odbc/odbc.ini")

@@ -380,7 +380,7 @@ TEST(RecordsetIdentityTest, ATableWithoutKeyNeverTakesTheKeyOfATableNamedAlike) 
 class MariaDbRoot {
  public:
   MariaDbRoot() {
-    const std::string socket = kri_test::RequiredEnvironment("KRI_TEST_TMP") + "/mariadb/mariadb.sock";
+    const std::string socket = kri_test::RequiredEnvironment("KRI_TEST_MARIADB_SOCKET");
     const std::string text = "DRIVER={MariaDB Unicode};SOCKET=" + socket + ";UID=root;";
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
     SQLSetEnvAttr(env_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
