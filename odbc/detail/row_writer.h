@@ -80,6 +80,7 @@ class RowWriter {
   // compared with IS NULL); a selection rarely needs more than one or two.
   std::map<std::string, Prepared, std::less<>> prepared_;
   std::string shape_;  // kept, so that working out a row's shape allocates nothing
+  std::string returned_;  // the row id an UPDATE ... RETURNING gave back
 };
 
 }  // namespace odbc::detail

@@ -2,6 +2,7 @@
 #define KRI_ODBC_CONNECTION_H_
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace odbc {
@@ -45,6 +46,13 @@ class Connection {
   void Close();
 
   bool IsOpen() const;
+
+  // What the driver told about itself and the database when the connection
+  // opened, as it told it. Throws Error if not open.
+  struct DriverInfo {
+    std::string driver_name, driver_version, dbms_name, dbms_version;
+  };
+  DriverInfo Driver() const;
 
   static constexpr long kLoginTimeoutSeconds = 15;
   static constexpr long kStatementTimeoutSeconds = 30;
