@@ -71,7 +71,7 @@ bool IsOurJournalName(const std::string& name) {
   } else {
     return false;
   }
-  constexpr std::string_view shape = "dddddddddTdddddd.dddZ-";
+  constexpr std::string_view shape = "ddddddddTdddddd.dddZ-";
   if (rest.size() < shape.size() + 7 || !rest.ends_with(".csv")) return false;
   for (std::size_t i = 0; i < shape.size(); ++i) {
     const char want = shape[i];
@@ -515,6 +515,7 @@ JournalContents ReadJournal(const std::string& path) {
     } else if (kind == "end") {
       contents.complete = true;
       contents.outcome = f.size() >= 2 ? f[1] : "";
+      contents.outcome_text = f.size() >= 3 ? f[2] : "";
     }
     // program, user, values, driver, done, left: for the reader.
   }

@@ -69,7 +69,8 @@ DISPLAY=:$(<"$TMP/display")
 export DISPLAY
 export DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORM=xcb
 export XDG_RUNTIME_DIR=$TMP/runtime XDG_CONFIG_HOME=$TMP/config XDG_CACHE_HOME=$TMP/cache XDG_DATA_HOME=$TMP/data
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+export XDG_STATE_HOME=$TMP/state
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
 # No data source "Rodorivero" at all: neither the user's nor the system's ODBC files are read.
 touch "$TMP/odbc.ini" "$TMP/odbcinst.ini"
 export ODBCSYSINI=$TMP ODBCINI=$TMP/odbc.ini

@@ -128,6 +128,7 @@ struct JournalContents {
   std::vector<Table> tables;  // in the order the run met them
   bool complete = false;      // has its end record
   std::string outcome;        // the end record's outcome, where complete
+  std::string outcome_text;   // and its text
 };
 
 // Reads the journal at path (UTF-8). Throws JournalError, naming the line,
