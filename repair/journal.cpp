@@ -391,8 +391,9 @@ void Journal::Flush() {
   std::string lost;
   lost.swap(buffer_);
   throw JournalError("The journal " + path_ + " cannot be written (" + ErrorText(error != 0 ? error : EIO) +
-                     "). The run stopped before its next row; the rows written before stay saved. The journal lacks "
-                     "its last records, which follow here; keep them with the journal:\n" + lost);
+                     "). The run stopped before its next row; the rows written before stay saved. Free space on its "
+                     "disk or make its folder writable, then run again: a new run takes the keys still broken. The "
+                     "journal lacks its last records, which follow here; keep them with the journal:\n" + lost);
 }
 
 // --- reading -------------------------------------------------------------------------------------------------------

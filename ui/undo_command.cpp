@@ -10,6 +10,7 @@
 // own optimistic UPDATE (its identity and the key as read, which is the key
 // the run wrote), one at a time in autocommit.
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -240,8 +241,13 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
     out << (contents.complete ? ", outcome " + contents.outcome : std::string(", which has no end record: that run was cut short")) << '\n';
 
     if (!count_only) {
+      // The journal undone, by a name that finds it from anywhere.
+      std::error_code error;
+      const std::filesystem::path absolute =
+          std::filesystem::absolute(std::filesystem::path(std::u8string(journal_path.begin(), journal_path.end())), error);
+      const std::u8string undone = error ? std::u8string(journal_path.begin(), journal_path.end()) : absolute.u8string();
       journal = std::make_unique<Journal>(JournalFolder(), Journal::Action::kUndo, settings.DataSource,
-                                          settings.UserName, journal_path);
+                                          settings.UserName, std::string(undone.begin(), undone.end()));
       out << kProgramTitle << ": journal of this undo " << journal->path() << '\n';
     }
     odbc::Connection connection;

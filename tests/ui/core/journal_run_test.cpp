@@ -296,7 +296,9 @@ TEST_P(JournalRunTest, AJournalFolderThatCannotBeWrittenStopsTheRunBeforeAnyRow)
   // The super-user writes into any folder: there, one it may not write (sysfs).
   if (geteuid() == 0) setenv("XDG_STATE_HOME", "/sys", 1);
 #else
-  GTEST_SKIP() << "Windows does not keep a program from writing into a folder marked read-only";
+  // Windows writes into a folder marked read-only: here the folder cannot be made (a file is in its place).
+  std::ofstream(folder_ / "file") << "x";
+  _putenv_s("LOCALAPPDATA", (folder_ / "file").string().c_str());
 #endif
   std::string err;
   EXPECT_EQ(Run(&err), ui::kExitFailed);
