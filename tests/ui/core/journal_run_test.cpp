@@ -384,7 +384,9 @@ TEST_P(JournalProcessTest, AKilledRunLeavesAJournalWithoutAnEndThatStillUndoes) 
   kill(child.pid, SIGKILL);
   Finish(child);
   ASSERT_TRUE(WIFSIGNALED(child.status));
-  const Snapshot after = Take();
+  // A server may still commit the update it had in hand when its client died.
+  Snapshot after = Take();
+  for (Snapshot again; (usleep(300000), again = Take()) != after;) after = again;
 
   const fs::path path = OnlyJournal("run-");
   const JournalContents journal = ReadJournal(path.string());
