@@ -19,7 +19,11 @@
 // resident size since the start of the timed part, minus the resident size
 // then). Every run must leave every key repaired.
 //
-//   program_bench [--rows 10000,100000,1000000] [--engines sqlite,postgresql,mariadb] [--rounds 5]
+//   program_bench [--rows 10000,100000,1000000] [--engines sqlite,postgresql,mariadb] [--rounds 5] [--journal-cost]
+//
+// With --journal-cost (last), the bare loop's place is taken by the same
+// program without its journal (KRI_BENCH_WITHOUT_JOURNAL=1): what the
+// journal costs a run (goal <= 1.03x).
 //
 // Engines: sqlite (WAL, StepAPI=1), sqlite-stepapi0 (the same with StepAPI=0
 // in the data source: the program asks for StepAPI=1 itself when it
@@ -34,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -165,8 +170,12 @@ void CheckRepaired(odbc::Connection& connection, long rows, const char* side) {
   }
 }
 
-Run RunProgram(const Setup& setup, long rows) {
+Run RunProgram(const Setup& setup, long rows, bool journal = true) {
   std::vector<std::string> env = bench::QtChildEnvironment(setup.display, setup.folder);
+  if (!journal) env.push_back("KRI_BENCH_WITHOUT_JOURNAL=1");
+  // The journals of earlier rounds (about 25 bytes a row each) go.
+  std::error_code ignored;
+  std::filesystem::remove_all(setup.folder + "/state/kelvarin-repair-indexes", ignored);
   env.push_back("ODBCINI=" + setup.ini);
   env.push_back(std::string("LD_PRELOAD=") + KRI_PROBE_LIBRARY);
   env.push_back("KRI_PROBE_FD=3");
@@ -205,7 +214,10 @@ struct Result {
   double program_growth_kb = 0, bare_growth_kb = 0;  // medians
 };
 
-Result Measure(odbc::Connection& connection, const Engine& engine, const Setup& setup, long rows, int rounds) {
+// With journal_cost, the other side is the program without its journal in
+// place of the bare loop.
+Result Measure(odbc::Connection& connection, const Engine& engine, const Setup& setup, long rows, int rounds,
+               bool journal_cost) {
   kri_test::CreateIndexTables(connection);
   char fill[256];
   std::snprintf(fill, sizeof fill, engine.fill.c_str(), rows);
@@ -220,9 +232,9 @@ Result Measure(odbc::Connection& connection, const Engine& engine, const Setup& 
       if (program_now) {
         p = RunProgram(setup, rows);
       } else {
-        b = RunBare(setup, rows);
+        b = journal_cost ? RunProgram(setup, rows, false) : RunBare(setup, rows);
       }
-      CheckRepaired(connection, rows, program_now ? "the program" : "the bare loop");
+      CheckRepaired(connection, rows, program_now ? "the program" : journal_cost ? "the program without journal" : "the bare loop");
     }
     program.push_back(p.seconds);
     bare.push_back(b.seconds);
@@ -250,9 +262,10 @@ Result Measure(odbc::Connection& connection, const Engine& engine, const Setup& 
   return result;
 }
 
-void Print(const Engine& engine, const Result& r) {
+void Print(const Engine& engine, const Result& r, bool journal_cost) {
   const double n = static_cast<double>(r.rows);
-  std::printf("%-15s %8ld  program %8.3f s (%.3f-%.3f)  bare %8.3f s (%.3f-%.3f)  ratio %.3fx (rounds %.3f-%.3f; goal <= 1.05x)\n",
+  std::printf(journal_cost ? "%-15s %8ld  program %8.3f s (%.3f-%.3f)  without journal %8.3f s (%.3f-%.3f)  ratio %.3fx (rounds %.3f-%.3f; goal <= 1.03x)\n"
+                           : "%-15s %8ld  program %8.3f s (%.3f-%.3f)  bare %8.3f s (%.3f-%.3f)  ratio %.3fx (rounds %.3f-%.3f; goal <= 1.05x)\n",
               engine.name.c_str(), r.rows, r.program.median, r.program.low, r.program.high, r.bare.median, r.bare.low,
               r.bare.high, r.program.median / r.bare.median, r.ratio.low, r.ratio.high);
   std::printf("%-15s %8s  cpu     %8.3f s (%.3f-%.3f)  bare %8.3f s (%.3f-%.3f)  ratio %.3fx (rounds %.3f-%.3f; goal <= 1.02x)\n",
@@ -283,6 +296,11 @@ int main(int argc, char** argv) {
   if (argc == 2 && !std::strcmp(argv[1], "--bare-child")) return BareChild();
   std::string rows_list, engines_list = "sqlite,postgresql,mariadb";
   int rounds = 5;
+  bool journal_cost = false;
+  if (argc >= 2 && !std::strcmp(argv[argc - 1], "--journal-cost")) {
+    journal_cost = true;
+    --argc;
+  }
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--rows")) rows_list = argv[i + 1];
     else if (!std::strcmp(argv[i], "--engines")) engines_list = argv[i + 1];
@@ -292,7 +310,7 @@ int main(int argc, char** argv) {
   if (rounds < 1 || servers_ini == nullptr || (argc - 1) % 2 != 0) {
     std::fprintf(stderr,
                  "usage: program_bench [--rows 10000,100000,1000000] [--engines sqlite,sqlite-stepapi0,postgresql,mariadb]"
-                 " [--rounds 5], with the env of scripts/servers.sh sourced\n");
+                 " [--rounds 5] [--journal-cost], with the env of scripts/servers.sh sourced\n");
     return 2;
   }
   const std::string servers_ini_path = servers_ini;
@@ -336,8 +354,8 @@ int main(int argc, char** argv) {
       std::vector<Result> results;
       for (long rows : sizes) {
         if (rows < 1) bench::Fail("--rows takes positive numbers");
-        results.push_back(Measure(connection, engine, setup, rows, rounds));
-        Print(engine, results.back());
+        results.push_back(Measure(connection, engine, setup, rows, rounds, journal_cost));
+        Print(engine, results.back(), journal_cost);
       }
       if (results.size() >= 2) PrintSlope(engine, results[results.size() - 2], results.back());
       for (const IndexDefinition& index : IndexList) kri_test::DropTable(connection, std::string(index.TableName));

@@ -253,14 +253,16 @@ inline void ClickRepareer(const std::string& window, const std::string& display,
 }
 
 // The environment every Qt child gets: the display, xcb, no session bus, and
-// runtime and config folders of the bench's own.
+// runtime, config and state folders of the bench's own (the program's
+// journals go to the state folder).
 inline std::vector<std::string> QtChildEnvironment(const std::string& display, const std::string& folder) {
-  for (const char* sub : {"/runtime", "/config"}) mkdir((folder + sub).c_str(), 0700);
+  for (const char* sub : {"/runtime", "/config", "/state"}) mkdir((folder + sub).c_str(), 0700);
   return {"DISPLAY=" + display,
           "QT_QPA_PLATFORM=xcb",
           "DBUS_SESSION_BUS_ADDRESS=disabled:",
           "XDG_RUNTIME_DIR=" + folder + "/runtime",
-          "XDG_CONFIG_HOME=" + folder + "/config"};
+          "XDG_CONFIG_HOME=" + folder + "/config",
+          "XDG_STATE_HOME=" + folder + "/state"};
 }
 
 struct Spread {

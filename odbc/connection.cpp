@@ -98,6 +98,12 @@ Connection::~Connection() = default;
 
 bool Connection::IsOpen() const { return static_cast<bool>(impl_); }
 
+Connection::DriverInfo Connection::Driver() const {
+  if (!IsOpen()) detail::ThrowOwn({"Driver of the connection", "", "", ""}, "the connection is not open");
+  const detail::DriverProfile& d = impl_->state.driver;
+  return {d.driver_name, d.driver_version, d.dbms_name, d.dbms_version};
+}
+
 void Connection::Open(std::string_view connection_string, std::string_view user_id, std::string_view password,
                       int options) {
   detail::Context context{"Connect to data source " + ShownDataSource(connection_string), "", "",

@@ -25,6 +25,7 @@ struct Recordset::State {
   std::string source;
   detail::SelectStatement statement;
   detail::RowIdentity identity;
+  std::vector<std::string> identity_names;  // as IdentityColumns() gives them
   detail::ColumnStore store;  // the selected columns, then the identity columns added
   std::size_t row = 0;
   std::vector<std::optional<odbc::Value>> pending;  // one slot per selected column
@@ -201,6 +202,15 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   malloc_trim(0);
 #endif
 
+  if (state->identity.kind == detail::RowIdentity::Kind::kAllValues) {
+    for (const std::string& column : state->statement.columns) {
+      state->identity_names.emplace_back(detail::WithoutEnclosingQuotes(column));
+    }
+  } else {
+    for (const std::string& name : state->identity.where_names) {
+      state->identity_names.emplace_back(detail::WithoutEnclosingQuotes(name));
+    }
+  }
   state->pending.assign(visible, std::nullopt);
   state->writer.emplace(connection, state->statement, state->identity);
   state->update_context = state->ContextFor("Update of the current row");
@@ -307,6 +317,25 @@ void Recordset::MoveNext() {
   Update();
   ++state.row;
 }
+
+const std::vector<std::string>& Recordset::IdentityColumns() const {
+  return OpenState("IdentityColumns of the record set").identity_names;
+}
+
+bool Recordset::IdentityIsValues() const {
+  return OpenState("IdentityIsValues of the record set").identity.kind == detail::RowIdentity::Kind::kAllValues;
+}
+
+odbc::Value Recordset::IdentityValue(std::size_t k) const {
+  const State& state = OpenState("IdentityValue of the record set");
+  if (state.row >= state.store.row_count() || k >= state.identity_names.size()) {
+    detail::ThrowOwn(state.ContextFor("IdentityValue of the record set"), "there is no such row or identity column");
+  }
+  const bool values = state.identity.kind == detail::RowIdentity::Kind::kAllValues;
+  return state.store.Get(state.row, values ? k : state.identity.result_columns[k]);
+}
+
+void Recordset::CancelUpdate() { OpenState("CancelUpdate of the record set").DiscardPending(); }
 
 void Recordset::Close() {
   OpenState("Close of the record set");

@@ -204,8 +204,8 @@ fi
 # Tests read no user settings and need no display or session bus; UTF-8 text throughout.
 export LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen DBUS_SESSION_BUS_ADDRESS=disabled:
 export XDG_RUNTIME_DIR=$SCRATCH/xdg-runtime XDG_CONFIG_HOME=$SCRATCH/xdg-config
-export XDG_CACHE_HOME=$SCRATCH/xdg-cache XDG_DATA_HOME=$SCRATCH/xdg-data
-mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME"
+export XDG_CACHE_HOME=$SCRATCH/xdg-cache XDG_DATA_HOME=$SCRATCH/xdg-data XDG_STATE_HOME=$SCRATCH/xdg-state
+mkdir -m 700 "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME"
 
 # Sanitizers: stop at the first error with a stack. Full unwinding at malloc reaches through the frame-pointer-less
 # system libraries, so leak stacks are complete and tests/lsan.supp can name the third-party module a leak is in.

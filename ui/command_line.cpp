@@ -24,10 +24,17 @@ constexpr const char* kUsage =
     "  --help                shows this text\n"
     "  --version             shows the program's version\n"
     "\n"
-    "Every run (in the window, --run and --undo) writes a journal of the rows it changed.\n"
+    "Every run (in the window, --run and --undo) writes a journal of the rows it changed, in\n"
+#ifdef _WIN32
+    "%LOCALAPPDATA%\\KelvarinRepairIndexes (the newest 100 are kept).\n"
+#else
+    "$XDG_STATE_HOME/kelvarin-repair-indexes, by default ~/.local/state/kelvarin-repair-indexes (the newest\n"
+    "100 are kept).\n"
+#endif
     "\n"
     "Exit status: 0 done (--check: nothing to repair), 10 --check found keys to repair, 1 an error (its\n"
-    "report is on stderr), 2 a window run stopped by a close, or an unknown option.\n";
+    "report is on stderr), 2 a run stopped by a close or a signal, or an unknown option, 3 --undo left rows\n"
+    "alone that were changed since the run (listed).\n";
 
 CommandLine UsageError(std::string what) {
   CommandLine command;

@@ -44,11 +44,39 @@ void WriteToStandardError(const std::string& text) {
   std::fflush(stderr);
 }
 
+// The end record, on every way out of a run. A journal that cannot take it
+// has said so where the run could still be stopped; its text goes to
+// standard error, so that nothing is lost.
+void EndJournal(Journal* journal, Journal::Outcome outcome, const std::string& text) {
+  if (!journal) return;
+  try {
+    journal->End(outcome, text);
+  } catch (const JournalError& e) {
+    WriteToStandardError(e.what());
+  }
+}
+
 }  // namespace
 
 RepairWindow::RepairWindow(Run run, Clock clock) : run_(std::move(run)), clock_(OrSteadyClock(std::move(clock))) {}
 
 RepairWindow::~RepairWindow() = default;
+
+void RepairWindow::JournalRuns(std::string folder, ConnectionSettings settings) {
+  journaled_ = true;
+  journal_folder_ = std::move(folder);
+  settings_ = std::move(settings);
+}
+
+void RepairWindow::RunOnce(std::unique_ptr<Journal>& journal) {
+  if (!journaled_) {
+    run_(*this);
+    return;
+  }
+  journal = std::make_unique<Journal>(journal_folder_, Journal::Action::kWindow, settings_.DataSource,
+                                      settings_.UserName);
+  RunRepair(settings_, *this, *journal);
+}
 
 void RepairWindow::ShowIndexName(const std::string& text) { SetIndexNameText(text); }
 
@@ -116,29 +144,36 @@ void RepairWindow::OnStartClicked() {
     last_alive_ = clock_();
   }
   // Nothing may leave this handler: exceptions must not cross the event loop.
+  std::unique_ptr<Journal> journal;
   try {
-    run_(*this);
+    RunOnce(journal);
+    EndJournal(journal.get(), Journal::Outcome::kFinished, kFinishText);
   } catch (const RunStopped&) {
     // The failure that stopped it has been reported already; a stop by
     // closing is noted once, however many runs were nested.
+    EndJournal(journal.get(), Journal::Outcome::kStopped,
+               failed_ ? "A run started during this one failed, and the program ended (its journal has the report)."
+                       : StoppedByCloseText());
     if (!failed_ && !stop_noted_) {
       stop_noted_ = true;
       WriteToStandardError(StoppedByCloseText());
     }
   } catch (...) {
-    ReportFailure(std::current_exception());
+    ReportFailure(std::current_exception(), journal.get());
   }
   // Back in the main loop once the outermost run returns: a close during the
   // runs ends the program there, stopped or not.
   if (--depth_ == 0 && closed_ && !failed_) EndProgram(stop_noted_ ? kStatusStopped : 0);
 }
 
-void RepairWindow::ReportFailure(std::exception_ptr error) {
+void RepairWindow::ReportFailure(std::exception_ptr error, Journal* journal) {
   // Set before the report: its event loop may deliver clicks, and any run
   // this one was nested in must unwind rather than carry on.
   failed_ = true;
   const FloatProgressBar& bar = Bar();
-  const std::string text = FailureReport(error, RunPosition{IndexNameText(), bar.Value(), bar.Max()});
+  std::string text = FailureReport(error, RunPosition{IndexNameText(), bar.Value(), bar.Max()});
+  EndJournal(journal, Journal::Outcome::kFailed, text);
+  if (journal) text += "\n\nHet journaal van deze reparatie: " + journal->path();
   // Standard error has the whole report; the box, where it is very long,
   // the start of it.
   WriteToStandardError(text);

@@ -153,6 +153,24 @@ SQLLEN ExecuteCounting(const Handle& statement, const Context& context) {
   return rows;
 }
 
+// Runs a prepared UPDATE ... RETURNING of one column; returns the number of
+// rows it changed, and the last one's returned value in *returned.
+SQLLEN ExecuteReturning(const Handle& statement, bool wide, std::string* returned, const Context& context) {
+  SQLRETURN rc = SQLExecute(statement.get());
+  if (rc == SQL_NO_DATA) return 0;
+  Check(rc, statement, context);
+  SQLLEN rows = 0;
+  for (;;) {
+    rc = SQLFetch(statement.get());
+    if (rc == SQL_NO_DATA) break;
+    Check(rc, statement, context);
+    FetchText(statement, 1, wide, returned, context);
+    ++rows;
+  }
+  Check(SQLFreeStmt(statement.get(), SQL_CLOSE), statement, context);
+  return rows;
+}
+
 // Whether a value read back is the one written: exactly, and for a
 // decimal column as the same number ("1.230" is 1.23).
 bool SameValue(const Value& read, const Value& written, const ColumnDescription& column) {
@@ -235,6 +253,9 @@ RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<s
       (connection_.engine == ConnectionState::Engine::kMySql || connection_.engine == ConnectionState::Engine::kSqlite)) {
     text += " LIMIT 1";
   }
+  // A ctid changes with the write: the row tells its new one, so that the
+  // row can be found again as written.
+  if (identity_.kind == RowIdentity::Kind::kTupleId) text += " RETURNING " + identity_.where_names[0];
 
   Context c = WithStatement(context, text);
   Prepared prepared{NewStatement(connection_, c), text, std::vector<Parameter>(parameters), c};
@@ -259,7 +280,12 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
   for (std::size_t i = 0; i < visible; ++i) {
     if (!IsIdentityColumn(i) && !store.IsNull(row, i)) fill.Add(store.Get(row, i), store.description(i));
   }
-  SQLLEN rows = ExecuteCounting(prepared.statement, c);
+  SQLLEN rows = 0;
+  if (identity_.kind == RowIdentity::Kind::kTupleId) {
+    rows = ExecuteReturning(prepared.statement, connection_.driver.wide_text, &returned_, c);
+  } else {
+    rows = ExecuteCounting(prepared.statement, c);
+  }
 
   if (rows > 1) {
     std::string why = std::string("the update changed ") + std::to_string(rows) + " rows where it was to change one";
@@ -295,6 +321,9 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
   }
   for (std::size_t i = 0; i < visible; ++i) {
     if (pending[i]) store.Set(row, i, *pending[i]);
+  }
+  if (identity_.kind == RowIdentity::Kind::kTupleId && rows == 1) {
+    store.Set(row, identity_.result_columns[0], Value::FromText(returned_));
   }
 }
 

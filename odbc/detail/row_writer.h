@@ -85,6 +85,7 @@ class RowWriter {
   Prepared* last_ = nullptr;
   // For each selected column, whether it is one of the identity's.
   std::vector<bool> identity_column_;
+  std::string returned_;  // the row id an UPDATE ... RETURNING gave back
 };
 
 }  // namespace odbc::detail

@@ -92,6 +92,26 @@ expect "null-key-only tables repaired" \
 expect "tblscreenSettings: the null stays next to repaired zeros" \
   "SELECT group_concat(coalesce(ScreenSettingsId, 'null')) FROM tblscreenSettings" "1,null,3,4"
 
+# --- the click's journal: one file, complete, a row for every row the run selected ---------------------------------
+journals=("$XDG_STATE_HOME"/kelvarin-repair-indexes/run-*.csv)
+[[ ${#journals[@]} -eq 1 && -f "${journals[0]}" ]] ||
+  fail "expected one journal in $XDG_STATE_HOME/kelvarin-repair-indexes, found: ${journals[*]}"
+for _ in $(seq 50); do
+  tail -n 1 "${journals[0]}" | grep -q '^end,finished,' && break
+  sleep 0.1
+done
+tail -n 1 "${journals[0]}" | grep -q '^end,finished,' || fail "the journal does not end 'finished': $(tail -n 1 "${journals[0]}")"
+selected=0
+while read -r table source key; do
+  [[ -z "$table" || "$table" == \#* ]] && continue
+  n=$(sqlite3 "$TMP/pristine.db" "SELECT CASE WHEN (SELECT count(*) FROM $table WHERE $key = 0) > 0
+    THEN (SELECT count(*) FROM $table WHERE $key = 0) ELSE (SELECT count(*) FROM $table WHERE $key IS NULL) END")
+  selected=$((selected + n))
+done <"$TABLES"
+written=$(grep -c '^row,' "${journals[0]}")
+[[ $written -eq $selected ]] || fail "the journal lists $written rows written, the run selected $selected"
+echo "the journal ${journals[0]##*/} lists the $written rows written"
+
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended on its own after the run"
 if grep -q '^KelvarinRepairIndexes: ' "$TMP/program.log"; then
   fail "the program reported: $(grep '^KelvarinRepairIndexes: ' "$TMP/program.log")"

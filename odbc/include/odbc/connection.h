@@ -2,6 +2,7 @@
 #define KRI_ODBC_CONNECTION_H_
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace odbc {
@@ -44,6 +45,13 @@ class Connection {
   // Returns whether either holds: then a write is refused. Drivers and
   // engines may offer neither. Throws Error if not open.
   bool RequestReadOnly();
+
+  // What the driver told about itself and the database when the connection
+  // opened, as it told it. Throws Error if not open.
+  struct DriverInfo {
+    std::string driver_name, driver_version, dbms_name, dbms_version;
+  };
+  DriverInfo Driver() const;
 
   static constexpr long kLoginTimeoutSeconds = 15;
   static constexpr long kStatementTimeoutSeconds = 30;

@@ -107,6 +107,20 @@ class Recordset {
   // opened again.
   void Close();
 
+  // How the layer tells this selection's rows apart when it writes them,
+  // fixed at Open: the names of the identity columns, without quotes (the
+  // table's key columns, "rowid" on SQLite, "ctid" on PostgreSQL), or, where
+  // the table has no identity (MariaDB without a key), the selected columns
+  // themselves, and IdentityIsValues() is true.
+  const std::vector<std::string>& IdentityColumns() const;
+  bool IdentityIsValues() const;
+  // The current row's value of IdentityColumns()[k] as it finds the row now:
+  // after an Update, the identity of the row as written (a PostgreSQL ctid
+  // changes with every write; selected values are the values written).
+  odbc::Value IdentityValue(std::size_t k) const;
+  // Discards the current row's pending change, as if no field had been set.
+  void CancelUpdate();
+
  private:
   friend class Field;
   struct State;

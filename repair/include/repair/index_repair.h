@@ -1,10 +1,13 @@
 #ifndef KRI_REPAIR_INDEX_REPAIR_H_
 #define KRI_REPAIR_INDEX_REPAIR_H_
 
+#include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "odbc/recordset.h"
 #include "repair/index_list.h"
+#include "repair/journal.h"
 #include "repair/progress_view.h"
 
 // "select Id,DocId from tblDocument Where DocId = 0  ": the rows whose key is
@@ -27,19 +30,27 @@ std::string NullKeySelection(const IndexDefinition& index);
 // Written over the record-set interface (Open, RecordCount, Eof, Fields,
 // Update, MoveNext, Close) so that a scripted stand-in can play a data layer
 // that no real driver can be made to be.
-template <class Recordset, class Connection>
-void RepairIndex(const IndexDefinition& index, Connection& connection, ProgressView& view) {
+//
+// With a Journal as recorder, each table's selection and every row written
+// (one call after its Update) are recorded; a recorder's error leaves like
+// any other, before the next row.
+template <class Recordset, class Connection, class Recorder>
+void RepairIndex(const IndexDefinition& index, Connection& connection, ProgressView& view, Recorder& recorder) {
+  constexpr bool kRecorded = !std::is_same_v<Recorder, NoJournal>;
   view.ShowIndexName(std::string(index.TableName));
   view.ResetProgress();
   view.PumpEvents();
 
   Recordset records;
-  records.Open(ZeroKeySelection(index), connection, odbc::kOpenKeyset, odbc::kLockOptimistic, odbc::kCmdUnspecified);
+  std::string selection = ZeroKeySelection(index);
+  records.Open(selection, connection, odbc::kOpenKeyset, odbc::kLockOptimistic, odbc::kCmdUnspecified);
   if (records.RecordCount() == 0) {
     records.Close();
-    records.Open(NullKeySelection(index), connection, odbc::kOpenKeyset, odbc::kLockOptimistic,
-                 odbc::kCmdUnspecified);
+    selection = NullKeySelection(index);
+    records.Open(selection, connection, odbc::kOpenKeyset, odbc::kLockOptimistic, odbc::kCmdUnspecified);
   }
+  if constexpr (kRecorded) recorder.BeginTable(index, selection, records);
+  std::int64_t written = 0;
   if (records.RecordCount() > 0) {
     view.SetProgressRange(records.RecordCount());
     // Looked up once: the fields stay the same for the whole selection.
@@ -49,13 +60,28 @@ void RepairIndex(const IndexDefinition& index, Connection& connection, ProgressV
     while (!records.Eof()) {
       // The bar reads n while the n-th row is written.
       view.AdvanceProgress();
-      key.SetValue(source);
-      records.Update();
+      if constexpr (kRecorded) {
+        const odbc::Value old_key = key.Value();
+        key.SetValue(source);
+        records.Update();
+        recorder.Row(records, old_key, key.Value());
+      } else {
+        key.SetValue(source);
+        records.Update();
+      }
       // The row is saved here, by itself.
       records.MoveNext();
+      ++written;
     }
   }
+  if constexpr (kRecorded) recorder.EndTable(written);
   records.Close();
+}
+
+template <class Recordset, class Connection>
+void RepairIndex(const IndexDefinition& index, Connection& connection, ProgressView& view) {
+  NoJournal none;
+  RepairIndex<Recordset>(index, connection, view, none);
 }
 
 #endif  // KRI_REPAIR_INDEX_REPAIR_H_

@@ -6,13 +6,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "odbc/connection.h"
 #include "repair/index_list.h"
+#include "repair/journal.h"
 #include "repair/repair_run.h"
 #include "database.h"
 #include "window_test_support.h"
@@ -148,6 +155,126 @@ TEST_P(WindowDatabaseTest, ClosingAtTheFirstTableStopsTheRunBeforeAnyRowIsWritte
   EXPECT_EQ(Documents(), (std::vector<Row>{{S("1"), S("0")}, {S("2"), S("0")}, {S("3"), S("7")}}));
   // The stopped run let go of its connection: the tables can be dropped.
 }
+
+// Every click journals its run, in a folder of the test's own.
+class WindowJournalTest : public WindowDatabaseTest {
+ protected:
+  void SetUp() override {
+    WindowDatabaseTest::SetUp();
+    folder_ = std::filesystem::temp_directory_path() /
+              ("kri-window-journal-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    std::filesystem::remove_all(folder_);
+  }
+  void TearDown() override {
+    std::filesystem::remove_all(folder_);
+    WindowDatabaseTest::TearDown();
+  }
+  std::unique_ptr<FrmRepairIndexes> MakeJournalledWindow() {
+    auto window = std::make_unique<FrmRepairIndexes>(&IdleRun, RecordingReporter(reports));
+    window->JournalRuns(folder_.string(), ConnectionSettings{GetParam().data_source, "", ""});
+    window->show();
+    return window;
+  }
+  std::vector<JournalContents> Journals() {
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    std::vector<JournalContents> journals;
+    for (const std::string& path : paths) journals.push_back(ReadJournal(path));
+    return journals;
+  }
+  // (table, old key, new key) of each row a journal lists.
+  static std::vector<std::tuple<std::string, std::string, std::string>> Rows(const JournalContents& journal) {
+    std::vector<std::tuple<std::string, std::string, std::string>> rows;
+    for (const auto& table : journal.tables) {
+      for (const auto& row : table.rows) rows.emplace_back(table.name, row.old_key.ToString(), row.new_key.ToString());
+    }
+    return rows;
+  }
+  std::filesystem::path folder_;
+};
+
+using JournalRows = std::vector<std::tuple<std::string, std::string, std::string>>;
+
+TEST_P(WindowJournalTest, AClickWritesAJournalOfTheRowsItChangedEndingFinished) {
+  auto window = MakeJournalledWindow();
+  Controls(*window).cmdStart->click();
+  EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+  const auto journals = Journals();
+  ASSERT_EQ(journals.size(), 1u);
+  EXPECT_EQ(journals[0].action, "window");
+  EXPECT_TRUE(journals[0].complete);
+  EXPECT_EQ(journals[0].outcome, "finished");
+  EXPECT_EQ(Rows(journals[0]), (JournalRows{{"tblDocument", "0", "1"}, {"tblDocument", "0", "2"}, {"tblTreeItem", "null", "5"}}));
+  EXPECT_EQ(Documents(), (std::vector<Row>{{S("1"), S("1")}, {S("2"), S("2")}, {S("3"), S("7")}}));
+}
+
+TEST_P(WindowJournalTest, ACloseDuringTheRunEndsItsJournalStoppedWithTheRowsSavedBefore) {
+  auto window = MakeJournalledWindow();
+  bool closing = false;
+  // Once tblDocument's rows are on the bar, a close waits for the next table.
+  Controls(*window).prgBar->SetWriteObserver([&](Property property, float value) {
+    if (property == Property::kMax && value == 2.0f && !closing) {
+      closing = true;
+      QMetaObject::invokeMethod(window.get(), &QWidget::close, Qt::QueuedConnection);
+    }
+  });
+  QTimer::singleShot(0, Controls(*window).cmdStart, &QAbstractButton::click);
+  testing::internal::CaptureStderr();
+  const int status = ExecMainLoop(60000);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, ui::RepairWindow::kStatusStopped);
+  const auto journals = Journals();
+  ASSERT_EQ(journals.size(), 1u);
+  EXPECT_TRUE(journals[0].complete);
+  EXPECT_EQ(journals[0].outcome, "stopped");
+  EXPECT_EQ(Rows(journals[0]), (JournalRows{{"tblDocument", "0", "1"}, {"tblDocument", "0", "2"}}));
+  EXPECT_EQ(TreeItems(), (std::vector<Row>{{S("5"), std::nullopt}}));
+}
+
+TEST_P(WindowJournalTest, AFailingRunEndsItsJournalWithTheReportAndTheBoxNamesTheJournal) {
+  kri_test::DropTable(db_, "tblDossierTabs");  // the sixth table
+  auto window = MakeJournalledWindow();
+  QTimer::singleShot(0, Controls(*window).cmdStart, &QAbstractButton::click);
+  testing::internal::CaptureStderr();
+  const int status = ExecMainLoop(60000);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 1);
+  const auto journals = Journals();
+  ASSERT_EQ(journals.size(), 1u);
+  EXPECT_EQ(journals[0].outcome, "failed");
+  EXPECT_EQ(Rows(journals[0]), (JournalRows{{"tblDocument", "0", "1"}, {"tblDocument", "0", "2"}}));
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_THAT(reports[0].text.toStdString(), HasSubstr("journaal"));
+  std::ifstream file(std::filesystem::directory_iterator(folder_)->path());
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(text, HasSubstr("tabel 6 van 11 (tblDossierTabs)"));
+}
+
+TEST_P(WindowJournalTest, ANestedRunHasAJournalOfItsOwn) {
+  auto window = MakeJournalledWindow();
+  bool clicked = false;
+  Controls(*window).prgBar->SetWriteObserver([&](Property property, float value) {
+    if (property == Property::kMax && value == 2.0f && !clicked) {
+      clicked = true;
+      QMetaObject::invokeMethod(Controls(*window).cmdStart, &QAbstractButton::click, Qt::QueuedConnection);
+    }
+  });
+  Controls(*window).cmdStart->click();
+  EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
+  const auto journals = Journals();
+  ASSERT_EQ(journals.size(), 2u);
+  JournalRows all;
+  for (const auto& journal : journals) {
+    EXPECT_EQ(journal.outcome, "finished");
+    for (const auto& row : Rows(journal)) all.push_back(row);
+  }
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, (JournalRows{{"tblDocument", "0", "1"}, {"tblDocument", "0", "2"}, {"tblTreeItem", "null", "5"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, WindowJournalTest, testing::ValuesIn(kri_test::TestEngines()),
+                         [](const auto& info) { return kri_test::EngineTestName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Engines, WindowDatabaseTest, testing::ValuesIn(kri_test::TestDataSources()),
                          [](const auto& info) { return kri_test::EngineTestName(info.param); });

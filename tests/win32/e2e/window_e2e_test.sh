@@ -27,6 +27,10 @@
 #                        words, one word of 'Ünïcødé✓fout'): each time the box lies on the screen and a click on
 #                        its OK button ends the program with status 1
 #   dpi144               set to 144 dpi: client area 278 x 219, the button where it is scaled to
+#   unattended           --run without a window: exit status 0, every table repaired, its progress on standard
+#                        error, its journal in the prefix's %LOCALAPPDATA%\KelvarinRepairIndexes (the path it names),
+#                        complete, a row for each row selected; --undo of that journal puts every row back and
+#                        writes a journal of its own there
 #   msi MSI OLDER_MSI PRODUCT_VERSION BITS
 #                        msiinfo shows PRODUCT_VERSION in MSI; msiexec /i /qn installs OLDER_MSI, then MSI upgrades it
 #                        in place (one installed product, of PRODUCT_VERSION, in the registry view of BITS: 64 or 32);
@@ -290,6 +294,32 @@ expect_failure_box() {
   done
 }
 
+# The journals the program wrote in the prefix's %LOCALAPPDATA%\KelvarinRepairIndexes, KIND run or undo.
+journal_files() { compgen -G "$OWN_PREFIX/drive_c/users/*/AppData/Local/KelvarinRepairIndexes/$1-*.csv" || true; }
+
+# The rows a run selects in the pristine demo: per table its zero keys, or where it has none its null keys.
+selected_rows() {
+  local table source key n total=0
+  while read -r table source key; do
+    [[ -z "$table" || "$table" == \#* ]] && continue
+    n=$(sqlite3 "$TMP/pristine.db" "SELECT CASE WHEN (SELECT count(*) FROM $table WHERE $key = 0) > 0
+      THEN (SELECT count(*) FROM $table WHERE $key = 0) ELSE (SELECT count(*) FROM $table WHERE $key IS NULL) END")
+    total=$((total + n))
+  done <"$TABLES"
+  echo "$total"
+}
+
+# expect_journal KIND OUTCOME: one journal of KIND, ending with OUTCOME, a row record for every row selected.
+expect_journal() {
+  local files rows want
+  mapfile -t files < <(journal_files "$1")
+  [[ ${#files[@]} -eq 1 ]] || fail "expected one $1 journal in %LOCALAPPDATA%\\KelvarinRepairIndexes, found ${#files[@]}"
+  tail -n 1 "${files[0]}" | grep -q "^end,$2," || fail "the $1 journal does not end '$2': $(tail -n 1 "${files[0]}")"
+  rows=$(grep -c '^row,' "${files[0]}")
+  want=$(selected_rows)
+  [[ $rows -eq $want ]] || fail "the $1 journal lists $rows rows, the run selected $want"
+}
+
 expect_geometry() {
   [[ $CLIENT == "$1" && $DPI == "$2" ]] || fail "client area $CLIENT at $DPI dpi, expected $1 at $2 dpi"
 }
@@ -327,6 +357,27 @@ case $CASE in
       fail "the program reported: $(grep '^KelvarinRepairIndexes: ' "$TMP/program.log")"
     fi
     echo "PASS: on $ENGINE, one click repaired all eleven tables; the close box ended the program"
+    ;;
+
+  unattended)
+    odbc=$(program_odbc_dir)
+    STATUS=0
+    ODBCSYSINI=$odbc ODBCINI=$odbc/odbc.ini "$WINE_RUN" "$OWN_PREFIX" "$EXE" --run >"$TMP/program.log" 2>&1 || STATUS=$?
+    [[ $STATUS -eq 0 ]] || fail "--run ended with status $STATUS, expected 0"
+    expect_rows 1 11
+    tr -d '\r' <"$TMP/program.log" | grep -qxF 'KelvarinRepairIndexes: table 1 of 11: tblDocument' ||
+      fail "no progress on standard error"
+    expect_journal run finished
+    journal=$(tr -d '\r' <"$TMP/program.log" | sed -n 's/^KelvarinRepairIndexes: journal //p' | head -n 1)
+    [[ $journal == 'C:\users\'*'\AppData\Local\KelvarinRepairIndexes\run-'*.csv ]] ||
+      fail "the journal is not in %LOCALAPPDATA%\\KelvarinRepairIndexes: $journal"
+    STATUS=0
+    ODBCSYSINI=$odbc ODBCINI=$odbc/odbc.ini "$WINE_RUN" "$OWN_PREFIX" "$EXE" --undo "$journal" >"$TMP/undo.log" 2>&1 ||
+      STATUS=$?
+    [[ $STATUS -eq 0 ]] || fail "--undo ended with status $STATUS, expected 0: $(cat "$TMP/undo.log")"
+    expect_rows 1 0
+    expect_journal undo finished
+    echo "PASS: --run repaired every table and journalled it in $journal; --undo put every row back"
     ;;
 
   nested)

@@ -34,6 +34,7 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitStopped = 2;     // a window run stopped by a close
 inline constexpr int kExitUsage = 2;       // an unknown option; nothing touched
 inline constexpr int kExitNeedsRepair = 10;  // --check found keys to repair
+inline constexpr int kExitRowsLeft = 3;  // --undo: rows changed since the run were left alone (listed)
 
 // arguments without the program's name, as UTF-8.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

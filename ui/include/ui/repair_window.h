@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "repair/connection_settings.h"
+#include "repair/journal.h"
 #include "repair/progress_view.h"
 #include "ui/clock.h"
 #include "ui/float_progress_bar.h"
@@ -58,6 +61,12 @@ class RepairWindow : public ProgressView {
   explicit RepairWindow(Run run, Clock clock = {});
   ~RepairWindow() override;
 
+  // From now on every click runs RunRepair with settings, recorded in a
+  // journal of its own in folder (a nested run too): its end record is the
+  // finish, the stop by a close, or the failure with the report's text. A
+  // journal that cannot be made fails the run before it connects.
+  void JournalRuns(std::string folder, ConnectionSettings settings);
+
   void ShowIndexName(const std::string& text) final;
   void ResetProgress() final;
   void SetProgressRange(std::int32_t n) final;
@@ -93,11 +102,15 @@ class RepairWindow : public ProgressView {
   bool KeepingAlive() const { return keeping_alive_; }
 
  private:
-  void ReportFailure(std::exception_ptr error);
+  void ReportFailure(std::exception_ptr error, Journal* journal);
+  void RunOnce(std::unique_ptr<Journal>& journal);
   void KeepAliveIfDue();
 
   Run run_;
   Clock clock_;
+  bool journaled_ = false;
+  std::string journal_folder_;
+  ConnectionSettings settings_;
   bool failed_ = false;      // a run failed: the program is ending
   bool closed_ = false;      // the operator closed the window
   bool stop_noted_ = false;  // the stop by closing is on standard error

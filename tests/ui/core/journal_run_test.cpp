@@ -1,0 +1,460 @@
+// --run and --undo on the test databases (SQLite, PostgreSQL and MariaDB
+// through ODBC): the journal of a run against a before/after comparison of
+// every row, complete on a finish, a failure and a stop, readable after a
+// SIGKILL, a journal that cannot be written, and the undo of each.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include "database.h"
+#include "odbc/connection.h"
+#include "repair/index_list.h"
+#include "repair/journal.h"
+#include "ui/command_line.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kri_test::Execute;
+using testing::HasSubstr;
+
+using Cell = std::optional<std::string>;
+
+bool SameName(std::string a, std::string b) {
+  for (std::string* s : {&a, &b}) {
+    for (char& c : *s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return a == b;
+}
+
+Cell CellOf(const odbc::Value& value) {
+  if (value.IsNull()) return std::nullopt;
+  if (value.IsInteger()) return std::to_string(value.AsInteger());
+  if (value.IsText()) return value.AsText();
+  return value.ToString();
+}
+
+// A table's rows by Seq: (source, key).
+using Snapshot = std::map<std::string, std::map<int, std::pair<Cell, Cell>>>;
+
+// (identity where the table is keyed by Id, old key, new key) of the rows one run changed.
+using Change = std::tuple<Cell, Cell, Cell>;
+using Changes = std::map<std::string, std::multiset<Change>>;
+
+class JournalRunTest : public testing::TestWithParam<kri_test::Engine> {
+ protected:
+  void SetUp() override {
+    kri_test::OpenOtherUser(other_, GetParam());
+    settings_.DataSource = GetParam().data_source;
+#ifdef _WIN32
+    folder_ = fs::temp_directory_path() / ("kri-journal-test-" + std::to_string(std::rand()));
+    fs::create_directories(folder_);
+    _putenv_s("LOCALAPPDATA", folder_.string().c_str());
+    journals_ = folder_ / "KelvarinRepairIndexes";
+#else
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kri-journal-test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    setenv("XDG_STATE_HOME", folder_.c_str(), 1);
+    journals_ = folder_ / "kelvarin-repair-indexes";
+#endif
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(folder_, fs::perms::owner_all, ignored);
+    fs::remove_all(folder_, ignored);
+  }
+
+  // Creates the eleven tables, each with Seq, and rows[table] as (source, key).
+  void Seed(const std::map<std::string, std::vector<std::pair<Cell, Cell>>>& rows) {
+    kri_test::CreateIndexTables(other_, "INTEGER", ", Seq INTEGER NOT NULL");
+    for (const auto& [table, values] : rows) {
+      const IndexDefinition& index = Index(table);
+      std::string sql;
+      int seq = 0;
+      for (const auto& [source, key] : values) {
+        sql += std::string(sql.empty() ? "" : ", ") + "(" + Sql(source) + ", " + Sql(key) + ", " +
+               std::to_string(++seq) + ")";
+        if (seq % 500 == 0 || seq == static_cast<int>(values.size())) {
+          Execute(other_, "INSERT INTO " + table + " (" + std::string(index.SourceColumn) + ", " +
+                              std::string(index.KeyColumn) + ", Seq) VALUES " + sql);
+          sql.clear();
+        }
+      }
+    }
+  }
+  static std::string Sql(const Cell& cell) { return cell ? *cell : "NULL"; }
+  static const IndexDefinition& Index(const std::string& table) {
+    return *std::find_if(IndexList.begin(), IndexList.end(), [&](const auto& i) { return i.TableName == table; });
+  }
+
+  Snapshot Take() {
+    Snapshot snapshot;
+    for (const IndexDefinition& index : IndexList) {
+      auto& rows = snapshot[std::string(index.TableName)];
+      for (const kri_test::Row& row :
+           kri_test::Query(other_, "SELECT Seq, " + std::string(index.SourceColumn) + ", " +
+                                       std::string(index.KeyColumn) + " FROM " + std::string(index.TableName))) {
+        rows[std::stoi(*row[0])] = {row[1], row[2]};
+      }
+    }
+    return snapshot;
+  }
+
+  // What changed between two snapshots, as a journal would list it.
+  static Changes Between(const Snapshot& before, const Snapshot& after) {
+    Changes changes;
+    for (const auto& [table, rows] : before) {
+      const bool keyed = Index(table).SourceColumn == std::string_view("Id");
+      for (const auto& [seq, row] : rows) {
+        const auto& now = after.at(table).at(seq);
+        if (now.second != row.second) changes[table].insert({keyed ? row.first : std::nullopt, row.second, now.second});
+      }
+    }
+    return changes;
+  }
+  // The rows a journal lists as written; a row written with the value it
+  // held (a source of 0 over a key of 0) is listed, but only where asked,
+  // as a comparison of values cannot see it.
+  static Changes Listed(const JournalContents& journal, bool unchanged_too = false) {
+    Changes changes;
+    for (const JournalContents::Table& table : journal.tables) {
+      const bool keyed = table.identity_columns.size() == 1 && SameName(table.identity_columns[0], "Id");
+      for (const JournalContents::Row& row : table.rows) {
+        if (row.old_key == row.new_key && !unchanged_too) continue;
+        changes[table.name].insert({keyed ? CellOf(row.identity[0]) : std::nullopt, CellOf(row.old_key), CellOf(row.new_key)});
+      }
+    }
+    return changes;
+  }
+
+  std::vector<fs::path> Journals(const std::string& prefix) const {
+    std::vector<fs::path> found;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(journals_, ignored)) {
+      if (entry.path().filename().string().starts_with(prefix)) found.push_back(entry.path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+  fs::path OnlyJournal(const std::string& prefix) const {
+    const auto found = Journals(prefix);
+    EXPECT_EQ(found.size(), 1u) << prefix;
+    return found.empty() ? fs::path() : found.back();
+  }
+
+  int Run(std::string* err_text = nullptr) {
+    std::ostringstream err;
+    const int status = ui::RunUnattended(settings_, err);
+    if (err_text) *err_text = err.str();
+    return status;
+  }
+  int Undo(const fs::path& journal, bool check, std::string* out_text) {
+    std::ostringstream out, err;
+    const int status = ui::RunUndo(journal.string(), check, settings_, out, err);
+    *out_text = out.str() + err.str();
+    return status;
+  }
+
+  odbc::Connection other_;
+  ConnectionSettings settings_;
+  fs::path folder_, journals_;
+};
+
+std::map<std::string, std::vector<std::pair<Cell, Cell>>> Broken() {
+  using kri_test::S;
+  const Cell null;
+  return {
+      {"tblDocument", {{S("1"), S("0")}, {S("2"), null}, {S("3"), S("0")}, {S("4"), S("44")}}},
+      // No key: the rows are told apart by rowid, ctid or (MariaDB) their values; two alike, a null source.
+      {"tblDossierDbRelation", {{S("5"), S("0")}, {S("5"), S("0")}, {null, S("0")}, {S("6"), null}, {S("8"), S("0")}}},
+      {"tbldossierReference", {{S("1"), null}, {S("2"), null}, {S("3"), S("7")}}},
+      {"tblDossierRefTabs", {{S("0"), S("0")}, {S("2"), S("0")}}},
+      {"tblTreeItem", {{S("8"), S("0")}, {S("9"), null}}},
+  };
+}
+
+// The journal of --run lists exactly the rows that changed; --undo puts every one
+// back but a row another session changed since, which it lists and leaves.
+TEST_P(JournalRunTest, RunJournalsEveryChangedRowAndUndoPutsThemBack) {
+  Seed(Broken());
+  const Snapshot before = Take();
+  std::string err;
+  ASSERT_EQ(Run(&err), ui::kExitOk) << err;
+  const Snapshot after = Take();
+
+  const fs::path path = OnlyJournal("run-");
+  const JournalContents journal = ReadJournal(path.string());
+  EXPECT_TRUE(journal.complete);
+  EXPECT_EQ(journal.outcome, "finished");
+  EXPECT_EQ(journal.action, "run");
+  EXPECT_EQ(journal.data_source, settings_.DataSource);
+  EXPECT_EQ(journal.tables.size(), IndexList.size());
+  EXPECT_EQ(Listed(journal), Between(before, after));
+  EXPECT_EQ(Listed(journal, true)["tblDossierRefTabs"].count({kri_test::S("0"), kri_test::S("0"), kri_test::S("0")}), 1u);
+  EXPECT_THAT(err, HasSubstr(path.string()));
+
+  // Another session changes one repaired row meanwhile.
+  Execute(other_, "UPDATE tblDocument SET DocId = 99 WHERE Id = 3");
+  Snapshot changed = after;
+  changed["tblDocument"][3].second = kri_test::S("99");
+  Snapshot expected = before;
+  expected["tblDocument"][3].second = kri_test::S("99");
+  // Rows a table without a key tells apart only by their values: two alike
+  // cannot be told apart, and are left and listed.
+  bool values_identity = false;
+  for (const auto& table : journal.tables) {
+    if (table.name == "tblDossierDbRelation") values_identity = table.identity_is_values;
+  }
+  if (values_identity) expected["tblDossierDbRelation"][1] = after.at("tblDossierDbRelation").at(1);
+  if (values_identity) expected["tblDossierDbRelation"][2] = after.at("tblDossierDbRelation").at(2);
+
+  std::string out;
+  EXPECT_EQ(Undo(path, true, &out), ui::kExitRowsLeft) << out;
+  EXPECT_EQ(Take(), changed) << "--undo --check wrote";
+  EXPECT_TRUE(Journals("undo-").empty());
+
+  EXPECT_EQ(Undo(path, false, &out), ui::kExitRowsLeft) << out;
+  EXPECT_EQ(Take(), expected) << out;
+  EXPECT_THAT(out, HasSubstr("the row with " + journal.tables[0].identity_columns[0] + " = 3"));
+  EXPECT_THAT(out, HasSubstr("its key is now 99"));
+  if (values_identity) {
+    EXPECT_THAT(out, HasSubstr("cannot be told"));
+  }
+
+  // The undo journalled itself, and can be undone in turn.
+  const fs::path undo_path = OnlyJournal("undo-");
+  const JournalContents undo = ReadJournal(undo_path.string());
+  EXPECT_TRUE(undo.complete);
+  EXPECT_EQ(undo.action, "undo");
+  Snapshot after_undo = Take();
+  EXPECT_EQ(Listed(undo), Between(changed, after_undo));
+  EXPECT_EQ(Undo(undo_path, false, &out), ui::kExitOk) << out;
+  EXPECT_EQ(Take(), changed) << out;
+}
+
+// The fifth table fails on its third row: the journal ends with the report,
+// and lists the rows saved before it.
+TEST_P(JournalRunTest, AFailureInTheFifthTableEndsTheJournalWithTheReport) {
+  std::map<std::string, std::vector<std::pair<Cell, Cell>>> rows;
+  for (const IndexDefinition& index : IndexList) {
+    rows[std::string(index.TableName)] = {{kri_test::S("1"), kri_test::S("0")}, {kri_test::S("2"), kri_test::S("0")}};
+  }
+  rows.erase("tblDossierRelations");
+  Seed(rows);
+  kri_test::DropTable(other_, "tblDossierRelations");
+  Execute(other_, "CREATE TABLE tblDossierRelations (Id INTEGER NOT NULL PRIMARY KEY, RelId INTEGER CHECK (RelId <> 3), "
+                  "Seq INTEGER NOT NULL)");
+  for (int id = 1; id <= 4; ++id) {
+    Execute(other_, "INSERT INTO tblDossierRelations VALUES (" + std::to_string(id) + ", 0, " + std::to_string(id) + ")");
+  }
+  const Snapshot before = Take();
+  std::string err;
+  EXPECT_EQ(Run(&err), ui::kExitFailed);
+  const Snapshot after = Take();
+  const JournalContents journal = ReadJournal(OnlyJournal("run-").string());
+  EXPECT_TRUE(journal.complete);
+  EXPECT_EQ(journal.outcome, "failed");
+  EXPECT_EQ(journal.tables.size(), 5u);
+  EXPECT_EQ(Listed(journal), Between(before, after));
+  EXPECT_EQ(Listed(journal)["tblDossierRelations"].size(), 2u);
+  std::ifstream file(OnlyJournal("run-"));
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(text, HasSubstr("tabel 5 van 11 (tblDossierRelations)"));
+  EXPECT_THAT(err, HasSubstr("tblDossierRelations"));
+}
+
+// A journal folder that cannot be written stops the run before it connects.
+TEST_P(JournalRunTest, AJournalFolderThatCannotBeWrittenStopsTheRunBeforeAnyRow) {
+  Seed(Broken());
+  const Snapshot before = Take();
+#ifndef _WIN32
+  fs::create_directories(journals_);
+  fs::permissions(journals_, fs::perms::owner_read | fs::perms::owner_exec);
+  // The super-user writes into any folder: there, one it may not write (sysfs).
+  if (geteuid() == 0) setenv("XDG_STATE_HOME", "/sys", 1);
+#else
+  // Windows writes into a folder marked read-only: here the folder cannot be made (a file is in its place).
+  std::ofstream(folder_ / "file") << "x";
+  _putenv_s("LOCALAPPDATA", (folder_ / "file").string().c_str());
+#endif
+  std::string err;
+  EXPECT_EQ(Run(&err), ui::kExitFailed);
+  EXPECT_THAT(err, HasSubstr("journal"));
+  EXPECT_THAT(err, HasSubstr("cannot be"));
+  EXPECT_THAT(err, HasSubstr("Nothing was changed in the database"));
+  EXPECT_EQ(Take(), before);
+}
+
+#ifndef _WIN32
+// A big table, and a child process running --run on it; on_rows runs once
+// its journal on disk lists some rows.
+struct Child {
+  pid_t pid = -1;
+  int status = 0;
+  std::string err;
+};
+
+class JournalProcessTest : public JournalRunTest {
+ protected:
+  void SeedBig() {
+    const int rows = GetParam().name == "sqlite" ? 20000 : 3000;
+    std::vector<std::pair<Cell, Cell>> documents;
+    for (int id = 1; id <= rows; ++id) documents.push_back({std::to_string(id), "0"});
+    Seed({{"tblDocument", documents}, {"tblTreeItem", {{kri_test::S("1"), kri_test::S("0")}}}});
+  }
+  // Forks a --run; limit_bytes, where given, caps the size of a file it may write.
+  Child Start(long limit_bytes = 0) {
+    int pipe_fds[2];
+    EXPECT_EQ(pipe(pipe_fds), 0);
+    Child child;
+    child.pid = fork();
+    if (child.pid == 0) {
+      close(pipe_fds[0]);
+      if (limit_bytes > 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{static_cast<rlim_t>(limit_bytes), static_cast<rlim_t>(limit_bytes)};
+        setrlimit(RLIMIT_FSIZE, &limit);
+      }
+      std::ostringstream err;
+      const int status = ui::RunUnattended(settings_, err);
+      const std::string text = err.str();
+      for (std::size_t at = 0; at < text.size();) {
+        const ssize_t n = write(pipe_fds[1], text.data() + at, text.size() - at);
+        if (n <= 0) break;
+        at += static_cast<std::size_t>(n);
+      }
+      _exit(status);
+    }
+    close(pipe_fds[1]);
+    read_fd_ = pipe_fds[0];
+    return child;
+  }
+  // Waits until the journal on disk lists at least rows rows.
+  bool WaitForRows(std::size_t rows) {
+    for (int i = 0; i < 3000; ++i) {
+      const auto found = Journals("run-");
+      if (!found.empty()) {
+        std::ifstream file(found.back());
+        std::string line;
+        std::size_t n = 0;
+        while (std::getline(file, line)) n += line.starts_with("row,") ? 1 : 0;
+        if (n >= rows) return true;
+      }
+      usleep(10000);
+    }
+    return false;
+  }
+  void Finish(Child& child) {
+    char buffer[4096];
+    for (ssize_t n; (n = read(read_fd_, buffer, sizeof buffer)) > 0;) child.err.append(buffer, static_cast<std::size_t>(n));
+    close(read_fd_);
+    waitpid(child.pid, &child.status, 0);
+  }
+  int read_fd_ = -1;
+};
+
+TEST_P(JournalProcessTest, AKilledRunLeavesAJournalWithoutAnEndThatStillUndoes) {
+  SeedBig();
+  const Snapshot before = Take();
+  Child child = Start();
+  ASSERT_TRUE(WaitForRows(20));
+  kill(child.pid, SIGKILL);
+  Finish(child);
+  ASSERT_TRUE(WIFSIGNALED(child.status));
+  // A server may still commit the update it had in hand when its client died.
+  Snapshot after = Take();
+  for (Snapshot again; (usleep(300000), again = Take()) != after;) after = again;
+
+  const fs::path path = OnlyJournal("run-");
+  const JournalContents journal = ReadJournal(path.string());
+  EXPECT_FALSE(journal.complete);
+  ASSERT_EQ(journal.tables.size(), 1u);
+  // Every row listed was written; the few written after the last write-out are not listed.
+  const Changes listed = Listed(journal), changed = Between(before, after);
+  EXPECT_GE(listed.at("tblDocument").size(), 20u);
+  EXPECT_LT(listed.at("tblDocument").size(), before.at("tblDocument").size()) << "killed mid-table";
+  EXPECT_TRUE(std::includes(changed.at("tblDocument").begin(), changed.at("tblDocument").end(),
+                            listed.at("tblDocument").begin(), listed.at("tblDocument").end()));
+
+  std::string out;
+  EXPECT_EQ(Undo(path, false, &out), ui::kExitOk) << out;
+  EXPECT_THAT(out, HasSubstr("no end record"));
+  EXPECT_EQ(Between(before, Take())["tblDocument"].size(), changed.at("tblDocument").size() - listed.at("tblDocument").size());
+}
+
+TEST_P(JournalProcessTest, SigtermStopsTheRunBeforeTheNextRowWithTheEndRecordStopped) {
+  SeedBig();
+  const Snapshot before = Take();
+  Child child = Start();
+  ASSERT_TRUE(WaitForRows(20));
+  kill(child.pid, SIGTERM);
+  Finish(child);
+  ASSERT_TRUE(WIFEXITED(child.status));
+  EXPECT_EQ(WEXITSTATUS(child.status), ui::kExitStopped) << child.err;
+  EXPECT_THAT(child.err, HasSubstr("SIGTERM"));
+  const JournalContents journal = ReadJournal(OnlyJournal("run-").string());
+  EXPECT_TRUE(journal.complete);
+  EXPECT_EQ(journal.outcome, "stopped");
+  EXPECT_EQ(Listed(journal), Between(before, Take()));
+  EXPECT_EQ(Take().at("tblTreeItem"), before.at("tblTreeItem")) << "the tables after are not touched";
+}
+
+// The journal's file may grow no further (as on a full disk): the run stops
+// before its next row, and the rows the journal could not take are in the report.
+TEST_P(JournalProcessTest, AJournalThatCannotBeWrittenMidTableStopsTheRunAndLosesNoRow) {
+  if (GetParam().name == "sqlite") GTEST_SKIP() << "the file size limit would stop SQLite's own writes to its database";
+  SeedBig();
+  const Snapshot before = Take();
+  Child child = Start(4096);
+  Finish(child);
+  ASSERT_TRUE(WIFEXITED(child.status));
+  EXPECT_EQ(WEXITSTATUS(child.status), ui::kExitFailed) << child.err;
+  EXPECT_THAT(child.err, HasSubstr("cannot be written"));
+  const Changes changed = Between(before, Take());
+  ASSERT_FALSE(changed.empty());
+  EXPECT_LT(changed.at("tblDocument").size(), before.at("tblDocument").size());
+
+  // The journal's rows and the report's together are the rows written.
+  std::set<std::string> written, recorded;
+  for (const Change& change : changed.at("tblDocument")) written.insert(*std::get<0>(change));
+  const JournalContents journal = ReadJournal(OnlyJournal("run-").string());
+  for (const auto& row : journal.tables.at(0).rows) recorded.insert(*CellOf(row.identity[0]));
+  std::istringstream report(child.err);
+  for (std::string line; std::getline(report, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.starts_with("row,tblDocument,")) recorded.insert(line.substr(line.rfind(',') + 1));
+  }
+  EXPECT_EQ(recorded, written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, JournalProcessTest, testing::ValuesIn(kri_test::TestEngines()),
+                         [](const auto& info) { return kri_test::EngineTestName(info.param); });
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Engines, JournalRunTest, testing::ValuesIn(kri_test::TestDataSources()),
+                         [](const auto& info) { return kri_test::EngineTestName(info.param); });
+
+}  // namespace
