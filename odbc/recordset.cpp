@@ -30,7 +30,6 @@ struct Recordset::State {
   std::size_t row = 0;
   std::vector<std::optional<odbc::Value>> pending;  // one slot per selected column
   bool has_pending = false;
-  std::set<std::size_t> written_tuple_rows;  // rows whose ctid their own update changed
   std::optional<detail::RowWriter> writer;
   detail::Context update_context;  // made once: Update runs for every row
   std::string driver;              // the connection's driver and DBMS, for errors
@@ -296,16 +295,11 @@ void Recordset::Update() {
   State& state = OpenState("Update of the record set");
   if (!state.has_pending) return;
   const detail::Context& context = state.update_context;
-  if (state.written_tuple_rows.count(state.row) != 0) {
-    detail::ThrowOwn(context, "the row was written once already and its row id changed with that write; "
-                              "open the selection again to write it once more");
-  }
   try {
     state.writer->Write(state.row, state.pending, state.store, context);
   } catch (const Error& e) {
     throw e.WithRow(DescribeCurrentRow());
   }
-  if (state.identity.kind == detail::RowIdentity::Kind::kTupleId) state.written_tuple_rows.insert(state.row);
   state.DiscardPending();
 }
 

@@ -184,7 +184,7 @@ TEST_P(RecordsetTest, WritesARowByOneUpdateOnItsIdentityAndEveryValueItWasReadWi
       {"postgresql", "primary key", "CREATE TABLE tblIdentity (Id BIGINT NOT NULL PRIMARY KEY, K BIGINT)",
        "UPDATE tblIdentity SET K=? WHERE Id = ? AND K = ?"},
       {"postgresql", "ctid", "CREATE TABLE tblIdentity (Id BIGINT, K BIGINT)",
-       "UPDATE tblIdentity SET K=? WHERE ctid = CAST(? AS tid) AND Id = ? AND K = ?"},
+       "UPDATE tblIdentity SET K=? WHERE ctid = CAST(? AS tid) AND Id = ? AND K = ? RETURNING ctid"},
       {"mariadb", "primary key", "CREATE TABLE tblIdentity (Id BIGINT NOT NULL PRIMARY KEY, K BIGINT)",
        "UPDATE tblIdentity SET K=? WHERE Id = ? AND K = ?"},
       {"mariadb", "the values read", "CREATE TABLE tblIdentity (Id BIGINT, K BIGINT)",
@@ -213,16 +213,13 @@ TEST_P(RecordsetTest, WritesARowByOneUpdateOnItsIdentityAndEveryValueItWasReadWi
   kri_test::DropTable(other_, "tblIdentity");
 }
 
-// The same row written a second time in the same walk: with a key or a
-// stable row id it is written again; PostgreSQL's ctid changes with every
-// write, so there the layer refuses the second write itself, rather than
-// take the row it can no longer find for another user's change.
-TEST_P(RecordsetTest, WritingTheSameRowASecondTimeWritesItOrIsRefusedForWhatItIs) {
+// A row written twice in one walk: the second write finds it by the identity
+// the first one left (a PostgreSQL ctid changes with every write) and is not
+// taken for another user's change.
+TEST_P(RecordsetTest, WritingTheSameRowASecondTimeWritesIt) {
   for (const char* create : {"CREATE TABLE tblIdentity (Id BIGINT NOT NULL PRIMARY KEY, K BIGINT)",
                              "CREATE TABLE tblIdentity (Id BIGINT, K BIGINT)"}) {
     SCOPED_TRACE(create);
-    const bool keyed = std::string(create).find("PRIMARY KEY") != std::string::npos;
-    const bool refused = !keyed && GetParam().name == "postgresql";
     kri_test::DropTable(other_, "tblIdentity");
     ExecuteAll(other_, {create, "INSERT INTO tblIdentity (Id, K) VALUES (1, 0), (2, 0)"});
     odbc::Recordset records;
@@ -230,17 +227,10 @@ TEST_P(RecordsetTest, WritingTheSameRowASecondTimeWritesItOrIsRefusedForWhatItIs
     records.Fields().Item("K").SetValue(odbc::Value(5));
     records.Update();
     records.Fields().Item("K").SetValue(odbc::Value(6));
-    try {
-      records.Update();
-      EXPECT_FALSE(refused) << "a second write by a ctid that changed";
-    } catch (const odbc::Error& e) {
-      EXPECT_TRUE(refused) << e.what();
-      EXPECT_NE(e.kind(), odbc::Error::Kind::kConflict) << "no other user changed the row: " << e.what();
-      EXPECT_NE(std::string(e.what()).find("written once already"), std::string::npos) << e.what();
-    }
+    EXPECT_NO_THROW(records.Update());
     records.Close();
     EXPECT_EQ(Query(other_, "SELECT Id, K FROM tblIdentity ORDER BY Id"),
-              (std::vector<Row>{{S("1"), refused ? S("5") : S("6")}, {S("2"), S("0")}}));
+              (std::vector<Row>{{S("1"), S("6")}, {S("2"), S("0")}}));
   }
   kri_test::DropTable(other_, "tblIdentity");
 }
