@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "kri/version.h"
+#include "journal_end.h"
 #include "ui/program_identity.h"
 
 namespace ui {
@@ -99,6 +100,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     command.action = CommandLine::Action::kRun;
   }
   return command;
+}
+
+void EndJournal(Journal* journal, Journal::Outcome outcome, const std::string& text, std::ostream& err) {
+  if (!journal) return;
+  try {
+    journal->End(outcome, text);
+  } catch (const JournalError& e) {
+    err << kProgramTitle << ": " << e.what() << '\n';
+  }
 }
 
 int RunCommand(const CommandLine& command, const ConnectionSettings& settings, std::ostream& out,

@@ -14,6 +14,7 @@
 #include "repair/journal.h"
 #include "repair/repair_run.h"
 #include "ui/command_line.h"
+#include "journal_end.h"
 #include "ui/failure_report.h"
 #include "ui/program_identity.h"
 
@@ -131,15 +132,6 @@ class StreamProgress : public ProgressView {
   unsigned rows_since_clock_read_ = 0;
   std::chrono::steady_clock::time_point last_line_{};
 };
-
-void EndJournal(Journal* journal, Journal::Outcome outcome, const std::string& text, std::ostream& err) {
-  if (!journal) return;
-  try {
-    journal->End(outcome, text);
-  } catch (const JournalError& e) {
-    err << kProgramTitle << ": " << e.what() << '\n';
-  }
-}
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include "repair/index_list.h"
 #include "repair/journal.h"
 #include "ui/command_line.h"
+#include "journal_end.h"
 #include "ui/program_identity.h"
 
 namespace ui {
@@ -203,15 +204,6 @@ std::size_t Restore(TablePlan& plan, odbc::Connection& connection, Journal& jour
   }
   journal.EndTable(static_cast<std::int64_t>(restored));
   return restored;
-}
-
-void EndJournal(Journal* journal, Journal::Outcome outcome, const std::string& text, std::ostream& err) {
-  if (!journal) return;
-  try {
-    journal->End(outcome, text);
-  } catch (const JournalError& e) {
-    err << kProgramTitle << ": " << e.what() << '\n';
-  }
 }
 
 }  // namespace
