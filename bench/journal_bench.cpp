@@ -103,8 +103,9 @@ int main(int argc, char** argv) {
       const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
       walk[journalled ? 0 : 1] = std::min(walk[journalled ? 0 : 1], t);
       records.Close();
-      std::filesystem::remove_all(folder);
     }
+    // Once the journals are closed: Windows removes no open file.
+    std::filesystem::remove_all(folder);
     std::printf("the journal's own part (fastest walks): %.3f us a row\n",
                 1e6 * (walk[0] - walk[1]) / static_cast<double>(rows));
     for (const IndexDefinition& index : IndexList) kri_test::DropTable(connection, std::string(index.TableName));
