@@ -14,15 +14,15 @@ PROGRAM=${1:?usage: command_line_test.sh PROGRAM DEMO_SH VERSION}
 DEMO_SH=${2:?usage: command_line_test.sh PROGRAM DEMO_SH VERSION}
 VERSION=${3:?usage: command_line_test.sh PROGRAM DEMO_SH VERSION}
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-command -v sqlite3 >/dev/null || fail "sqlite3 is not installed (see scripts/packages.sh)"
+# shellcheck source=../lib/x_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/x_session.sh"
+# shellcheck source=../lib/check_model.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/check_model.sh"
+session_begin cli
+need_tools sqlite3 timeout
 [[ -x "$PROGRAM" ]] || fail "the program $PROGRAM is not built"
-
-TMP=$(mktemp -d -p "${TMPDIR:-/tmp}" kri-cli.XXXXXXXX)
-trap 'rm -rf "$TMP"' EXIT
+TMP=$SESSION_TMP
+TABLES=$(dirname "$DEMO_SH")/demo/tables.txt
 
 bash "$DEMO_SH" --prepare-only "$TMP/demo" || fail "scripts/demo.sh --prepare-only failed"
 DB=$TMP/demo/kelvarin-demo.db
@@ -67,26 +67,16 @@ run check --check
 [[ $status -eq 10 ]] || fail "--check: exit status $status, not 10: $(cat "$TMP/check.err")"
 [[ -s "$TMP/odbc.trace" ]] || fail "the ODBC trace stayed empty during --check: the check above proves nothing"
 cmp -s "$DB" "$TMP/pristine.db" || fail "--check changed the database"
-expected="TABLE KEY ZERO NULL SELECTION WRITES"
-while read -r table source key; do
-  [[ -z "$table" || "$table" == \#* ]] && continue
-  counts=$(sqlite3 "$DB" "SELECT coalesce(sum($key = 0), 0), coalesce(sum($key IS NULL), 0) FROM $table")
-  zero=${counts%|*} null=${counts#*|}
-  if ((zero > 0)); then selection=zero writes=$zero
-  elif ((null > 0)); then selection=null writes=$null
-  else selection=none writes=0
-  fi
-  expected+=$'\n'"$table $key $zero $null $selection $writes"
-done <"$(dirname "$DEMO_SH")/demo/tables.txt"
+expected=$(expected_check_table "$DB" "$TABLES") || fail "sqlite3 could not count the demo's keys"
 got=$(head -n 12 "$TMP/check.out" | tr -s ' ')
 [[ "$got" == "$expected" ]] || fail "--check's table differs: $(diff <(echo "$expected") <(echo "$got"))"
 grep -qx 'A run would write [0-9]* rows in [0-9]* tables\.' "$TMP/check.out" || fail "no total: $(cat "$TMP/check.out")"
 
 # Nothing broken: exit 0.
-while read -r table source key; do
+while read -r table _ key; do
   [[ -z "$table" || "$table" == \#* ]] && continue
   sqlite3 "$DB" "UPDATE $table SET $key = 7 WHERE $key = 0 OR $key IS NULL"
-done <"$(dirname "$DEMO_SH")/demo/tables.txt"
+done <"$TABLES"
 run clean --check
 [[ $status -eq 0 ]] || fail "--check of a database without broken keys: exit status $status, not 0"
 grep -qx 'Nothing to repair: a run would write no row.' "$TMP/clean.out" || fail "no verdict: $(cat "$TMP/clean.out")"

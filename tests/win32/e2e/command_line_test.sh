@@ -21,44 +21,21 @@ DEMO_SH=${4:?$usage}
 PROBE=${5:?$usage}
 VERSION=${6:?$usage}
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-for tool in Xvfb sqlite3 timeout; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (see scripts/packages.sh)"
-done
+# shellcheck source=../../lib/x_session.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../lib/x_session.sh"
+# shellcheck source=../../lib/check_model.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../lib/check_model.sh"
+session_begin win-cli
+need_tools Xvfb sqlite3 timeout
 [[ -f "$EXE" && -f "$PROBE" ]] || fail "the program $EXE or the probe $PROBE is not built"
+TMP=$SESSION_TMP
 
-TMP=$(mktemp -d -p "${TMPDIR:-/tmp}" kri-win-cli.XXXXXXXX)
-XVFB_PID=
-OWN_PREFIX=
-cleanup() {
-  local rc=$?
-  trap - EXIT INT TERM HUP
-  [[ -n "$OWN_PREFIX" ]] && "$WINE_RUN" --stop "$OWN_PREFIX"
-  if [[ -n "$XVFB_PID" ]]; then
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
-  fi
-  rm -rf "$TMP"
-  exit "$rc"
-}
-trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
-trap 'exit 129' HUP
-
-Xvfb -displayfd 3 -nolisten tcp -screen 0 640x480x24 3>"$TMP/display" </dev/null >"$TMP/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 200); do
-  [[ -s "$TMP/display" ]] && break
-  kill -0 "$XVFB_PID" 2>/dev/null || break
-  sleep 0.05
-done
-[[ -s "$TMP/display" ]] || fail "Xvfb gave no display: $(cat "$TMP/xvfb.log")"
-export DISPLAY=:$(<"$TMP/display")
+x_display 640x480
+# A wine prefix of this test's own, copied from the build's, its processes ended with the test, also when the test
+# is killed.
 OWN_PREFIX=$TMP/prefix
+at_exit "$WINE_RUN" --stop "$OWN_PREFIX"
+at_kill "$WINE_RUN" --stop "$OWN_PREFIX"
 "$WINE_RUN" --copy "$PREFIX" "$OWN_PREFIX" || fail "could not copy the wine prefix"
 
 bash "$DEMO_SH" --prepare-only "$TMP/demo" || fail "scripts/demo.sh --prepare-only failed"
@@ -116,17 +93,8 @@ wine_run check --check
 [[ $status -eq 10 ]] || fail "--check: exit status $status, not 10: $(cat "$TMP/check.err")"
 [[ -s "$TMP/odbc.trace" ]] || fail "the ODBC trace stayed empty during --check: the check above proves nothing"
 cmp -s "$DB" "$TMP/pristine.db" || fail "--check changed the database"
-expected="TABLE KEY ZERO NULL SELECTION WRITES"
-while read -r table source key; do
-  [[ -z "$table" || "$table" == \#* ]] && continue
-  counts=$(sqlite3 "$DB" "SELECT coalesce(sum($key = 0), 0), coalesce(sum($key IS NULL), 0) FROM $table")
-  zero=${counts%|*} null=${counts#*|}
-  if ((zero > 0)); then selection=zero writes=$zero
-  elif ((null > 0)); then selection=null writes=$null
-  else selection=none writes=0
-  fi
-  expected+=$'\n'"$table $key $zero $null $selection $writes"
-done <"$(dirname "$DEMO_SH")/demo/tables.txt"
+expected=$(expected_check_table "$DB" "$(dirname "$DEMO_SH")/demo/tables.txt") ||
+  fail "sqlite3 could not count the demo's keys"
 got=$(head -n 12 "$TMP/check.out" | tr -d '\r' | tr -s ' ')
 [[ "$got" == "$expected" ]] || fail "--check's table differs: $(diff <(echo "$expected") <(echo "$got"))"
 

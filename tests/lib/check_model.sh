@@ -1,0 +1,29 @@
+# shellcheck shell=bash
+# The table that --check should print for a SQLite database of the demo's tables, worked out by sqlite3 itself and
+# not by the program's code, so that a test can hold the program's own table against it.
+#
+#   source "$(dirname "${BASH_SOURCE[0]}")/../lib/check_model.sh"     (the path from the script's own folder)
+#   expected_check_table DB TABLES_TXT
+#       prints "TABLE KEY ZERO NULL SELECTION WRITES" and then, in the order of TABLES_TXT (scripts/demo/tables.txt:
+#       "table source key" a line, # comments), "table key zeros nulls selection writes", single spaces. The
+#       selection is zero when the key holds a 0 anywhere, else null when it is null anywhere, else none; the writes
+#       are the rows of that selection. Status 1 when sqlite3 cannot count a table. Needs sqlite3.
+
+expected_check_table() {
+  local db=$1 tables=$2 table key counts zero null selection writes
+  echo "TABLE KEY ZERO NULL SELECTION WRITES"
+  while read -r table _ key; do
+    [[ -z $table || $table == \#* ]] && continue
+    counts=$(sqlite3 "$db" "SELECT coalesce(sum($key = 0), 0), coalesce(sum($key IS NULL), 0) FROM $table") ||
+      return 1
+    zero=${counts%|*} null=${counts#*|}
+    if ((zero > 0)); then
+      selection=zero writes=$zero
+    elif ((null > 0)); then
+      selection=null writes=$null
+    else
+      selection=none writes=0
+    fi
+    echo "$table $key $zero $null $selection $writes"
+  done <"$tables"
+}
