@@ -134,6 +134,8 @@ x_display() {
   Xvfb -displayfd 3 -nolisten tcp -screen 0 "${1:-640x480}x24" 3>"$display" 2>>"$SESSION_TMP/xvfb.log" &
   pid=$!
   track "$pid"
+  # Also when the script is killed with no chance to run its trap.
+  at_kill kill "$pid"
   SESSION_XVFB_PID=$pid
   x_display_up() { [[ -s $display ]] || ! kill -0 "$pid"; }
   wait_for 20 x_display_up || fail "Xvfb gave no display number within 20 s"
