@@ -15,6 +15,8 @@ TABLES=${3:?usage: window_click_test.sh PROGRAM DEMO_SH TABLES_TXT}
 
 # shellcheck source=../lib/x_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/x_session.sh"
+# shellcheck source=../lib/check_model.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/check_model.sh"
 session_begin e2e
 need_tools Xvfb xdotool sqlite3 timeout
 [[ -x "$PROGRAM" ]] || fail "the program $PROGRAM is not built"
@@ -96,18 +98,9 @@ expect "tblscreenSettings: the null stays next to repaired zeros" \
 journals=("$XDG_STATE_HOME"/kelvarin-repair-indexes/run-*.csv)
 [[ ${#journals[@]} -eq 1 && -f "${journals[0]}" ]] ||
   fail "expected one journal in $XDG_STATE_HOME/kelvarin-repair-indexes, found: ${journals[*]}"
-for _ in $(seq 50); do
-  tail -n 1 "${journals[0]}" | grep -q '^end,finished,' && break
-  sleep 0.1
-done
-tail -n 1 "${journals[0]}" | grep -q '^end,finished,' || fail "the journal does not end 'finished': $(tail -n 1 "${journals[0]}")"
-selected=0
-while read -r table source key; do
-  [[ -z "$table" || "$table" == \#* ]] && continue
-  n=$(sqlite3 "$TMP/pristine.db" "SELECT CASE WHEN (SELECT count(*) FROM $table WHERE $key = 0) > 0
-    THEN (SELECT count(*) FROM $table WHERE $key = 0) ELSE (SELECT count(*) FROM $table WHERE $key IS NULL) END")
-  selected=$((selected + n))
-done <"$TABLES"
+journal_finished() { tail -n 1 "${journals[0]}" | grep -q '^end,finished,'; }
+wait_for 5 journal_finished || fail "the journal does not end 'finished': $(tail -n 1 "${journals[0]}")"
+selected=$(selected_rows "$TMP/pristine.db" "$TABLES") || fail "sqlite3 could not count the demo's keys"
 written=$(grep -c '^row,' "${journals[0]}")
 [[ $written -eq $selected ]] || fail "the journal lists $written rows written, the run selected $selected"
 echo "the journal ${journals[0]##*/} lists the $written rows written"

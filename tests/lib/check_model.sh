@@ -27,3 +27,13 @@ expected_check_table() {
     echo "$table $key $zero $null $selection $writes"
   done <"$tables"
 }
+
+#   selected_rows DB TABLES_TXT
+#       prints how many rows a run selects in DB over all the tables: the sum of the writes above.
+selected_rows() {
+  local total=0 _t _k _z _n _s writes
+  while read -r _t _k _z _n _s writes; do
+    total=$((total + writes))
+  done < <(expected_check_table "$1" "$2" | tail -n +2) || return 1
+  echo "$total"
+}

@@ -77,6 +77,8 @@ SCREEN=640x480
 
 # shellcheck source=../../lib/x_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../lib/x_session.sh"
+# shellcheck source=../../lib/check_model.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../lib/check_model.sh"
 session_begin win-e2e
 need_tools Xvfb xdotool sqlite3 isql timeout msiinfo
 [[ -f "$EXE" ]] || fail "the program $EXE is not built"
@@ -297,18 +299,6 @@ expect_failure_box() {
 # The journals the program wrote in the prefix's %LOCALAPPDATA%\KelvarinRepairIndexes, KIND run or undo.
 journal_files() { compgen -G "$OWN_PREFIX/drive_c/users/*/AppData/Local/KelvarinRepairIndexes/$1-*.csv" || true; }
 
-# The rows a run selects in the pristine demo: per table its zero keys, or where it has none its null keys.
-selected_rows() {
-  local table source key n total=0
-  while read -r table source key; do
-    [[ -z "$table" || "$table" == \#* ]] && continue
-    n=$(sqlite3 "$TMP/pristine.db" "SELECT CASE WHEN (SELECT count(*) FROM $table WHERE $key = 0) > 0
-      THEN (SELECT count(*) FROM $table WHERE $key = 0) ELSE (SELECT count(*) FROM $table WHERE $key IS NULL) END")
-    total=$((total + n))
-  done <"$TABLES"
-  echo "$total"
-}
-
 # expect_journal KIND OUTCOME: one journal of KIND, ending with OUTCOME, a row record for every row selected.
 expect_journal() {
   local files rows want
@@ -316,7 +306,7 @@ expect_journal() {
   [[ ${#files[@]} -eq 1 ]] || fail "expected one $1 journal in %LOCALAPPDATA%\\KelvarinRepairIndexes, found ${#files[@]}"
   tail -n 1 "${files[0]}" | grep -q "^end,$2," || fail "the $1 journal does not end '$2': $(tail -n 1 "${files[0]}")"
   rows=$(grep -c '^row,' "${files[0]}")
-  want=$(selected_rows)
+  want=$(selected_rows "$TMP/pristine.db" "$TABLES")
   [[ $rows -eq $want ]] || fail "the $1 journal lists $rows rows, the run selected $want"
 }
 
