@@ -247,11 +247,11 @@ for config in release asan win win32; do
     # The build's wineserver ends by itself some seconds after its last program; a test that starts just as it
     # ends finds no server. So the build's is ended now, and the tests' one lives until stop_wine ends it.
     stop_wine
-    # Wine's 32-bit side now and then ends a test process with a segmentation fault after the test is over (seen
-    # once in a few hundred: "[  PASSED  ]" printed, then SIGSEGV at exit); such a test runs a second time there. A
-    # test that fails fails both times.
-    retry=()
-    [[ $config == win32 ]] && retry=(--repeat until-pass:2)
+    # Wine now and then ends a test process with a segmentation fault after the test is over (its 32-bit side, seen
+    # once in a few hundred: "[  PASSED  ]" printed, then SIGSEGV at exit), or ends the 64-bit program silently
+    # before its window shows (seen once in a few hundred end-to-end cases); such a test runs a second time. A test
+    # that fails fails both times.
+    retry=(--repeat until-pass:2)
     KRI_WINE_LINGER=3600 step "ctest $dir" run_ctest "$dir" "${retry[@]}"
     stop_wine
   else

@@ -14,14 +14,32 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
 
+long ProcessId() {
+#ifdef _WIN32
+  return static_cast<long>(_getpid());
+#else
+  return static_cast<long>(getpid());
+#endif
+}
+
 class JournalFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("kri-journal-file-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+    // ctest runs each test in a process of its own, side by side, and their
+    // addresses repeat: the process id and the test's name tell them apart.
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = fs::temp_directory_path() /
+              ("kri-journal-file-" + std::to_string(ProcessId()) + "-" + test->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
