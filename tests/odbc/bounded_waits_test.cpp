@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "database.h"
 #include "odbc/error.h"
@@ -174,7 +175,19 @@ TEST_F(BoundedWaitsTest, AMariadbServerThatStopsAnsweringMidRunEnds) {
     pid_t pid;
     ~Resume() { kill(pid, SIGCONT); }
   } resume{pid};
+  ASSERT_EQ(records.RecordCount(), 1) << "the selection holds no row to write";
   ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  // The signal is delivered on its way: wait until the kernel shows the
+  // server stopped, so that the write meets a server that is.
+  auto stopped = [pid] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'T';
+  };
+  for (int i = 0; i < 100 && !stopped(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(stopped()) << "MariaDB (pid " << pid << ") did not stop";
   ExpectEndedWithin(FailureOf([&] { Repair(records); }), Kind::kServerUnreachable, kShort.statement_seconds + 5);
 }
 
