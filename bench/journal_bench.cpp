@@ -19,28 +19,13 @@
 #include <vector>
 
 #include "database.h"
+#include "median.h"
 #include "repair/index_list.h"
 #include "repair/index_repair.h"
 #include "repair/journal.h"
+#include "window_share.h"
 
-namespace {
-
-class NoView : public ProgressView {
- public:
-  void ShowIndexName(const std::string&) override {}
-  void ResetProgress() override {}
-  void SetProgressRange(std::int32_t) override {}
-  void AdvanceProgress() override {}
-  void PumpEvents() override {}
-};
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-}  // namespace
+using bench::Median;
 
 int main(int argc, char** argv) {
   long rows = 100000;
@@ -61,7 +46,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("kri-journal-bench-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::vector<double> with, without, ratio;
-    NoView view;
+    bench::NullView view;
     for (int round = 0; round < rounds; ++round) {
       double seconds[2] = {0, 0};
       for (int side = 0; side < 2; ++side) {

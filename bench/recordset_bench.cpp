@@ -38,6 +38,7 @@
 #include <malloc.h>
 #endif
 
+#include "median.h"
 #include "odbc/error.h"
 #include "odbc/recordset.h"
 #include "odbc_check.h"
@@ -47,6 +48,8 @@
 // allocates with; on glibc every malloc of the process goes through the ones
 // below as well, the drivers' included.
 namespace {
+
+using bench::Median;
 std::atomic<long> g_news{0};
 std::atomic<long> g_mallocs{0};
 }  // namespace
@@ -277,12 +280,6 @@ Memory MemoryPerRow(odbc::Connection& connection, const Engine& engine, int rows
   }
 #endif
   return memory;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace
