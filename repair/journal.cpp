@@ -128,6 +128,24 @@ void AppendHex(std::string& out, const std::string& bytes) {
   }
 }
 
+// A CSV field: quoted where CSV needs it, and a leading character a
+// spreadsheet would take for a formula escaped by a '.
+void AppendCsvField(std::string& out, std::string_view field) {
+  const bool guard = !field.empty() && std::strchr("=+-@'\t\r", field[0]) != nullptr;
+  const bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos;
+  if (!guard && !quote) {
+    out += field;
+    return;
+  }
+  if (quote) out += '"';
+  if (guard) out += '\'';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  if (quote) out += '"';
+}
+
 }  // namespace
 
 std::string JournalFolder() {
@@ -271,26 +289,26 @@ Journal::~Journal() {
 void Journal::AddField(std::string_view field) {
   if (!first_field_) buffer_ += ',';
   first_field_ = false;
-  // Quoted where CSV needs it; a leading character a spreadsheet would take
-  // for a formula is escaped by a '.
-  const bool guard = !field.empty() && std::strchr("=+-@'\t\r", field[0]) != nullptr;
-  const bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos;
-  if (quote) buffer_ += '"';
-  if (guard) buffer_ += '\'';
-  for (char c : field) {
-    if (c == '"') buffer_ += '"';
-    buffer_ += c;
-  }
-  if (quote) buffer_ += '"';
+  AppendCsvField(buffer_, field);
+}
+
+// The field AddField would make of the integer's digits, without its scans:
+// digits never need quoting, and only a minus sign needs the formula guard.
+void Journal::AddInteger(std::int64_t value) {
+  char text[32];
+  char* next = text;
+  if (!first_field_) *next++ = ',';
+  first_field_ = false;
+  if (value < 0) *next++ = '\'';
+  const auto [end, error] = std::to_chars(next, text + sizeof text, value);
+  (void)error;  // 20 characters at most
+  buffer_.append(text, static_cast<std::size_t>(end - text));
 }
 
 void Journal::AddValue(const odbc::Value& value) {
   // Integers, the common case, without a string of their own.
   if (value.IsInteger()) {
-    char digits[24];
-    auto [end, error] = std::to_chars(digits, digits + sizeof digits, value.AsInteger());
-    (void)error;
-    AddField(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+    AddInteger(value.AsInteger());
     return;
   }
   AddField(JournalValueText(value));
@@ -316,6 +334,8 @@ void Journal::Connected(const odbc::Connection::DriverInfo& driver) {
 void Journal::BeginTable(const IndexDefinition& index, const std::string& selection, const odbc::Recordset& records) {
   if (ended_ || broken_) return;
   table_ = std::string(index.TableName);
+  row_start_ = "row,";
+  AppendCsvField(row_start_, table_);
   AddField("table");
   AddField(index.TableName);
   AddField(index.KeyColumn);
@@ -329,8 +349,8 @@ void Journal::BeginTable(const IndexDefinition& index, const std::string& select
 
 void Journal::Row(const odbc::Recordset& records, const odbc::Value& old_key, const odbc::Value& new_key) {
   if (ended_ || broken_) return;
-  AddField("row");
-  AddField(table_);
+  buffer_ += row_start_;
+  first_field_ = false;
   AddValue(old_key);
   AddValue(new_key);
   const std::size_t columns = records.IdentityColumns().size();

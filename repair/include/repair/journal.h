@@ -96,6 +96,7 @@ class Journal {
   void Line(std::initializer_list<std::string_view> fields);
   void AddField(std::string_view field);
   void AddValue(const odbc::Value& value);
+  void AddInteger(std::int64_t value);
   void EndLine();
   void FlushIfDue();
   void Flush();
@@ -104,6 +105,7 @@ class Journal {
   std::FILE* file_ = nullptr;
   std::string buffer_;
   std::string table_;
+  std::string row_start_;  // "row,TABLE" as written: the same for every row of a table
   bool first_field_ = true;
   bool ended_ = false;
   bool broken_ = false;

@@ -190,7 +190,8 @@ std::map<std::string, std::vector<std::pair<Cell, Cell>>> Broken() {
       {"tblDocument", {{S("1"), S("0")}, {S("2"), null}, {S("3"), S("0")}, {S("4"), S("44")}}},
       // No key: the rows are told apart by rowid, ctid or (MariaDB) their values; two alike, a null source.
       {"tblDossierDbRelation", {{S("5"), S("0")}, {S("5"), S("0")}, {null, S("0")}, {S("6"), null}, {S("8"), S("0")}}},
-      {"tbldossierReference", {{S("1"), null}, {S("2"), null}, {S("3"), S("7")}}},
+      // A negative key: its journal field gets the formula guard, and reads back.
+      {"tbldossierReference", {{S("1"), null}, {S("-2"), null}, {S("3"), S("7")}}},
       {"tblDossierRefTabs", {{S("0"), S("0")}, {S("2"), S("0")}}},
       {"tblTreeItem", {{S("8"), S("0")}, {S("9"), null}}},
   };
