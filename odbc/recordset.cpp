@@ -124,10 +124,7 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
     snapshot.emplace(connection, std::vector<std::string>{"BEGIN"}, context);
     std::vector<std::string> all = state->statement.columns;
     all.insert(all.end(), state->identity.added_columns.begin(), state->identity.added_columns.end());
-    const std::string plain = extra.empty() ? state->source
-                                            : detail::SelectStatement::WithExtraColumns(
-                                                  source, state->statement.select_list_end, extra);
-    integer_columns = detail::IntegerColumns(connection, plain, state->statement, all, context);
+    integer_columns = detail::IntegerColumns(connection, state->source, state->statement, all, context);
     for (std::size_t i = 0; i < all.size(); ++i) {
       if (!integer_columns[i]) extra.push_back("quote(" + all[i] + ")");
     }

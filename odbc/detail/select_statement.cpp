@@ -160,12 +160,23 @@ std::optional<SelectStatement> SelectStatement::Parse(std::string_view text, std
   statement.tail_begin = scan.pos();
 
   // What follows may only filter or order the rows of that one table.
-  if (!scan.AtEnd() && !scan.Keyword("where") && !scan.Keyword("order")) {
-    return fail("only a WHERE or ORDER BY clause may follow the table name");
+  statement.order_begin = text.size();
+  if (!scan.AtEnd()) {
+    const std::size_t clause = scan.pos();
+    if (scan.Keyword("where")) {
+      statement.where_begin = scan.pos();
+    } else if (scan.Keyword("order")) {
+      statement.order_begin = clause;
+    } else {
+      return fail("only a WHERE or ORDER BY clause may follow the table name");
+    }
   }
   int depth = 0;
   std::string token;
-  while (scan.AnyToken(&token)) {
+  for (;;) {
+    scan.SkipSpace();
+    const std::size_t at = scan.pos();
+    if (!scan.AnyToken(&token)) break;
     if (token == "(") ++depth;
     if (token == ")") --depth;
     if (token == ";") return fail("the text holds more than one statement");
@@ -173,6 +184,7 @@ std::optional<SelectStatement> SelectStatement::Parse(std::string_view text, std
       for (std::string_view word : {"union", "intersect", "except", "group", "having", "join", "for"}) {
         if (EqualsNoCase(token, word)) return fail("a " + std::string(word) + " clause is not supported");
       }
+      if (EqualsNoCase(token, "order") && statement.order_begin == text.size()) statement.order_begin = at;
     }
   }
   if (!scan.AtEnd()) return fail("the text holds an unclosed quote");

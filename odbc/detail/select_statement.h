@@ -22,6 +22,10 @@ struct SelectStatement {
   // Just after the table's name: what follows is empty, or a WHERE or
   // ORDER BY clause.
   std::size_t tail_begin = 0;
+  // Just after the WHERE keyword (npos without one), and where the ORDER BY
+  // clause begins (the text's end without one): the condition lies between.
+  std::size_t where_begin = std::string_view::npos;
+  std::size_t order_begin = 0;
 
   // Parses text; returns nothing, and sets *why, when the statement is not of
   // that shape (a join, an expression or '*' in the select list, a GROUP BY,

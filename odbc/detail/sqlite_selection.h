@@ -16,10 +16,11 @@
 namespace odbc::detail {
 
 // For each of columns (SQL text: the select list's names, then the identity
-// columns added), whether every row statement selects holds an integer or
-// null in it, by one aggregate over the same FROM and WHERE. Every false
-// where the driver cannot move 64-bit integers (they are then read through
-// quote() as text).
+// columns added), whether every row statement (whose text is text) selects
+// holds an integer or null in it: by one scan that stops at the first row
+// holding anything else, and only then by one aggregate over the same FROM
+// and WHERE. Every false where the driver cannot move 64-bit integers (they
+// are then read through quote() as text).
 std::vector<bool> IntegerColumns(const ConnectionState& connection, const std::string& text,
                                  const SelectStatement& statement, const std::vector<std::string>& columns,
                                  const Context& context);

@@ -16,8 +16,41 @@ TEST(SelectStatementTest, ReadsTheOutlineWithoutTouchingTheText) {
   EXPECT_EQ(text.substr(statement->select_list_begin, statement->select_list_end - statement->select_list_begin),
             "DossierId,DbRelId");
   EXPECT_EQ(text.substr(statement->tail_begin), " Where DbRelId = 0  ");
+  EXPECT_EQ(text.substr(statement->where_begin, statement->order_begin - statement->where_begin), " DbRelId = 0  ");
   EXPECT_EQ(odbc::detail::SelectStatement::WithExtraColumns(text, statement->select_list_end, {"\"id\"", "ctid"}),
             "select DossierId,DbRelId,\"id\",ctid from tblDossierDbRelation Where DbRelId = 0  ");
+}
+
+// The condition between WHERE and ORDER BY, which other statements over the
+// same rows take whole.
+TEST(SelectStatementTest, FindsTheConditionBetweenWhereAndOrderBy) {
+  struct Case {
+    const char* text;
+    const char* condition;  // null: no WHERE
+    const char* order;      // from order_begin on
+  };
+  const Case cases[] = {
+      {"select Id from T Where DocId = 0 or DocId is null", " DocId = 0 or DocId is null", ""},
+      {"select Id from T WHERE (DocId = 0) ORDER BY Id desc", " (DocId = 0) ", "ORDER BY Id desc"},
+      {"select Id from T where Id in (select Id from U order by Id) order by Id", " Id in (select Id from U order by Id) ",
+       "order by Id"},
+      {"select Id from T where Note = 'order' and \"order\" = 1", " Note = 'order' and \"order\" = 1", ""},
+      {"select Id from T order by Id", nullptr, "order by Id"},
+      {"select Id from T", nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::string why;
+    const std::string text = c.text;
+    auto statement = odbc::detail::SelectStatement::Parse(text, &why);
+    ASSERT_TRUE(statement) << why;
+    if (c.condition == nullptr) {
+      EXPECT_EQ(statement->where_begin, std::string::npos);
+    } else {
+      EXPECT_EQ(text.substr(statement->where_begin, statement->order_begin - statement->where_begin), c.condition);
+    }
+    EXPECT_EQ(text.substr(statement->order_begin), c.order);
+  }
 }
 
 TEST(SelectStatementTest, AcceptsAndRefuses) {
