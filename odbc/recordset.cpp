@@ -117,17 +117,33 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   // but in a column that holds only integers in every selected row: read as
   // an integer, it is exact and costs a fraction. Both are learnt and read
   // in one read transaction, so that what was learnt holds for every row.
+  //
+  // Where the driver moves 64-bit integers, the selection is first read as
+  // if every column held only integers, and what it holds is learnt after,
+  // only if it has rows: a selection without any (the usual null selection)
+  // then costs one scan, not two. Should a column hold anything else, those
+  // values may have been read wrongly; they are dropped, and the selection
+  // read again with that column's quote(), in the same read transaction.
   const bool dynamic = connection.engine == detail::ConnectionState::Engine::kSqlite;
+  const bool read_first = dynamic && connection.driver.bigint;
   std::optional<detail::ReadTransaction> snapshot;
   std::vector<bool> integer_columns;
+  std::vector<std::string> all_columns;  // SQLite: the select list's names, then the identity columns added
+  auto with_companions = [&] {
+    std::vector<std::string> columns = state->identity.added_columns;
+    for (std::size_t i = 0; i < all_columns.size(); ++i) {
+      if (!integer_columns[i]) columns.push_back("quote(" + all_columns[i] + ")");
+    }
+    return columns;
+  };
   if (dynamic) {
     snapshot.emplace(connection, std::vector<std::string>{"BEGIN"}, context);
-    std::vector<std::string> all = state->statement.columns;
-    all.insert(all.end(), state->identity.added_columns.begin(), state->identity.added_columns.end());
-    integer_columns = detail::IntegerColumns(connection, state->source, state->statement, all, context);
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      if (!integer_columns[i]) extra.push_back("quote(" + all[i] + ")");
-    }
+    all_columns = state->statement.columns;
+    all_columns.insert(all_columns.end(), state->identity.added_columns.begin(), state->identity.added_columns.end());
+    integer_columns = read_first ? std::vector<bool>(all_columns.size(), true)
+                                 : detail::IntegerColumns(connection, state->source, state->statement, all_columns,
+                                                          context);
+    extra = with_companions();
   }
   std::string text = extra.empty() ? state->source
                                    : detail::SelectStatement::WithExtraColumns(source, state->statement.select_list_end,
@@ -158,14 +174,17 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
     context.statement = sql;
     detail::Check(detail::ExecuteDirect(connection, select, sql), select, context);
   };
-  execute(chunks ? chunks->First() : text);
-  state->store.Describe(select, context, dynamic, connection.driver, integer_columns);
   const std::size_t visible = state->statement.columns.size();
-  if (state->store.column_count() != visible + state->identity.added_columns.size()) {
-    detail::ThrowOwn(context, std::string("the driver reported ") + std::to_string(state->store.column_count()) +
-                                  " result columns for a select list of " +
-                                  std::to_string(visible + state->identity.added_columns.size()));
-  }
+  auto describe = [&] {
+    state->store.Describe(select, context, dynamic, connection.driver, integer_columns);
+    if (state->store.column_count() != visible + state->identity.added_columns.size()) {
+      detail::ThrowOwn(context, std::string("the driver reported ") + std::to_string(state->store.column_count()) +
+                                    " result columns for a select list of " +
+                                    std::to_string(visible + state->identity.added_columns.size()));
+    }
+  };
+  execute(chunks ? chunks->First() : text);
+  describe();
   // Chunks follow an integer key only; any other is read whole after all.
   if (chunks && state->store.description(identity.result_columns[0]).representation !=
                     detail::Representation::kInteger) {
@@ -173,13 +192,31 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
     detail::Check(SQLFreeStmt(select.get(), SQL_CLOSE), select, context);
     execute(text);
   }
-  for (;;) {
-    const std::size_t fetched = state->store.FetchAll(select, context);
-    if (!chunks || fetched < chunks->rows()) break;
-    const std::size_t last = state->store.row_count() - 1, key = identity.result_columns[0];
-    if (state->store.IsNull(last, key)) detail::ThrowOwn(context, "the driver read a null in the table's key");
-    detail::Check(SQLFreeStmt(select.get(), SQL_CLOSE), select, context);
-    execute(chunks->After(state->store.Get(last, key).AsInteger()));
+  // A driver may refuse to read some value as an integer: then what the
+  // columns hold decides, as it does after a read without rows.
+  bool refused = false;
+  try {
+    for (;;) {
+      const std::size_t fetched = state->store.FetchAll(select, context);
+      if (!chunks || fetched < chunks->rows()) break;
+      const std::size_t last = state->store.row_count() - 1, key = identity.result_columns[0];
+      if (state->store.IsNull(last, key)) detail::ThrowOwn(context, "the driver read a null in the table's key");
+      detail::Check(SQLFreeStmt(select.get(), SQL_CLOSE), select, context);
+      execute(chunks->After(state->store.Get(last, key).AsInteger()));
+    }
+  } catch (const Error&) {
+    if (!read_first) throw;
+    refused = true;
+  }
+  if (read_first && (refused || state->store.row_count() > 0)) {
+    integer_columns = detail::IntegerColumns(connection, state->source, state->statement, all_columns, context);
+    if (refused || std::find(integer_columns.begin(), integer_columns.end(), false) != integer_columns.end()) {
+      detail::Check(SQLFreeStmt(select.get(), SQL_CLOSE), select, context);
+      text = detail::SelectStatement::WithExtraColumns(source, state->statement.select_list_end, with_companions());
+      execute(text);
+      describe();
+      state->store.FetchAll(select, context);
+    }
   }
   state->store.Shrink();
   if (state->store.row_count() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
