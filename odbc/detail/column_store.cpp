@@ -358,7 +358,7 @@ std::size_t ColumnStore::FetchAll(const Handle& statement, const Context& contex
         const SQLUSMALLINT status = row_status_[row];
         if (status == SQL_ROW_SUCCESS || status == SQL_ROW_SUCCESS_WITH_INFO) continue;
         Context at = context;
-        at.operation += ": row " + std::to_string(row_count_ + fetched + row + 1) + " of the selection";
+        at.operation += " (at row " + std::to_string(row_count_ + fetched + row + 1) + ")";
         if (status == SQL_ROW_ERROR) ThrowFromHandle(SQL_HANDLE_STMT, statement.get(), at);
         ThrowOwn(at, "the driver fetched the row with status " + std::to_string(status));
       }
