@@ -59,14 +59,15 @@ class ColumnStore {
                 const std::vector<bool>& integer_columns = {});
   // Fetches every remaining row of the result set; returns how many.
   // Columns of a fixed size (integers, reals, SQLite's integer-only
-  // columns) are bound to buffers of the store's own, as far as the rules
-  // the driver keeps for SQLGetData allow beside the columns it reads (the
-  // others), which it reads in the order of their result columns. Where
-  // every column is bound, up to block_rows rows are fetched at a time, as
-  // many as the driver takes. The statement's columns stay bound to those
-  // buffers: fetch nothing more from it but through this store, and only
-  // while the store is not cleared or gone (close it and execute it again
-  // for another FetchAll, or free it).
+  // columns) are bound to buffers of the store's own, the others read with
+  // SQLGetData in the order of their result columns; where the driver
+  // allows SQLGetData only after the last bound column, only the columns
+  // before the first one it reads are bound. Where every column is bound,
+  // up to block_rows rows are fetched at a time, as many as the driver
+  // takes. The statement's columns stay bound to those buffers: fetch
+  // nothing more from it but through this store, and only while the store
+  // is not cleared or gone (close it and execute it again for another
+  // FetchAll, or free it).
   std::size_t FetchAll(const Handle& statement, const Context& context, std::size_t block_rows = 1);
   // Gives back the spare capacity left by growing while fetching.
   void Shrink();
