@@ -16,8 +16,15 @@
 //    W are written: the peak is the Open's (a write allocates nothing a
 //    row), and a million writes to a server would take a quarter of an hour.
 //
+// With --read-cost fill it only fills the table with N rows on each engine
+// and leaves it there; with --read-cost open it only opens the selection on
+// that table once through the layer and closes it again. Under valgrind
+// --tool=cachegrind --cache-sim=no, at two sizes, the difference of the
+// instructions over the added rows is what reading a row costs, the fixed
+// costs cancelled.
+//
 //   recordset_bench [--rows N] [--memory-rows M] [--memory-write-rows W] [--rounds R]
-//                   [--engines "sqlite-wal postgresql mariadb"]
+//                   [--engines "sqlite-wal postgresql mariadb"] [--read-cost fill|open]
 //
 // Needs the data sources of the test command (scripts/servers.sh).
 
@@ -286,23 +293,47 @@ Memory MemoryPerRow(odbc::Connection& connection, const Engine& engine, int rows
 
 int main(int argc, char** argv) {
   int rows = 100000, memory_rows = 1000000, rounds = 3, memory_write_rows = -1;
-  std::string only;
+  std::string only, read_cost;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--rows")) rows = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--memory-rows")) memory_rows = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--rounds")) rounds = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--memory-write-rows")) memory_write_rows = std::atoi(argv[i + 1]);
     else if (!std::strcmp(argv[i], "--engines")) only = argv[i + 1];
+    else if (!std::strcmp(argv[i], "--read-cost")) read_cost = argv[i + 1];
   }
-  if (rows < 2 || memory_rows < 1 || rounds < 1) {
+  if (rows < 2 || memory_rows < 1 || rounds < 1 || (!read_cost.empty() && read_cost != "fill" && read_cost != "open")) {
     std::fprintf(stderr,
-                 "usage: %s [--rows N>=2] [--memory-rows M] [--rounds R] [--engines \"sqlite-wal postgresql mariadb\"]\n",
+                 "usage: %s [--rows N>=2] [--memory-rows M] [--rounds R] [--engines \"sqlite-wal postgresql mariadb\"]"
+                 " [--read-cost fill|open]\n",
                  argv[0]);
     return 2;
   }
   if (!std::getenv("ODBCINI")) {
     std::fprintf(stderr, "ODBCINI is not set: source the env file that scripts/servers.sh start writes\n");
     return 2;
+  }
+  if (!read_cost.empty()) {
+    try {
+      for (const Engine& engine : AllEngines()) {
+        if (!only.empty() && (" " + only + " ").find(" " + engine.name + " ") == std::string::npos) continue;
+        odbc::Connection connection;
+        connection.Open(engine.data_source, "", "");
+        if (read_cost == "fill") {
+          Fill(connection, engine, rows);
+          std::printf("%s: %d rows in bench_repair\n", engine.name.c_str(), rows);
+          continue;
+        }
+        odbc::Recordset records;
+        records.Open(kSelect, connection, odbc::kOpenKeyset, odbc::kLockOptimistic, odbc::kCmdUnspecified);
+        std::printf("%s: %d rows read\n", engine.name.c_str(), records.RecordCount());
+        records.Close();
+      }
+    } catch (const odbc::Error& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+    return 0;
   }
   // Goals in brackets beside the figures they hold for.
   std::printf("%-10s %7s %12s %12s %14s %14s %10s %15s %9s %14s %8s\n", "engine", "rows", "layer rows/s",

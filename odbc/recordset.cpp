@@ -53,6 +53,10 @@ detail::Context Own(const char* operation, const std::string& table) { return {o
 // memory for one chunk, against a statement for each.
 constexpr std::size_t kChunkRows = 10000;
 
+// Rows fetched at a time where the driver takes a block of them: fewer
+// calls through the driver manager, for 16 bytes a row of each column.
+constexpr std::size_t kBlockRows = 256;
+
 }  // namespace
 
 odbc::Value Field::Value() const { return owner_->CurrentValue(index_); }
@@ -197,7 +201,7 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   bool refused = false;
   try {
     for (;;) {
-      const std::size_t fetched = state->store.FetchAll(select, context);
+      const std::size_t fetched = state->store.FetchAll(select, context, kBlockRows);
       if (!chunks || fetched < chunks->rows()) break;
       const std::size_t last = state->store.row_count() - 1, key = identity.result_columns[0];
       if (state->store.IsNull(last, key)) detail::ThrowOwn(context, "the driver read a null in the table's key");
@@ -215,7 +219,7 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
       text = detail::SelectStatement::WithExtraColumns(source, state->statement.select_list_end, with_companions());
       execute(text);
       describe();
-      state->store.FetchAll(select, context);
+      state->store.FetchAll(select, context, kBlockRows);
     }
   }
   state->store.Shrink();

@@ -30,11 +30,11 @@
 # it is registered as "Kri Test Driver" and "Kri Test Driver ANSI", with one data source per profile, each on a
 # SQLite database of its own: KriShimPlain KriShimAnsi (the ANSI build) KriShimNoWchar KriShimWide4 KriShimNoBigint
 # KriShimBigintIgnored KriShimNoCatalog KriShimBigintAsInteger KriShimCodepage KriShimCodepageAnsi (the ANSI build)
-# KriShimBadSqlstate KriShimFault KriShimGeneric (it names a DBMS the program has no code for), and beside each the
-# same database through the SQLite driver itself (KriShimAnsiDirect ...). KriShimFault fails the call whose number the
-# file KRI_TEST_SHIM_FAIL_AT_FILE holds (none while it is absent) and writes each connection's call count to
-# KRI_TEST_SHIM_CALLS_FILE; env then also sets those two, KRI_TEST_SHIM=1 and KRI_TEST_SHIM_DIR (the library's
-# folder). Without the library those data sources are left out, with a message.
+# KriShimBadSqlstate KriShimFault KriShimGeneric (it names a DBMS the program has no code for) KriShimGetDataInOrder
+# KriShimRowError, and beside each the same database through the SQLite driver itself (KriShimAnsiDirect ...).
+# KriShimFault fails the call whose number the file KRI_TEST_SHIM_FAIL_AT_FILE holds (none while it is absent) and
+# writes each connection's call count to KRI_TEST_SHIM_CALLS_FILE; env then also sets those two, KRI_TEST_SHIM=1 and
+# KRI_TEST_SHIM_DIR (the library's folder). Without the library those data sources are left out, with a message.
 #
 # With KRI_TEST_ODBC32=1, DIR/odbc32/ holds the same data sources for a 32-bit program (the 32-bit Windows program
 # under wine32), each driver named by its i386 library (scripts/odbc32.sh); DIR/odbc/ stays the native one.
@@ -422,7 +422,7 @@ declare -A SHIM_PROFILES=(
   [KriShimPlain]=plain [KriShimAnsi]=ansi [KriShimNoWchar]=no_wchar [KriShimWide4]=wide4 [KriShimNoBigint]=no_bigint
   [KriShimBigintIgnored]=bigint_ignored [KriShimNoCatalog]=no_catalog [KriShimBigintAsInteger]=bigint_as_integer
   [KriShimCodepage]=codepage_diag [KriShimCodepageAnsi]=codepage_diag [KriShimBadSqlstate]=bad_sqlstate
-  [KriShimFault]=fault [KriShimGeneric]=generic
+  [KriShimFault]=fault [KriShimGeneric]=generic [KriShimGetDataInOrder]=getdata_in_order [KriShimRowError]=row_error
 )
 SHIM_DIR=
 

@@ -16,6 +16,10 @@
 namespace odbc::detail {
 namespace {
 
+// A bound column's indicator before a fetch: a driver that leaves it so
+// wrote no value.
+constexpr SQLLEN kUnwritten = -77;
+
 Representation RepresentationOf(SQLSMALLINT sql_type, bool is_unsigned) {
   switch (sql_type) {
     case SQL_BIT:
@@ -60,6 +64,7 @@ void ColumnStore::Describe(const Handle& statement, const Context& context, bool
   Clear();
   wide_text_ = driver.wide_text;
   bigint_ = driver.bigint;
+  getdata_extensions_ = driver.getdata_extensions;
   SQLSMALLINT count = 0;
   Check(SQLNumResultCols(statement.get(), &count), statement, context);
   std::size_t columns = static_cast<std::size_t>(count);
@@ -226,14 +231,151 @@ void ColumnStore::FetchValue(const Handle& statement, SQLUSMALLINT number, Colum
   column.nulls.push_back(!present);
 }
 
-std::size_t ColumnStore::FetchAll(const Handle& statement, const Context& context) {
+SQLSMALLINT ColumnStore::BoundType(const Column& column) const {
+  switch (column.description.representation) {
+    case Representation::kInteger:
+      return bigint_ ? SQL_C_SBIGINT : 0;  // else read as digits
+    case Representation::kReal:
+      return SQL_C_DOUBLE;
+    case Representation::kDynamic:
+      return column.integers_only ? SQL_C_SBIGINT : 0;
+    case Representation::kWideText:
+    case Representation::kNarrowText:
+    case Representation::kBinary:
+      break;
+  }
+  return 0;
+}
+
+// ODBC's base rule lets SQLGetData read only unbound columns after the last
+// bound one, in increasing order. The columns it reads are read in that
+// order always; a driver that allows no more gets bound only the columns
+// before the first of them.
+void ColumnStore::PlanBindings() {
+  bindings_.clear();
+  read_.clear();
+  std::vector<std::size_t> order(columns_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [this](std::size_t a, std::size_t b) { return columns_[a].value_number < columns_[b].value_number; });
+  const bool any_column = (getdata_extensions_ & SQL_GD_ANY_COLUMN) != 0;
+  SQLUSMALLINT first_read = std::numeric_limits<SQLUSMALLINT>::max();
+  for (const Column& column : columns_) {
+    if (BoundType(column) == 0) first_read = std::min(first_read, column.value_number);
+  }
+  for (std::size_t i : order) {
+    if (BoundType(columns_[i]) == 0 || (!any_column && columns_[i].value_number > first_read)) {
+      read_.push_back(i);
+    } else {
+      bindings_.emplace_back().column = i;
+    }
+  }
+}
+
+std::size_t ColumnStore::UseBlock(const Handle& statement, std::size_t wanted, const Context& context) {
+  SQLHSTMT handle = statement.get();
+  row_status_.assign(wanted, SQL_ROW_NOROW);
+  // Without the count and the statuses a block could not be read.
+  if (!Succeeded(SQLSetStmtAttr(handle, SQL_ATTR_ROW_STATUS_PTR, row_status_.data(), 0)) ||
+      !Succeeded(SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, &rows_fetched_, 0))) {
+    return 1;
+  }
+  // A driver may take another size (01S02), or refuse: what it reports is
+  // what it fetches.
+  SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(wanted)), 0);
+  SQLULEN taken = 0;
+  if (Succeeded(SQLGetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE, &taken, sizeof taken, nullptr)) && taken >= 1 &&
+      taken <= wanted) {
+    return static_cast<std::size_t>(taken);
+  }
+  // Not told, or more rows than there is room for: one at a time.
+  Check(SQLSetStmtAttr(handle, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN{1}), 0), statement,
+        context);
+  return 1;
+}
+
+void ColumnStore::BindBuffers(const Handle& statement, std::size_t rows, const Context& context) {
+  for (Binding& binding : bindings_) {
+    const Column& column = columns_[binding.column];
+    binding.values.assign(rows, 0);
+    binding.indicators.assign(rows, 0);
+    Check(SQLBindCol(statement.get(), column.value_number, BoundType(column), binding.values.data(),
+                     sizeof(std::uint64_t), binding.indicators.data()),
+          statement, context);
+  }
+}
+
+void ColumnStore::StoreBound(const Binding& binding, std::size_t rows, const Context& context) {
+  Column& column = columns_[binding.column];
+  for (std::size_t row = 0; row < rows; ++row) {
+    const SQLLEN indicator = binding.indicators[row];
+    const bool null = indicator == SQL_NULL_DATA;
+    if (!null && indicator < 0) {
+      ThrowOwn(context, "the driver fetched a row without writing the value of column " + column.description.name);
+    }
+    const std::uint64_t bits = null ? 0 : binding.values[row];
+    switch (column.description.representation) {
+      case Representation::kInteger:
+        column.integers.push_back(std::bit_cast<std::int64_t>(bits));
+        column.nulls.push_back(null);
+        break;
+      case Representation::kReal:
+        column.reals.push_back(std::bit_cast<double>(bits));
+        column.nulls.push_back(null);
+        break;
+      case Representation::kDynamic:
+        column.kinds.push_back(null ? Kind::kNull : Kind::kInteger);
+        column.integers.push_back(std::bit_cast<std::int64_t>(bits));
+        break;
+      case Representation::kWideText:
+      case Representation::kNarrowText:
+      case Representation::kBinary:
+        break;  // never bound
+    }
+  }
+}
+
+std::size_t ColumnStore::FetchAll(const Handle& statement, const Context& context, std::size_t block_rows) {
+  PlanBindings();
+  // The statement may have been fetched from before with another plan (the
+  // same selection read again with other columns): none of its bindings or
+  // its block size may outlive that plan, or the driver would write into
+  // buffers that are gone, or fetch rows no one stores.
+  Check(SQLFreeStmt(statement.get(), SQL_UNBIND), statement, context);
+  const std::size_t rows =
+      read_.empty() && !bindings_.empty() && block_rows > 1 ? UseBlock(statement, block_rows, context) : 1;
+  if (rows == 1) {
+    // One row, the default size, which every driver takes (a driver that
+    // refuses to set it never took another).
+    SQLSetStmtAttr(statement.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN{1}), 0);
+  }
+  BindBuffers(statement, rows, context);
   std::size_t fetched = 0;
   for (;;) {
-    SQLRETURN rc = SQLFetch(statement.get());
+    for (Binding& binding : bindings_) std::fill(binding.indicators.begin(), binding.indicators.end(), kUnwritten);
+    rows_fetched_ = 0;
+    const SQLRETURN rc = SQLFetch(statement.get());
     if (rc == SQL_NO_DATA) break;
     Check(rc, statement, context);
-    for (Column& column : columns_) FetchValue(statement, column.value_number, column, context);
-    ++fetched;
+    std::size_t got = 1;
+    if (rows > 1) {
+      got = static_cast<std::size_t>(rows_fetched_);
+      if (got < 1 || got > rows) {
+        ThrowOwn(context, "the driver reported " + std::to_string(got) + " rows fetched into a block of " +
+                              std::to_string(rows));
+      }
+      for (std::size_t row = 0; row < got; ++row) {
+        const SQLUSMALLINT status = row_status_[row];
+        if (status == SQL_ROW_SUCCESS || status == SQL_ROW_SUCCESS_WITH_INFO) continue;
+        Context at = context;
+        at.operation += " (at row " + std::to_string(row_count_ + fetched + row + 1) + ")";
+        if (status == SQL_ROW_ERROR) ThrowFromHandle(SQL_HANDLE_STMT, statement.get(), at);
+        ThrowOwn(at, "the driver fetched the row with status " + std::to_string(status));
+      }
+    }
+    for (const Binding& binding : bindings_) StoreBound(binding, got, context);
+    for (std::size_t i : read_) FetchValue(statement, columns_[i].value_number, columns_[i], context);
+    fetched += got;
   }
   row_count_ += fetched;
   return fetched;
@@ -253,6 +395,8 @@ void ColumnStore::Shrink() {
 void ColumnStore::Clear() {
   columns_.clear();
   row_count_ = 0;
+  bindings_.clear();
+  read_.clear();
 }
 
 const std::string* ColumnStore::RareAt(const Column& column, std::size_t row) {

@@ -58,7 +58,18 @@ class ColumnStore {
   void Describe(const Handle& statement, const Context& context, bool dynamic_values, const DriverProfile& driver,
                 const std::vector<bool>& integer_columns = {});
   // Fetches every remaining row of the result set; returns how many.
-  std::size_t FetchAll(const Handle& statement, const Context& context);
+  // Columns of a fixed size (integers, reals, SQLite's integer-only
+  // columns) are bound to buffers of the store's own, the others read with
+  // SQLGetData in the order of their result columns; where the driver
+  // allows SQLGetData only after the last bound column, only the columns
+  // before the first one it reads are bound. Where every column is bound,
+  // up to block_rows rows are fetched at a time, as many as the driver
+  // takes. The statement's columns stay bound to those buffers: fetch
+  // nothing more from it but through this store, and only while the store
+  // is not cleared or gone (close it and execute it again for another
+  // FetchAll, which drops the bindings and block size of the last, or free
+  // it).
+  std::size_t FetchAll(const Handle& statement, const Context& context, std::size_t block_rows = 1);
   // Gives back the spare capacity left by growing while fetching.
   void Shrink();
   void Clear();
@@ -91,14 +102,39 @@ class ColumnStore {
     std::vector<Kind> kinds;
     std::vector<std::pair<std::size_t, std::string>> rare;
   };
+  // A bound column's buffer: a value of 8 bytes (SQL_C_SBIGINT or
+  // SQL_C_DOUBLE) and an indicator for each row of a block.
+  struct Binding {
+    std::size_t column = 0;  // in columns_
+    std::vector<std::uint64_t> values;
+    std::vector<SQLLEN> indicators;
+  };
   void FetchValue(const Handle& statement, SQLUSMALLINT number, Column& column, const Context& context);
   void FetchDynamic(const Handle& statement, SQLUSMALLINT number, Column& column, const Context& context);
+  // The C type a column is bound with, or 0 for one read with SQLGetData.
+  SQLSMALLINT BoundType(const Column& column) const;
+  // Chooses the columns to bind (bindings_) and the order of the others (read_).
+  void PlanBindings();
+  // The rows the driver takes at a time, up to wanted, with the row count
+  // and statuses pointed at the store's own; 1 where it takes no more.
+  std::size_t UseBlock(const Handle& statement, std::size_t wanted, const Context& context);
+  // Binds bindings_ for rows at a time.
+  void BindBuffers(const Handle& statement, std::size_t rows, const Context& context);
+  // Appends the first rows of a binding's buffer to its column.
+  void StoreBound(const Binding& binding, std::size_t rows, const Context& context);
   static const std::string* RareAt(const Column& column, std::size_t row);
 
   std::vector<Column> columns_;
   std::size_t row_count_ = 0;
   bool wide_text_ = true;
   bool bigint_ = true;
+  SQLUINTEGER getdata_extensions_ = 0;
+  // What FetchAll bound, the columns it reads with SQLGetData (in result
+  // column order), and a block's row count and statuses.
+  std::vector<Binding> bindings_;
+  std::vector<std::size_t> read_;
+  SQLULEN rows_fetched_ = 0;
+  std::vector<SQLUSMALLINT> row_status_;
 };
 
 }  // namespace odbc::detail

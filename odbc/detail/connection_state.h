@@ -37,6 +37,11 @@ struct DriverProfile {
   // How the engine stores unquoted names (SQL_IDENTIFIER_CASE: SQL_IC_UPPER,
   // SQL_IC_LOWER, ...), for the catalog functions; 0 where not told.
   SQLUSMALLINT identifier_case = 0;
+  // What SQLGetData may do beyond ODBC's base rule, which lets it read only
+  // unbound columns after the last bound one, in increasing order
+  // (SQL_GETDATA_EXTENSIONS: SQL_GD_ANY_COLUMN, SQL_GD_ANY_ORDER, ...);
+  // 0, the base rule, where not told.
+  SQLUINTEGER getdata_extensions = 0;
   std::string driver_name, driver_version, dbms_name, dbms_version;
   // "driver psqlodbcw.so 13.02.0000, DBMS PostgreSQL 15.0.18": for errors.
   std::string Description() const;

@@ -128,6 +128,11 @@ DriverProfile ProbeDriver(const ConnectionState& connection, const Context& cont
                             nullptr))) {
     profile.identifier_case = identifier_case;
   }
+  SQLUINTEGER getdata_extensions = 0;
+  if (Succeeded(SQLGetInfoW(connection.dbc.get(), SQL_GETDATA_EXTENSIONS, &getdata_extensions,
+                            sizeof getdata_extensions, nullptr))) {
+    profile.getdata_extensions = getdata_extensions;
+  }
   profile.four_byte_wide = four_byte;
   // A probe that cannot even be made (no statement handle) is a no too.
   try {

@@ -10,9 +10,10 @@ namespace odbc::detail {
 // Probes the driver behind connection's open handle: its names and
 // versions, whether wide text reads back a known text in 2-byte units,
 // whether 64-bit integers round-trip as parameters and columns, which
-// catalog functions it has. A few round trips; errors of a probe are its
-// answer, never the connection's failure, but for the DBMS's name, which
-// every driver must tell (thrown with context).
+// catalog functions it has, what SQLGetData allows beside bound columns. A
+// few round trips; errors of a probe are its answer, never the connection's
+// failure, but for the DBMS's name, which every driver must tell (thrown
+// with context).
 DriverProfile ProbeDriver(const ConnectionState& connection, const Context& context);
 
 // A text SQLGetInfo gives for item, empty where the driver has none;

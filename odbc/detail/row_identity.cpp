@@ -154,12 +154,14 @@ std::vector<std::string> UniqueIndexColumns(const ConnectionState& connection, c
                               SQL_QUICK);
       },
       [&](const Handle& statement) {
-        if (!SameTable(connection, TextColumn(connection, statement, 3, context), name)) return;
-        if (NumberColumn(connection, statement, 7, context) == SQL_TABLE_STAT) return;
-        if (NumberColumn(connection, statement, 4, context) != SQL_FALSE) return;  // NON_UNIQUE
+        // In column order: a driver may allow SQLGetData no other.
+        const std::string table = TextColumn(connection, statement, 3, context);
+        const std::optional<long> non_unique = NumberColumn(connection, statement, 4, context);
         const std::string index = TextColumn(connection, statement, 6, context);
-        const std::string column = TextColumn(connection, statement, 9, context);
+        const std::optional<long> type = NumberColumn(connection, statement, 7, context);
         const long position = NumberColumn(connection, statement, 8, context).value_or(0);
+        const std::string column = TextColumn(connection, statement, 9, context);
+        if (!SameTable(connection, table, name) || type == SQL_TABLE_STAT || non_unique != SQL_FALSE) return;
         const bool never_null = std::any_of(not_null.begin(), not_null.end(),
                                             [&](const std::string& c) { return SameColumnName(c, column); });
         if (column.empty() || !never_null) unusable.insert(index);

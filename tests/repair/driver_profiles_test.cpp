@@ -2,7 +2,8 @@
 // test driver (tests/test_driver) forwards to the SQLite driver and takes
 // away what its data source's profile says (W entry points, SQL_C_WCHAR,
 // 2-byte wide characters, SQL_C_SBIGINT, catalog functions, honest column
-// descriptions, readable diagnostics). Each run either repairs every row
+// descriptions, readable diagnostics, SQLGetData beyond ODBC's base rules
+// and blocks of rows). Each run either repairs every row
 // exactly, 64-bit values, negatives, zeros and null sources included, or
 // refuses before writing anything. And with a fault profile every ODBC
 // call of a run fails in its turn: each failure is reported, and no row
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -208,13 +210,104 @@ TEST(GenericEngineTest, RowsAreToldApartByUniqueIndexThenBestRowId) {
   kri_test::DropTable(direct, "tblIdentity");
 }
 
+// A driver that keeps ODBC's base rules for SQLGetData alone (no
+// SQL_GD_ANY_COLUMN or ANY_ORDER: SQLGetData of a column at or before the
+// last bound one, or before the last one read, fails with 07009) and takes
+// one row a fetch: the integer and real columns after a text column are
+// read after it, in order, the ones before it bound; where every column is
+// bound, the block of rows asked for is one row. Every value arrives as it
+// is, nulls, 64-bit extremes and reals included, and the walk writes
+// through it (each row read back: a DBMS the layer has no code for).
+TEST(FetchRulesTest, ADriverWithOnlyTheBaseRulesForSqlGetDataReadsEveryValueAsItIs) {
+  if (!HaveTestDriver()) GTEST_SKIP() << kri_test::NoTestDriverReason();
+  odbc::Connection direct, strict;
+  direct.Open("KriShimGetDataInOrderDirect", "", "");
+  strict.Open("KriShimGetDataInOrder", "", "");
+  kri_test::DropTable(direct, "tblFetch");
+  kri_test::Execute(direct,
+                    "CREATE TABLE tblFetch (Id BIGINT NOT NULL PRIMARY KEY, Title VARCHAR(20), Big BIGINT, Ratio DOUBLE, "
+                    "K BIGINT)");
+  kri_test::Execute(direct, "INSERT INTO tblFetch VALUES (1, 'a', 9007199254740993, 0.1, 0), (2, NULL, NULL, NULL, 0), "
+                            "(3, 'c', -9223372036854775808, -2.5, 0), (4, 'd', 9223372036854775807, 1e300, 0)");
+  const odbc::Value null;
+  const std::vector<std::vector<odbc::Value>> rows = {
+      {odbc::Value::FromText("a"), odbc::Value(std::int64_t{9007199254740993}), odbc::Value(0.1)},
+      {null, null, null},
+      {odbc::Value::FromText("c"), odbc::Value(std::numeric_limits<std::int64_t>::min()), odbc::Value(-2.5)},
+      {odbc::Value::FromText("d"), odbc::Value(std::numeric_limits<std::int64_t>::max()), odbc::Value(1e300)},
+  };
+  const char* const selections[] = {
+      "select Title,Big,Ratio,K from tblFetch Where K = 0 ORDER BY Id",  // nothing bound
+      "select Big,Title,Ratio,K from tblFetch Where K = 0 ORDER BY Id",  // Big bound
+      "select Big,Ratio,K from tblFetch Where K = 0 ORDER BY Id",        // all bound
+  };
+  for (const char* selection : selections) {
+    SCOPED_TRACE(selection);
+    odbc::Recordset records;
+    kri_test::OpenSelection(records, selection, strict);
+    ASSERT_EQ(records.RecordCount(), 4);
+    const bool title = std::string(selection).find("Title") != std::string::npos;
+    for (std::size_t row = 0; !records.Eof(); ++row) {
+      SCOPED_TRACE("row " + std::to_string(row + 1));
+      if (title) {
+        EXPECT_EQ(records.Fields().Item("Title").Value(), rows[row][0]);
+      }
+      EXPECT_EQ(records.Fields().Item("Big").Value(), rows[row][1]);
+      EXPECT_EQ(records.Fields().Item("Ratio").Value(), rows[row][2]);
+      records.Fields().Item("K").SetValue(records.Fields().Item("Big"));
+      records.MoveNext();
+    }
+    records.Close();
+    EXPECT_EQ(kri_test::QueryValue(direct, "SELECT COUNT(*) FROM tblFetch WHERE K IS Big"), S("4"));
+    kri_test::Execute(direct, "UPDATE tblFetch SET K = 0");
+  }
+  kri_test::DropTable(direct, "tblFetch");
+}
+
+// A row that the driver fails (row_error: the 300th of a result, 22003)
+// fails the Open with the driver's error, whether it comes in a block of
+// rows (every column bound; only its row status tells) or alone (beside a
+// text column read with SQLGetData).
+TEST(FetchRulesTest, ARowTheDriverFailsFailsTheOpenInABlockOrAlone) {
+  if (!HaveTestDriver()) GTEST_SKIP() << kri_test::NoTestDriverReason();
+  odbc::Connection direct, failing;
+  direct.Open("KriShimRowErrorDirect", "", "");
+  failing.Open("KriShimRowError", "", "");
+  kri_test::DropTable(direct, "tblFetch");
+  kri_test::Execute(direct, "CREATE TABLE tblFetch (Id INTEGER PRIMARY KEY, Title TEXT, K INTEGER)");
+  kri_test::Execute(direct, "INSERT INTO tblFetch WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                            "WHERE x < 600) SELECT x, 't', 0 FROM n");
+  struct Case {
+    const char* selection;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"select Id,K from tblFetch Where K = 0  ", "(at row 300)"},
+      {"select Id,Title,K from tblFetch Where K = 0  ", "in row 300 of the result"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selection);
+    odbc::Recordset records;
+    try {
+      kri_test::OpenSelection(records, c.selection, failing);
+      ADD_FAILURE() << "opened with " << records.RecordCount() << " rows";
+    } catch (const odbc::Error& e) {
+      EXPECT_EQ(e.sqlstate(), "22003") << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(records.IsOpen());
+  }
+  kri_test::DropTable(direct, "tblFetch");
+}
+
 INSTANTIATE_TEST_SUITE_P(Profiles, DriverProfileTest,
                          testing::Values(Profile{"KriShimPlain"}, Profile{"KriShimAnsi"}, Profile{"KriShimNoWchar"},
                                          Profile{"KriShimWide4"}, Profile{"KriShimNoBigint"},
                                          Profile{"KriShimBigintIgnored"}, Profile{"KriShimNoCatalog"},
                                          Profile{"KriShimBigintAsInteger"}, Profile{"KriShimCodepage"},
                                          Profile{"KriShimCodepageAnsi"}, Profile{"KriShimBadSqlstate"},
-                                         Profile{"KriShimGeneric", "BIGINT"}),
+                                         Profile{"KriShimGeneric", "BIGINT"},
+                                         Profile{"KriShimGetDataInOrder", "BIGINT"}),
                          [](const auto& info) { return std::string(info.param.data_source).substr(7); });
 
 }  // namespace

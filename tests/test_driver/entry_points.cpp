@@ -59,8 +59,13 @@ SQLRETURN SQL_API SQLFreeConnect(SQLHDBC dbc) { return Release("SQLFreeConnect",
 SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option) {
   if (option == SQL_DROP) return Release("SQLFreeStmt", SQL_HANDLE_STMT, stmt);
   KRI_ENTER("SQLFreeStmt", stmt);
-  if (option == SQL_RESET_PARAMS && entry.state() != nullptr) entry.state()->wide_parameters.clear();
-  return Real().SQLFreeStmt(stmt, option);
+  const SQLRETURN rc = Real().SQLFreeStmt(stmt, option);
+  if (HandleState* state = entry.state(); state != nullptr && SQL_SUCCEEDED(rc)) {
+    if (option == SQL_RESET_PARAMS) state->wide_parameters.clear();
+    if (option == SQL_UNBIND) state->bound_columns.clear();
+    if (option == SQL_CLOSE) BeginResult(state);
+  }
+  return rc;
 }
 
 // --- connecting ---------------------------------------------------------------------------------------------------
@@ -120,7 +125,13 @@ SQLRETURN SQL_API SQLGetFunctions(SQLHDBC dbc, SQLUSMALLINT function, SQLUSMALLI
 SQLRETURN SQL_API SQLGetInfo(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT capacity,
                              SQLSMALLINT* length) {
   KRI_ENTER("SQLGetInfo", dbc);
-  if (type == SQL_DBMS_NAME && entry.profile() == Profile::kGeneric) {
+  if (type == SQL_GETDATA_EXTENSIONS) {
+    SQLUINTEGER real = 0;
+    const SQLRETURN rc = Real().SQLGetInfo(dbc, type, &real, sizeof real, length);
+    if (SQL_SUCCEEDED(rc) && value != nullptr) *static_cast<SQLUINTEGER*>(value) = GetDataExtensions(entry.profile(), real);
+    return rc;
+  }
+  if (type == SQL_DBMS_NAME && IsGeneric(entry.profile())) {
     const std::string name = kGenericDbmsName;
     if (length != nullptr) *length = static_cast<SQLSMALLINT>(name.size());
     if (value == nullptr || capacity <= 0) return SQL_SUCCESS;
@@ -142,12 +153,14 @@ SQLRETURN SQL_API SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
 SQLRETURN SQL_API SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
   KRI_ENTER("SQLExecDirect", stmt);
   BindWideParameters(entry.state());
+  BeginResult(entry.state());
   return Real().SQLExecDirect(stmt, text, length);
 }
 
 SQLRETURN SQL_API SQLExecute(SQLHSTMT stmt) {
   KRI_ENTER("SQLExecute", stmt);
   BindWideParameters(entry.state());
+  BeginResult(entry.state());
   return Real().SQLExecute(stmt);
 }
 
@@ -213,7 +226,11 @@ SQLRETURN SQL_API SQLStatistics(SQLHSTMT stmt, SQLCHAR* catalog, SQLSMALLINT cat
 
 SQLRETURN SQL_API SQLBulkOperations(SQLHSTMT s, SQLSMALLINT op) KRI_FORWARD(SQLBulkOperations, s, s, op)
 SQLRETURN SQL_API SQLCancel(SQLHSTMT s) KRI_FORWARD(SQLCancel, s, s)
-SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT s) KRI_FORWARD(SQLCloseCursor, s, s)
+SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT s) {
+  KRI_ENTER("SQLCloseCursor", s);
+  BeginResult(entry.state());
+  return Real().SQLCloseCursor(s);
+}
 SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT s, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* sc, SQLSMALLINT scl,
                                       SQLCHAR* t, SQLSMALLINT tl, SQLCHAR* col, SQLSMALLINT coll)
     KRI_FORWARD(SQLColumnPrivileges, s, s, c, cl, sc, scl, t, tl, col, coll)
@@ -224,11 +241,19 @@ SQLRETURN SQL_API SQLCopyDesc(SQLHDESC from, SQLHDESC to) KRI_FORWARD(SQLCopyDes
 SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT s, SQLUSMALLINT p, SQLSMALLINT* t, SQLULEN* size, SQLSMALLINT* d,
                                    SQLSMALLINT* n) KRI_FORWARD(SQLDescribeParam, s, s, p, t, size, d, n)
 SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE h, SQLSMALLINT how) KRI_FORWARD(SQLEndTran, h, type, h, how)
-SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT s, SQLUSMALLINT how, SQLLEN row, SQLULEN* count, SQLUSMALLINT* status)
-    KRI_FORWARD(SQLExtendedFetch, s, s, how, row, count, status)
-SQLRETURN SQL_API SQLFetch(SQLHSTMT s) KRI_FORWARD(SQLFetch, s, s)
-SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT s, SQLSMALLINT how, SQLLEN offset)
-    KRI_FORWARD(SQLFetchScroll, s, s, how, offset)
+SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT s, SQLUSMALLINT how, SQLLEN row, SQLULEN* count, SQLUSMALLINT* status) {
+  KRI_ENTER("SQLExtendedFetch", s);
+  if (entry.state() != nullptr) entry.state()->last_read_column = 0;
+  return Real().SQLExtendedFetch(s, how, row, count, status);
+}
+SQLRETURN SQL_API SQLFetch(SQLHSTMT s) {
+  KRI_ENTER("SQLFetch", s);
+  return AfterFetch(entry, s, Real().SQLFetch(s));
+}
+SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT s, SQLSMALLINT how, SQLLEN offset) {
+  KRI_ENTER("SQLFetchScroll", s);
+  return AfterFetch(entry, s, Real().SQLFetchScroll(s, how, offset));
+}
 SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT s, SQLCHAR* pc, SQLSMALLINT pcl, SQLCHAR* ps, SQLSMALLINT psl, SQLCHAR* pt,
                                  SQLSMALLINT ptl, SQLCHAR* fc, SQLSMALLINT fcl, SQLCHAR* fs, SQLSMALLINT fsl,
                                  SQLCHAR* ft, SQLSMALLINT ftl)
@@ -279,8 +304,10 @@ SQLRETURN SQL_API SQLSetPos(SQLHSTMT s, SQLSETPOSIROW row, SQLUSMALLINT op, SQLU
     KRI_FORWARD(SQLSetPos, s, s, row, op, lock)
 SQLRETURN SQL_API SQLSetScrollOptions(SQLHSTMT s, SQLUSMALLINT c, SQLLEN k, SQLUSMALLINT r)
     KRI_FORWARD(SQLSetScrollOptions, s, s, c, k, r)
-SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT s, SQLINTEGER a, SQLPOINTER v, SQLINTEGER len)
-    KRI_FORWARD(SQLSetStmtAttr, s, s, a, v, len)
+SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT s, SQLINTEGER a, SQLPOINTER v, SQLINTEGER len) {
+  KRI_ENTER("SQLSetStmtAttr", s);
+  return SetStatementAttribute(entry, s, a, v, len);
+}
 SQLRETURN SQL_API SQLSetStmtOption(SQLHSTMT s, SQLUSMALLINT o, SQLULEN v) KRI_FORWARD(SQLSetStmtOption, s, s, o, v)
 SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT s, SQLCHAR* c, SQLSMALLINT cl, SQLCHAR* sc, SQLSMALLINT scl, SQLCHAR* t,
                                      SQLSMALLINT tl) KRI_FORWARD(SQLTablePrivileges, s, s, c, cl, sc, scl, t, tl)

@@ -32,6 +32,46 @@ SQLRETURN EndConnect(SQLHDBC dbc, SQLRETURN rc) {
   return rc;
 }
 
+void BeginResult(HandleState* state) {
+  if (state == nullptr) return;
+  state->last_read_column = 0;
+  state->rows_fetched = 0;
+}
+
+SQLRETURN AfterFetch(const Entry& entry, SQLHSTMT stmt, SQLRETURN rc) {
+  HandleState* state = entry.state();
+  if (state == nullptr) return rc;
+  state->last_read_column = 0;
+  if (entry.profile() != Profile::kRowError || !SQL_SUCCEEDED(rc)) return rc;
+  SQLULEN size = 1;
+  SQLULEN* fetched = nullptr;
+  SQLUSMALLINT* status = nullptr;
+  Real().SQLGetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, &size, sizeof size, nullptr);
+  Real().SQLGetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, sizeof fetched, nullptr);
+  Real().SQLGetStmtAttr(stmt, SQL_ATTR_ROW_STATUS_PTR, &status, sizeof status, nullptr);
+  const long rows = size > 1 && fetched != nullptr ? static_cast<long>(*fetched) : 1;
+  const long first = state->rows_fetched + 1;
+  state->rows_fetched += rows;
+  if (kErrorRow < first || kErrorRow >= first + rows) return rc;
+  Post(state, "22003", "Numeric value out of range in row " + std::to_string(kErrorRow) + " of the result");
+  if (size <= 1) return SQL_ERROR;
+  if (status != nullptr) status[kErrorRow - first] = SQL_ROW_ERROR;
+  return SQL_SUCCESS_WITH_INFO;
+}
+
+SQLRETURN SetStatementAttribute(const Entry& entry, SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value,
+                                SQLINTEGER length) {
+  const SQLULEN one = 1;
+  if (entry.profile() != Profile::kGetDataInOrder || attribute != SQL_ATTR_ROW_ARRAY_SIZE ||
+      reinterpret_cast<SQLULEN>(value) == one) {
+    return Real().SQLSetStmtAttr(stmt, attribute, value, length);
+  }
+  const SQLRETURN rc = Real().SQLSetStmtAttr(stmt, attribute, reinterpret_cast<SQLPOINTER>(one), length);
+  if (!SQL_SUCCEEDED(rc)) return rc;
+  Post(entry.state(), "01S02", "Option value changed: one row at a time");
+  return SQL_SUCCESS_WITH_INFO;
+}
+
 SQLRETURN NoSuchFunction(HandleState* state) {
   return Fail(state, "IM001", "Driver does not support this function");
 }

@@ -14,6 +14,9 @@ namespace kri_test_driver {
 // What the generic profile says the DBMS is: no engine the program knows.
 inline constexpr const char* kGenericDbmsName = "Kri Test DBMS";
 
+// The profiles that name a DBMS the program has no code for (kGenericDbmsName).
+inline bool IsGeneric(Profile profile) { return profile == Profile::kGeneric || profile == Profile::kGetDataInOrder; }
+
 inline constexpr std::array<SQLUSMALLINT, 3> kCatalogFunctions = {SQL_API_SQLPRIMARYKEYS, SQL_API_SQLSPECIALCOLUMNS,
                                                                   SQL_API_SQLSTATISTICS};
 
@@ -22,8 +25,27 @@ inline constexpr std::array<SQLUSMALLINT, 3> kCatalogFunctions = {SQL_API_SQLPRI
 // what the other two say (the SQLite driver's SQLPrimaryKeys reports a
 // unique index as the key where a table has none).
 inline bool Lacks(Profile profile, SQLUSMALLINT function) {
-  return profile == Profile::kNoCatalog || (profile == Profile::kGeneric && function == SQL_API_SQLPRIMARYKEYS);
+  return profile == Profile::kNoCatalog || (IsGeneric(profile) && function == SQL_API_SQLPRIMARYKEYS);
 }
+
+// What SQLGetInfo answers for SQL_GETDATA_EXTENSIONS under the profile, for
+// the real driver's answer: none of them for getdata_in_order.
+inline SQLUINTEGER GetDataExtensions(Profile profile, SQLUINTEGER real) {
+  return profile == Profile::kGetDataInOrder ? 0 : real;
+}
+
+// A statement's new result: nothing read of it yet.
+void BeginResult(HandleState* state);
+// After a fetch that returned rc: a new row to read. row_error: the error
+// row among the rows fetched fails, in its block's row status (the fetch
+// then returns SQL_SUCCESS_WITH_INFO), or with SQL_ERROR where the rows
+// come one at a time; its diagnostic is 22003.
+SQLRETURN AfterFetch(const Entry& entry, SQLHSTMT stmt, SQLRETURN rc);
+
+// getdata_in_order: SQL_ATTR_ROW_ARRAY_SIZE other than 1 is answered with
+// 01S02 and set to 1. Else forwarded.
+SQLRETURN SetStatementAttribute(const Entry& entry, SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value,
+                                SQLINTEGER length);
 
 std::string Text(const SQLCHAR* text, SQLINTEGER length);
 

@@ -90,6 +90,27 @@ SQLRETURN GetIgnoredBigint(HandleState* state, SQLUSMALLINT column, SQLSMALLINT 
   return rc;
 }
 
+// getdata_in_order: ODBC's base rules for SQLGetData, without
+// SQL_GD_ANY_COLUMN and SQL_GD_ANY_ORDER: only a column after the last bound
+// one, and none before the last one read in the row (07009).
+bool OutOfOrder(const Entry& entry, SQLUSMALLINT column, SQLRETURN* rc) {
+  HandleState* state = entry.state();
+  if (entry.profile() != Profile::kGetDataInOrder || state == nullptr) return false;
+  const SQLUSMALLINT last_bound = state->bound_columns.empty() ? 0 : *state->bound_columns.rbegin();
+  if (column <= last_bound) {
+    *rc = Fail(state, "07009", "Invalid descriptor index: SQLGetData of column " + std::to_string(column) +
+                                   ", not after the last bound column " + std::to_string(last_bound));
+    return true;
+  }
+  if (column < state->last_read_column) {
+    *rc = Fail(state, "07009", "Invalid descriptor index: SQLGetData of column " + std::to_string(column) +
+                                   " after column " + std::to_string(state->last_read_column));
+    return true;
+  }
+  state->last_read_column = column;
+  return false;
+}
+
 bool ChangesDiagnostics(HandleState* state) {
   if (state == nullptr) return false;
   if (state->own || state->real_diagnostics) return true;
@@ -105,6 +126,7 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT c_t
                              SQLLEN capacity, SQLLEN* indicator) {
   KRI_ENTER("SQLGetData", stmt);
   if (SQLRETURN rc; Refused(entry, c_type, &rc)) return rc;
+  if (SQLRETURN rc; OutOfOrder(entry, column, &rc)) return rc;
   if (entry.profile() == Profile::kBigintIgnored && (c_type == SQL_C_SBIGINT || c_type == SQL_C_SLONG)) {
     return GetIgnoredBigint(entry.state(), column, c_type, target, indicator);
   }
@@ -125,7 +147,15 @@ SQLRETURN SQL_API SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT c_t
   if (entry.profile() == Profile::kWide4 && c_type == SQL_C_WCHAR && target != nullptr) {
     return Fail(entry.state(), "HYC00", "wide4 does not model SQLBindCol with SQL_C_WCHAR: use SQLGetData");
   }
-  return Real().SQLBindCol(stmt, column, c_type, target, capacity, indicator);
+  const SQLRETURN rc = Real().SQLBindCol(stmt, column, c_type, target, capacity, indicator);
+  if (HandleState* state = entry.state(); state != nullptr && SQL_SUCCEEDED(rc)) {
+    if (target != nullptr) {
+      state->bound_columns.insert(column);
+    } else {
+      state->bound_columns.erase(column);
+    }
+  }
+  return rc;
 }
 
 SQLRETURN SQL_API SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLINT io_type, SQLSMALLINT c_type,

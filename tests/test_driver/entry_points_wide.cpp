@@ -138,6 +138,7 @@ SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER lengt
   KRI_ENTER("SQLExecDirectW", stmt);
   Narrow sql(Wide(entry), text, length);
   BindWideParameters(entry.state());
+  BeginResult(entry.state());
   return Real().SQLExecDirect(stmt, sql.get(), sql.long_length());
 }
 
@@ -257,13 +258,19 @@ SQLRETURN SQL_API SQLGetDescRecW(SQLHDESC desc, SQLSMALLINT record, SQLWCHAR* na
 SQLRETURN SQL_API SQLGetInfoW(SQLHDBC dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT capacity,
                               SQLSMALLINT* length) {
   KRI_ENTER("SQLGetInfoW", dbc);
+  if (type == SQL_GETDATA_EXTENSIONS) {
+    SQLUINTEGER real = 0;
+    const SQLRETURN rc = Real().SQLGetInfo(dbc, type, &real, sizeof real, length);
+    if (SQL_SUCCEEDED(rc) && value != nullptr) *static_cast<SQLUINTEGER*>(value) = GetDataExtensions(entry.profile(), real);
+    return rc;
+  }
   if (!IsTextInfo(type)) return Real().SQLGetInfo(dbc, type, value, capacity, length);
   std::string result;
   const SQLRETURN rc = ReadWhole<SQLSMALLINT>(result, [&](SQLCHAR* b, SQLSMALLINT cap, SQLSMALLINT* len) {
     return Real().SQLGetInfo(dbc, type, b, cap, len);
   });
   if (!SQL_SUCCEEDED(rc)) return rc;
-  if (type == SQL_DBMS_NAME && entry.profile() == Profile::kGeneric) result = kGenericDbmsName;
+  if (type == SQL_DBMS_NAME && IsGeneric(entry.profile())) result = kGenericDbmsName;
   return Cut(entry, rc, Wide(entry).OutBytes(CodePoints(result), value, capacity, length));
 }
 
@@ -297,7 +304,7 @@ SQLRETURN SQL_API SQLGetStmtAttrW(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTE
 
 SQLRETURN SQL_API SQLSetStmtAttrW(SQLHSTMT stmt, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length) {
   KRI_ENTER("SQLSetStmtAttrW", stmt);
-  return Real().SQLSetStmtAttr(stmt, attribute, value, length);
+  return SetStatementAttribute(entry, stmt, attribute, value, length);
 }
 
 SQLRETURN SQL_API SQLGetTypeInfoW(SQLHSTMT stmt, SQLSMALLINT type) {

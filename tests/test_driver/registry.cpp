@@ -44,6 +44,8 @@ std::optional<Profile> ProfileNamed(const std::string& name) {
       {"bad_sqlstate", Profile::kBadSqlstate},
       {"fault", Profile::kFault},
       {"generic", Profile::kGeneric},
+      {"getdata_in_order", Profile::kGetDataInOrder},
+      {"row_error", Profile::kRowError},
   };
   for (const auto& [known, profile] : kNames) {
     if (name == known) return profile;

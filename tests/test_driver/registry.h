@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,12 @@ enum class Profile {
   kBadSqlstate,      // diagnostics with a SQLSTATE of 3 characters, one unprintable
   kFault,            // the FailAt-th call fails
   kGeneric,          // SQL_DBMS_NAME names a DBMS the program has no code for
+  kGetDataInOrder,   // as generic, and SQLGetData by ODBC's base rules only, one row a fetch
+  kRowError,         // the kErrorRow-th row of a result fails (22003)
 };
+
+// The row of each result that fails with the row_error profile.
+inline constexpr long kErrorRow = 300;
 
 std::optional<Profile> ProfileNamed(const std::string& name);
 
@@ -85,6 +91,12 @@ struct HandleState {
   std::optional<std::vector<RealDiagnostic>> real_diagnostics;
   std::optional<WideValue> wide_value;
   std::map<SQLUSMALLINT, WideParameter> wide_parameters;
+  // A statement's bound columns, and the column SQLGetData last read in the
+  // row fetched (0: none yet), for getdata_in_order.
+  std::set<SQLUSMALLINT> bound_columns;
+  SQLUSMALLINT last_read_column = 0;
+  // The rows its result handed out so far, for row_error.
+  long rows_fetched = 0;
 };
 
 // Registers a handle the real driver made; a statement or descriptor takes

@@ -331,6 +331,80 @@ void CheckGeneric(Session& s) {
   EXPECT_EQ(supported, SQL_TRUE);
 }
 
+SQLRETURN SetRowArraySize(Session& s, SQLULEN rows) {
+  return SQLSetStmtAttr(s.stmt(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(rows), 0);
+}
+
+void CheckGetDataInOrder(Session& s) {
+  SQLUINTEGER extensions = 99;
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLGetInfoW(s.dbc(), SQL_GETDATA_EXTENSIONS, &extensions, sizeof extensions, nullptr)));
+  EXPECT_EQ(extensions, 0u);
+  char name[64] = {};
+  ASSERT_TRUE(SQL_SUCCEEDED(SQLGetInfo(s.dbc(), SQL_DBMS_NAME, name, sizeof name, nullptr)));
+  EXPECT_STREQ(name, "Kri Test DBMS");
+  // After the last bound column only, and in increasing order.
+  SQLBIGINT bound = 0, value = 0;
+  SQLLEN bound_indicator = 0, indicator = 0;
+  ASSERT_EQ(SQLBindCol(s.stmt(), 2, SQL_C_SBIGINT, &bound, 0, &bound_indicator), SQL_SUCCESS);
+  s.MustSelect("SELECT 1, 2, 3, 4");
+  EXPECT_EQ(bound, 2);
+  EXPECT_EQ(SQLGetData(s.stmt(), 1, SQL_C_SBIGINT, &value, 0, &indicator), SQL_ERROR);
+  EXPECT_EQ(s.StatementDiagnostic().sqlstate, "07009");
+  EXPECT_EQ(SQLGetData(s.stmt(), 4, SQL_C_SBIGINT, &value, 0, &indicator), SQL_SUCCESS);
+  EXPECT_EQ(value, 4);
+  EXPECT_EQ(SQLGetData(s.stmt(), 3, SQL_C_SBIGINT, &value, 0, &indicator), SQL_ERROR);
+  EXPECT_EQ(s.StatementDiagnostic().sqlstate, "07009");
+  // Unbound, every column from the first, in the next row as well.
+  ASSERT_EQ(SQLFreeStmt(s.stmt(), SQL_UNBIND), SQL_SUCCESS);
+  s.MustRun("SELECT 1, 2 UNION ALL SELECT 3, 4");
+  for (SQLBIGINT first : {1, 3}) {
+    ASSERT_EQ(SQLFetch(s.stmt()), SQL_SUCCESS);
+    EXPECT_EQ(SQLGetData(s.stmt(), 1, SQL_C_SBIGINT, &value, 0, &indicator), SQL_SUCCESS);
+    EXPECT_EQ(value, first);
+    EXPECT_EQ(SQLGetData(s.stmt(), 2, SQL_C_SBIGINT, &value, 0, &indicator), SQL_SUCCESS);
+    EXPECT_EQ(value, first + 1);
+  }
+  // One row a fetch, whatever is asked.
+  EXPECT_EQ(SetRowArraySize(s, 64), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(s.StatementDiagnostic().sqlstate, "01S02");
+  SQLULEN rows = 0;
+  EXPECT_EQ(SQLGetStmtAttr(s.stmt(), SQL_ATTR_ROW_ARRAY_SIZE, &rows, sizeof rows, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(rows, 1u);
+}
+
+void CheckRowError(Session& s) {
+  const std::string rows =
+      "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 600) SELECT x FROM n";
+  // One row a fetch: the 300th fails.
+  SQLBIGINT value = 0;
+  SQLLEN indicator = 0;
+  ASSERT_EQ(SQLBindCol(s.stmt(), 1, SQL_C_SBIGINT, &value, 0, &indicator), SQL_SUCCESS);
+  s.MustRun(rows);
+  for (int row = 1; row < 300; ++row) ASSERT_EQ(SQLFetch(s.stmt()), SQL_SUCCESS) << "row " << row;
+  EXPECT_EQ(SQLFetch(s.stmt()), SQL_ERROR);
+  EXPECT_EQ(s.StatementDiagnostic().sqlstate, "22003");
+  // In blocks of 256: the row's status in the second block, the fetch with information.
+  std::vector<SQLBIGINT> values(256);
+  std::vector<SQLLEN> indicators(256);
+  std::vector<SQLUSMALLINT> status(256);
+  SQLULEN fetched = 0;
+  ASSERT_EQ(SetRowArraySize(s, 256), SQL_SUCCESS);
+  ASSERT_EQ(SQLSetStmtAttr(s.stmt(), SQL_ATTR_ROW_STATUS_PTR, status.data(), 0), SQL_SUCCESS);
+  ASSERT_EQ(SQLSetStmtAttr(s.stmt(), SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_SUCCESS);
+  ASSERT_EQ(SQLBindCol(s.stmt(), 1, SQL_C_SBIGINT, values.data(), 0, indicators.data()), SQL_SUCCESS);
+  s.MustRun(rows);
+  ASSERT_EQ(SQLFetch(s.stmt()), SQL_SUCCESS);
+  EXPECT_EQ(fetched, 256u);
+  ASSERT_EQ(SQLFetch(s.stmt()), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(s.StatementDiagnostic().sqlstate, "22003");
+  EXPECT_EQ(fetched, 256u);
+  EXPECT_EQ(status[42], SQL_ROW_SUCCESS);
+  EXPECT_EQ(values[42], 299);
+  EXPECT_EQ(status[43], SQL_ROW_ERROR);
+  EXPECT_EQ(values[43], 300) << "the value is there: only its status tells";
+  EXPECT_EQ(status[44], SQL_ROW_SUCCESS);
+}
+
 const ProfileCase kCases[] = {
     {"KriShimPlain", CheckPlain},
     {"KriShimAnsi", CheckAnsi},
@@ -344,6 +418,8 @@ const ProfileCase kCases[] = {
     {"KriShimCodepageAnsi", [](Session& s) { CheckCodepage(s, true); }},
     {"KriShimBadSqlstate", CheckBadSqlstate},
     {"KriShimGeneric", CheckGeneric},
+    {"KriShimGetDataInOrder", CheckGetDataInOrder},
+    {"KriShimRowError", CheckRowError},
 };
 
 class TestDriverProfile : public testing::TestWithParam<ProfileCase> {};
