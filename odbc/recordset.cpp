@@ -197,7 +197,7 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
     execute(text);
   }
   // A driver may refuse to read some value as an integer: then what the
-  // columns hold decides, as it does after a read without rows.
+  // columns hold decides, as it does after a read with rows.
   bool refused = false;
   try {
     for (;;) {
@@ -208,8 +208,11 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
       detail::Check(SQLFreeStmt(select.get(), SQL_CLOSE), select, context);
       execute(chunks->After(state->store.Get(last, key).AsInteger()));
     }
-  } catch (const Error&) {
-    if (!read_first) throw;
+  } catch (const Error& e) {
+    // Only a refusal to convert (07006, 22003, 22018, ...): any other
+    // failure is the run's.
+    const std::string& state = e.sqlstate();
+    if (!read_first || !(state == "07006" || state.starts_with("22"))) throw;
     refused = true;
   }
   if (read_first && (refused || state->store.row_count() > 0)) {

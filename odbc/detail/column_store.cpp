@@ -341,14 +341,16 @@ std::size_t ColumnStore::FetchAll(const Handle& statement, const Context& contex
   // same selection read again with other columns): none of its bindings or
   // its block size may outlive that plan, or the driver would write into
   // buffers that are gone, or fetch rows no one stores.
-  Check(SQLFreeStmt(statement.get(), SQL_UNBIND), statement, context);
+  if (left_bindings_) Check(SQLFreeStmt(statement.get(), SQL_UNBIND), statement, context);
+  left_bindings_ = false;
   const std::size_t rows =
       read_.empty() && !bindings_.empty() && block_rows > 1 ? UseBlock(statement, block_rows, context) : 1;
-  if (rows == 1) {
-    // One row, the default size, which every driver takes (a driver that
-    // refuses to set it never took another).
-    SQLSetStmtAttr(statement.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN{1}), 0);
+  if (rows == 1 && left_block_) {
+    Check(SQLSetStmtAttr(statement.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN{1}), 0),
+          statement, context);
   }
+  left_block_ = rows > 1;
+  left_bindings_ = !bindings_.empty();
   BindBuffers(statement, rows, context);
   std::size_t fetched = 0;
   for (;;) {

@@ -135,6 +135,10 @@ class ColumnStore {
   std::vector<std::size_t> read_;
   SQLULEN rows_fetched_ = 0;
   std::vector<SQLUSMALLINT> row_status_;
+  // What the last FetchAll left on its statement, kept through Clear: the
+  // next FetchAll on a statement read again undoes it.
+  bool left_bindings_ = false;
+  bool left_block_ = false;
 };
 
 }  // namespace odbc::detail
