@@ -27,11 +27,14 @@
 // wineserver spent over each span: under wine every window message and much
 // of the rest of the Win32 API is a request to it.
 //
-//   win_program_bench WINE_RUN PREFIX PROGRAM.exe BARE.exe [--rows 10000,100000] [--rounds 5] [--journal-cost]
+//   win_program_bench WINE_RUN PREFIX PROGRAM.exe BARE.exe [--rows 10000,100000] [--rounds 5]
+//                     [--journal-cost | --without-journal]
 //
 // WINE_RUN is cmake/wine-run.sh, PREFIX the Windows build's wine prefix
 // (copied). With --journal-cost (last) the bare loop's place is taken by the
-// same program without its journal (KRI_BENCH_WITHOUT_JOURNAL=1). Needs
+// same program without its journal (KRI_BENCH_WITHOUT_JOURNAL=1); with
+// --without-journal (last) the program runs without its journal against the
+// bare loop: the rest of what the program costs. Needs
 // Xvfb, xdotool and the test data sources (scripts/servers.sh, its env
 // sourced): the settings of KriSqliteWal become Rodorivero.
 
@@ -45,6 +48,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +156,35 @@ CpuMark ReadCpu(pid_t process, pid_t server) {
   return {ProcessCpuNs(process), ProcessStatCpuNs(process), ProcessCpuNs(server)};
 }
 
+// With KRI_BENCH_PERF=DIR, perf samples each wine process over its timed
+// span (perf record -p, started while it waits, ended with SIGINT), into
+// DIR/NAME.data: where a difference goes. The figures of such a run are not
+// the benchmark's.
+class Perf {
+ public:
+  Perf(pid_t pid, const std::string& name, const std::string& log) {
+    const char* dir = std::getenv("KRI_BENCH_PERF");
+    if (dir == nullptr || *dir == '\0') return;
+    perf_ = std::make_unique<bench::Child>(
+        std::vector<std::string>{"perf", "record", "-F", "1999", "-g", "-p", std::to_string(pid), "-o",
+                                 std::string(dir) + "/" + name + ".data"},
+        std::vector<std::string>{}, log);
+    usleep(500000);  // attached
+  }
+  ~Perf() { Stop(); }
+  Perf(const Perf&) = delete;
+  Perf& operator=(const Perf&) = delete;
+  void Stop() {
+    if (!perf_) return;
+    kill(perf_->pid(), SIGINT);
+    if (!perf_->WaitFor(30)) perf_->Stop();
+    perf_.reset();
+  }
+
+ private:
+  std::unique_ptr<bench::Child> perf_;
+};
+
 // --- the runs ------------------------------------------------------------------------------------------------------
 
 struct Setup {
@@ -218,7 +251,7 @@ void RemoveJournals(const Setup& setup) {
   }
 }
 
-Run RunProgram(const Setup& setup, bool journal = true) {
+Run RunProgram(const Setup& setup, const std::string& name, bool journal = true) {
   RemoveJournals(setup);  // about 25 bytes a row each
   std::vector<std::string> env = WineEnvironment(setup);
   env.push_back("KRI_WINDOW_TRACE=1");
@@ -255,6 +288,7 @@ Run RunProgram(const Setup& setup, bool journal = true) {
                     {"DISPLAY=" + setup.display}, log);
   if (move.Wait() != 0) bench::Fail("xdotool failed (see " + log + ")");
   usleep(100000);  // the window has handled the move
+  Perf perf(process, name, log);
   const CpuMark cpu_clicked = ReadCpu(process, setup.server);
   bench::Child click({"xdotool", "click", "1"}, {"DISPLAY=" + setup.display}, log);
   while (NextTrace(program, 30, log).at(0) != "click") {
@@ -266,6 +300,7 @@ Run RunProgram(const Setup& setup, bool journal = true) {
   AwaitLabel(program, std::string(IndexList[1].TableName), 3600, log);
   const long long next = bench::MonotonicNs();
   const CpuMark cpu_next = ReadCpu(process, setup.server);
+  perf.Stop();
   // Only now: waiting for xdotool to end would leave the lines in the pipe
   // unread, and late by what it takes.
   if (click.Wait() != 0) bench::Fail("xdotool failed (see " + log + ")");
@@ -287,7 +322,7 @@ Run RunProgram(const Setup& setup, bool journal = true) {
   return run;
 }
 
-Run RunBare(const Setup& setup) {
+Run RunBare(const Setup& setup, const std::string& name) {
   const std::string fifo = setup.folder + "/bare.fifo";
   unlink(fifo.c_str());
   if (mkfifo(fifo.c_str(), 0600) != 0) bench::Fail("mkfifo failed");
@@ -301,10 +336,12 @@ Run RunBare(const Setup& setup) {
   bare.Await("ready", 120);
   const pid_t process = WineProcessOf(setup.prefix, std::filesystem::path(setup.bare).filename().string());
   if (process <= 0) bench::Fail("cannot find the bare loop's wine process");
+  Perf perf(process, name, log);
   const CpuMark before = ReadCpu(process, setup.server);
   if (write(go, "go\n", 3) != 3) bench::Fail("cannot start the bare loop");
   const std::vector<std::string> line = bare.Await("bare", 3600);
   const CpuMark after = ReadCpu(process, setup.server);
+  perf.Stop();
   close(go);
   const bool ended = bare.WaitFor(60);
   if (!ended || bare.Wait() != 0) bench::Fail("the bare loop failed (see " + log + ")");
@@ -352,7 +389,8 @@ struct Result {
   std::vector<double> ratio, cpu_ratio;
 };
 
-Result Measure(odbc::Connection& connection, const Setup& setup, long rows, int rounds, bool journal_cost) {
+Result Measure(odbc::Connection& connection, const Setup& setup, long rows, int rounds, bool journal_cost,
+               bool program_journal) {
   kri_test::CreateIndexTables(connection);
   // Begins with INSERT: with StepAPI=1 the SQLite driver takes a statement
   // that begins with WITH for a query, and runs it only when fetched from.
@@ -365,8 +403,9 @@ Result Measure(odbc::Connection& connection, const Setup& setup, long rows, int 
     for (int side = 0; side < 2; ++side) {
       const bool program_now = (side == 0) == (round % 2 == 0);
       Rebreak(connection);
-      if (program_now) p = RunProgram(setup);
-      else o = journal_cost ? RunProgram(setup, false) : RunBare(setup);
+      const std::string tag = std::to_string(rows) + "-" + std::to_string(round + 1);
+      if (program_now) p = RunProgram(setup, "program-" + tag, program_journal);
+      else o = journal_cost ? RunProgram(setup, "without-journal-" + tag, false) : RunBare(setup, "bare-" + tag);
       CheckRepaired(connection, rows,
                     program_now ? "the program" : journal_cost ? "the program without journal" : "the bare loop");
     }
@@ -403,9 +442,12 @@ void Print(const Result& r, bool journal_cost) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool journal_cost = false;
+  bool journal_cost = false, program_journal = true;
   if (argc >= 2 && !std::strcmp(argv[argc - 1], "--journal-cost")) {
     journal_cost = true;
+    --argc;
+  } else if (argc >= 2 && !std::strcmp(argv[argc - 1], "--without-journal")) {
+    program_journal = false;
     --argc;
   }
   std::string rows_list = "10000,100000";
@@ -418,7 +460,7 @@ int main(int argc, char** argv) {
   if (argc < 5 || (argc - 5) % 2 != 0 || rounds < 1 || servers_ini == nullptr) {
     std::fprintf(stderr,
                  "usage: win_program_bench WINE_RUN PREFIX PROGRAM.exe BARE.exe [--rows 10000,100000] [--rounds 5]"
-                 " [--journal-cost], with the env of scripts/servers.sh sourced\n");
+                 " [--journal-cost | --without-journal], with the env of scripts/servers.sh sourced\n");
     return 2;
   }
   const std::string servers_ini_path = servers_ini;
@@ -463,8 +505,9 @@ int main(int argc, char** argv) {
                             bench::DataSourceSection(servers_ini_path, "KriSqliteWal", "KriBench-sqlite", overrides));
     setenv("ODBCINI", (folder.path() + "/odbc.ini").c_str(), 1);
 
-    std::printf("program: KelvarinRepairIndexes.exe under wine, click to tblDocument's last row saved; %s; medians of "
-                "%d alternating rounds, (min-max)\n\n",
+    std::printf("program: KelvarinRepairIndexes.exe under wine%s, click to tblDocument's last row saved; %s; medians "
+                "of %d alternating rounds, (min-max)\n\n",
+                program_journal ? "" : " without its journal",
                 journal_cost ? "the same without its journal" : "bare: win_bare_loop.exe under wine", rounds);
     std::fflush(stdout);
     odbc::Connection connection;
@@ -472,7 +515,7 @@ int main(int argc, char** argv) {
     for (const std::string& size : bench::SplitList(rows_list)) {
       const long rows = std::atol(size.c_str());
       if (rows < 1) bench::Fail("--rows takes positive numbers");
-      Print(Measure(connection, setup, rows, rounds, journal_cost), journal_cost);
+      Print(Measure(connection, setup, rows, rounds, journal_cost, program_journal), journal_cost);
     }
     for (const IndexDefinition& index : IndexList) kri_test::DropTable(connection, std::string(index.TableName));
     connection.Close();
