@@ -119,14 +119,32 @@ pid_t WineserverOf(const std::string& prefix) {
   return found;
 }
 
+// The state letter and start time (clock ticks since boot) of pid, from
+// /proc/PID/stat; {'?', -1} when it is gone.
+std::pair<char, long long> StateAndStart(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(in, text) || text.rfind(')') == std::string::npos) return {'?', -1};
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  char state = '?';
+  fields >> state;
+  std::string field;
+  for (int i = 4; i <= 22 && fields >> field; ++i) {
+    if (i == 22) return {state, std::atoll(field.c_str())};
+  }
+  return {state, -1};
+}
+
 // The wine process of prefix that runs the Windows program name (its first
 // argument ends with it): a program started from Linux runs in a process of
-// its own, beside the "start.exe /exec" that wine-run.sh became. -1 when
+// its own, beside the "start.exe /exec" that wine-run.sh became. The newest
+// such live process (one of an earlier round may still be ending); -1 when
 // none runs.
 pid_t WineProcessOf(const std::string& prefix, const std::string& name) {
   DIR* proc = opendir("/proc");
   if (proc == nullptr) return -1;
   pid_t found = -1;
+  long long newest = -1;
   const std::string wanted = "WINEPREFIX=" + prefix;
   while (const dirent* entry = readdir(proc)) {
     const pid_t pid = std::atoi(entry->d_name);
@@ -139,10 +157,13 @@ pid_t WineProcessOf(const std::string& prefix, const std::string& name) {
       continue;
     }
     std::ifstream environ(dir + "/environ", std::ios::binary);
-    for (std::string item; std::getline(environ, item, '\0');) {
-      if (item == wanted) found = pid;
+    bool in_prefix = false;
+    for (std::string item; std::getline(environ, item, '\0');) in_prefix = in_prefix || item == wanted;
+    const auto [state, start] = StateAndStart(pid);
+    if (in_prefix && state != 'Z' && state != 'X' && start > newest) {
+      found = pid;
+      newest = start;
     }
-    if (found > 0) break;
   }
   closedir(proc);
   return found;
