@@ -7,12 +7,12 @@
 // one Xvfb of the bench's own:
 //
 //   program  the real KelvarinRepairIndexes.exe, clicked once with xdotool
-//            on "Repareer"; timed from the end of the click (xdotool has sent
-//            the button's release, on which the button acts) to the line
-//            "trace: label tblDossierDbRelation" on its standard error: the
-//            program writes it (KRI_WINDOW_TRACE=1, unbuffered, straight to
-//            a pipe this process reads at once) as it sets the label to the
-//            next table's name, right after tblDocument's last row and the
+//            on "Repareer"; timed by the lines it writes to its standard
+//            error (KRI_WINDOW_TRACE=1, unbuffered, straight to a pipe this
+//            process reads at once): from "trace: click", written as the
+//            button reports the click (on the release), to "trace: label
+//            tblDossierDbRelation", written as the label turns to the next
+//            table's name, right after tblDocument's last row and the
 //            journal's end of that table were saved (connecting included)
 //   bare     bench/win_bare_loop.exe: connect, select Id,DocId where
 //            DocId = 0, then one prepared UPDATE per row in autocommit, its
@@ -20,12 +20,12 @@
 //
 // CPU time (user + system, all threads) of each wine process over the same
 // span is read here from /proc (the threads' schedstat, in nanoseconds): for
-// the program at the click and at that line, for the bare loop while it
-// waits before and after its timed part (--paused). The bare loop's own
-// GetProcessTimes figure is printed beside (wine derives it from the
-// clock-tick counts of /proc/PID/stat), and so is the CPU time the prefix's
-// wineserver spent over each span: under wine every window message and much
-// of the rest of the Win32 API is a request to it.
+// the program just before the click (the window idle) and at that line, for
+// the bare loop while it waits before and after its timed part (--paused).
+// The bare loop's own GetProcessTimes figure is printed beside (under wine in
+// steps of 10 ms, as /proc/PID/stat counts), and so is the CPU time the
+// prefix's wineserver spent over each span: under wine every window message
+// and much of the rest of the Win32 API is a request to it.
 //
 //   win_program_bench WINE_RUN PREFIX PROGRAM.exe BARE.exe [--rows 10000,100000] [--rounds 5]
 //                     [--journal-cost | --without-journal]
@@ -34,9 +34,9 @@
 // (copied). With --journal-cost (last) the bare loop's place is taken by the
 // same program without its journal (KRI_BENCH_WITHOUT_JOURNAL=1); with
 // --without-journal (last) the program runs without its journal against the
-// bare loop: the rest of what the program costs. Needs
-// Xvfb, xdotool and the test data sources (scripts/servers.sh, its env
-// sourced): the settings of KriSqliteWal become Rodorivero.
+// bare loop: the rest of what the program costs. Needs Xvfb, xdotool and
+// the test data sources (scripts/servers.sh, its env sourced): the settings
+// of KriSqliteWal become Rodorivero.
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -279,8 +279,8 @@ Run RunProgram(const Setup& setup, const std::string& name, bool journal = true)
   if (!journal) env.push_back("KRI_BENCH_WITHOUT_JOURNAL=1");
   const std::string log = setup.folder + "/program.log";
   // Its standard error (the trace lines) into the pipe, its output into the log.
-  bench::Child program({"bash", "-c", "exec bash \"$@\" 2>&3", "bash", setup.wine_run, setup.prefix, setup.program}, env,
-                       log);
+  bench::Child program(
+      {"bash", "-c", "exec bash \"$@\" 2>&3", "bash", setup.wine_run, setup.prefix, setup.program}, env, log);
   // "client 185x146 dpi 96 at 3,22 of 191x171 close 178,12"
   std::vector<std::string> client;
   while ((client = NextTrace(program, 60, log)).at(0) != "client") {
@@ -288,7 +288,7 @@ Run RunProgram(const Setup& setup, const std::string& name, bool journal = true)
   if (client.size() < 10) bench::Fail("cannot read the traced geometry (see " + log + ")");
   const int dpi = std::stoi(client.at(3));
   const int x0 = std::stoi(client.at(5)), y0 = std::stoi(client.at(5).substr(client.at(5).find(',') + 1));
-  const std::string close = client.at(9);
+  const std::string close_box = client.at(9);
   const std::string window = CommandOutput("DISPLAY=" + setup.display +
                                            " timeout 60 xdotool search --sync --onlyvisible --name '^Repair indexes$'"
                                            " 2>>" + log + " | head -n 1");
@@ -328,8 +328,9 @@ Run RunProgram(const Setup& setup, const std::string& name, bool journal = true)
   AwaitLabel(program, "Alles afgehandeld", 60, log);
 
   // The close box ends it (status 0).
-  bench::Child close_click({"xdotool", "mousemove", "--sync", "--window", window, close.substr(0, close.find(',')),
-                            close.substr(close.find(',') + 1), "click", "1"},
+  bench::Child close_click({"xdotool", "mousemove", "--sync", "--window", window,
+                            close_box.substr(0, close_box.find(',')), close_box.substr(close_box.find(',') + 1),
+                            "click", "1"},
                            {"DISPLAY=" + setup.display}, log);
   close_click.Wait();
   if (!program.WaitFor(20)) program.Stop();
@@ -352,8 +353,9 @@ Run RunBare(const Setup& setup, const std::string& name) {
   const int go = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
   if (go < 0) bench::Fail("cannot open " + fifo);
   const std::string log = setup.folder + "/bare.log";
-  bench::Child bare({"bash", "-c", "exec bash \"$@\" >&3 <\"$0\"", fifo, setup.wine_run, setup.prefix, setup.bare, "--paused"},
-                    WineEnvironment(setup), log);
+  bench::Child bare(
+      {"bash", "-c", "exec bash \"$@\" >&3 <\"$0\"", fifo, setup.wine_run, setup.prefix, setup.bare, "--paused"},
+      WineEnvironment(setup), log);
   bare.Await("ready", 120);
   const pid_t process = WineProcessOf(setup.prefix, std::filesystem::path(setup.bare).filename().string());
   if (process <= 0) bench::Fail("cannot find the bare loop's wine process");
@@ -364,8 +366,8 @@ Run RunBare(const Setup& setup, const std::string& name) {
   const CpuMark after = ReadCpu(process, setup.server);
   perf.Stop();
   close(go);
-  const bool ended = bare.WaitFor(60);
-  if (!ended || bare.Wait() != 0) bench::Fail("the bare loop failed (see " + log + ")");
+  int status = 0;
+  if (!bare.WaitFor(60, &status) || status != 0) bench::Fail("the bare loop failed (see " + log + ")");
   unlink(fifo.c_str());
   Run run;
   run.seconds = std::stoll(line.at(1)) / 1e9;
@@ -384,7 +386,8 @@ void Rebreak(odbc::Connection& connection) {
 }
 
 void CheckRepaired(odbc::Connection& connection, long rows, const char* side) {
-  const auto left = kri_test::QueryValue(connection, "SELECT COUNT(*) FROM tblDocument WHERE DocId IS NULL OR DocId <> Id");
+  const auto left =
+      kri_test::QueryValue(connection, "SELECT COUNT(*) FROM tblDocument WHERE DocId IS NULL OR DocId <> Id");
   const auto all = kri_test::QueryValue(connection, "SELECT COUNT(*) FROM tblDocument");
   if (left != std::string("0") || all != std::to_string(rows)) {
     bench::Fail(std::string(side) + " left " + left.value_or("null") + " of " + all.value_or("null") +
@@ -510,8 +513,9 @@ int main(int argc, char** argv) {
         }
       }
     } stop_wine{setup};
-    if (std::system(("bash '" + setup.wine_run + "' --copy '" + build_prefix + "' '" + setup.prefix + "'").c_str()) != 0 ||
-        std::system(("bash '" + setup.wine_run + "' --start '" + setup.prefix + "'").c_str()) != 0) {
+    const std::string wine_run = "bash '" + setup.wine_run + "' ";
+    if (std::system((wine_run + "--copy '" + build_prefix + "' '" + setup.prefix + "'").c_str()) != 0 ||
+        std::system((wine_run + "--start '" + setup.prefix + "'").c_str()) != 0) {
       bench::Fail("no wine prefix of the bench's own");
     }
     setup.server = WineserverOf(setup.prefix);
@@ -521,7 +525,8 @@ int main(int argc, char** argv) {
     std::fclose(std::fopen(db.c_str(), "w"));  // an empty file is an empty SQLite database
     const std::vector<std::pair<std::string, std::string>> overrides = {{"StepAPI", "1"}, {"Database", db}};
     setup.ini = folder.path() + "/odbc-program.ini";
-    bench::WritePrivateFile(setup.ini, bench::DataSourceSection(servers_ini_path, "KriSqliteWal", "Rodorivero", overrides));
+    bench::WritePrivateFile(setup.ini,
+                            bench::DataSourceSection(servers_ini_path, "KriSqliteWal", "Rodorivero", overrides));
     bench::WritePrivateFile(folder.path() + "/odbc.ini",
                             bench::DataSourceSection(servers_ini_path, "KriSqliteWal", "KriBench-sqlite", overrides));
     setenv("ODBCINI", (folder.path() + "/odbc.ini").c_str(), 1);
