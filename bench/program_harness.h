@@ -190,6 +190,18 @@ class Child {
     return status;
   }
 
+  // Waits up to timeout_s seconds for the child to end by itself; true when
+  // it did (and is reaped), its status then in *status.
+  bool WaitFor(double timeout_s, int* status = nullptr) {
+    const long long deadline = MonotonicNs() + static_cast<long long>(timeout_s * 1e9);
+    while (pid_ > 0) {
+      if (waitpid(pid_, status, WNOHANG) == pid_) pid_ = -1;
+      else if (MonotonicNs() > deadline) return false;
+      else usleep(10000);
+    }
+    return true;
+  }
+
   // Ends the child (SIGTERM, then SIGKILL after 5 s) and reaps it.
   void Stop() {
     if (pid_ <= 0) return;

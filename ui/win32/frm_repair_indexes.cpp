@@ -75,6 +75,8 @@ INT_PTR FrmRepairIndexes::HandleMessage(UINT message, WPARAM wparam, LPARAM lpar
         if (KeepingAlive()) {
           PostMessageW(hwnd_, message, wparam, lparam);
         } else {
+          // The start of a run, for win_program_bench's timing as well.
+          Trace("click");
           OnStartClicked();
         }
       }

@@ -9,7 +9,8 @@ namespace win32 {
 // documented for operators (README, "What the window shows, on standard
 // error"): with the environment variable KRI_WINDOW_TRACE=1 the window writes
 // what it shows (its client area, each new text of lblIndexName, the error
-// box) to standard error, one "trace: " line each. Without it, nothing.
+// box) and each click on "Repareer" that starts a run to standard error, one
+// "trace: " line each. Without it, nothing.
 bool TraceEnabled();
 void Trace(std::string_view line);
 
