@@ -124,8 +124,8 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   //
   // Where the driver moves 64-bit integers, the selection is first read as
   // if every column held only integers, and what it holds is learnt after,
-  // only if it has rows: a selection without any (the usual null selection)
-  // then costs one scan, not two. Should a column hold anything else, those
+  // only if it has rows: a selection without any (both of a table without a
+  // broken key) then costs one scan, not two. Should a column hold anything else, those
   // values may have been read wrongly; they are dropped, and the selection
   // read again with that column's quote(), in the same read transaction.
   const bool dynamic = connection.engine == detail::ConnectionState::Engine::kSqlite;
@@ -211,8 +211,8 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   } catch (const Error& e) {
     // Only a refusal to convert (07006, 22003, 22018, ...): any other
     // failure is the run's.
-    const std::string& state = e.sqlstate();
-    if (!read_first || !(state == "07006" || state.starts_with("22"))) throw;
+    const std::string& sqlstate = e.sqlstate();
+    if (!read_first || !(sqlstate == "07006" || sqlstate.starts_with("22"))) throw;
     refused = true;
   }
   if (read_first && (refused || state->store.row_count() > 0)) {
