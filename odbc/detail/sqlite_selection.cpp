@@ -17,7 +17,9 @@ std::vector<bool> IntegerColumns(const ConnectionState& connection, const std::s
   // statement's own condition, so the same rows.
   std::string any = "select 1 from " + statement.table + " where ";
   if (statement.where_begin != std::string::npos) {
-    any += "(" + text.substr(statement.where_begin, statement.order_begin - statement.where_begin) + ") and ";
+    any += '(';
+    any.append(text, statement.where_begin, statement.order_begin - statement.where_begin);
+    any += ") and ";
   }
   any += '(';
   for (std::size_t i = 0; i < columns.size(); ++i) {
