@@ -23,10 +23,8 @@
 
 #include <cstdio>
 #include <cstring>
-#include <utility>
-#include <vector>
 
-#include "odbc_check.h"
+#include "bare_loop.h"
 
 namespace {
 
@@ -72,52 +70,15 @@ int main(int argc, char** argv) {
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  SQLCHAR dsn[] = "DSN=Rodorivero;";
-  bench::Check(SQLDriverConnect(dbc, nullptr, dsn, SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT),
-               SQL_HANDLE_DBC, dbc, "connect");
-
-  SQLHSTMT select;
-  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &select);
-  SQLCHAR query[] = "SELECT Id, DocId FROM tblDocument WHERE DocId = 0";
-  bench::Check(SQLExecDirect(select, query, SQL_NTS), SQL_HANDLE_STMT, select, "select");
-  SQLBIGINT id = 0, key = 0;
-  SQLLEN id_length = 0, key_length = 0;
-  SQLBindCol(select, 1, SQL_C_SBIGINT, &id, 0, &id_length);
-  SQLBindCol(select, 2, SQL_C_SBIGINT, &key, 0, &key_length);
-  std::vector<std::pair<SQLBIGINT, SQLBIGINT>> rows;
-  while (SQL_SUCCEEDED(SQLFetch(select))) rows.emplace_back(id, key);
-  SQLFreeHandle(SQL_HANDLE_STMT, select);
-
-  SQLHSTMT update;
-  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &update);
-  SQLCHAR sql[] = "UPDATE tblDocument SET DocId=? WHERE Id = ? AND DocId = ?";
-  bench::Check(SQLPrepare(update, sql, SQL_NTS), SQL_HANDLE_STMT, update, "prepare");
-  SQLBIGINT new_key = 0, row_id = 0, old_key = 0;
-  SQLLEN lengths[3] = {0, 0, 0};
-  SQLBindParameter(update, 1, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &new_key, 0, &lengths[0]);
-  SQLBindParameter(update, 2, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &row_id, 0, &lengths[1]);
-  SQLBindParameter(update, 3, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &old_key, 0, &lengths[2]);
-  for (const auto& [row, old] : rows) {
-    new_key = row;
-    row_id = row;
-    old_key = old;
-    bench::Check(SQLExecute(update), SQL_HANDLE_STMT, update, "update");
-    SQLLEN changed = 0;
-    SQLRowCount(update, &changed);
-    if (changed != 1) {
-      std::fprintf(stderr, "bare loop: the update of row %lld changed %lld rows\n", static_cast<long long>(row),
-                   static_cast<long long>(changed));
-      return 1;
-    }
-  }
+  const long long rows = bench::BareRepair(dbc);
+  if (rows < 0) return 1;
   const long long end = WallNs(), cpu_end = CpuNs();
-  std::printf("bare %lld %lld %lld\n", end - start, cpu_end - cpu_start, static_cast<long long>(rows.size()));
+  std::printf("bare %lld %lld %lld\n", end - start, cpu_end - cpu_start, rows);
   std::fflush(stdout);
   if (paused) {
     while (std::fgets(line, sizeof line, stdin) != nullptr) {
     }
   }
-  SQLFreeHandle(SQL_HANDLE_STMT, update);
   SQLDisconnect(dbc);
   SQLFreeHandle(SQL_HANDLE_DBC, dbc);
   SQLFreeHandle(SQL_HANDLE_ENV, env);
