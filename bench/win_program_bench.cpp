@@ -504,7 +504,6 @@ int main(int argc, char** argv) {
     // first round, ended when the bench ends.
     setup.prefix = folder.path() + "/prefix";
     setenv("DISPLAY", setup.display.c_str(), 1);
-    setenv("KRI_WINE_LINGER", "3600", 1);
     struct StopWine {
       const Setup& setup;
       ~StopWine() {
@@ -513,9 +512,11 @@ int main(int argc, char** argv) {
         }
       }
     } stop_wine{setup};
+    // Only the bench's own prefix lingers between rounds: the build's, which
+    // the copy starts, ends as it always does once idle.
     const std::string wine_run = "bash '" + setup.wine_run + "' ";
     if (std::system((wine_run + "--copy '" + build_prefix + "' '" + setup.prefix + "'").c_str()) != 0 ||
-        std::system((wine_run + "--start '" + setup.prefix + "'").c_str()) != 0) {
+        std::system(("KRI_WINE_LINGER=3600 " + wine_run + "--start '" + setup.prefix + "'").c_str()) != 0) {
       bench::Fail("no wine prefix of the bench's own");
     }
     setup.server = WineserverOf(setup.prefix);
