@@ -240,7 +240,7 @@ class Child {
 class Xvfb {
  public:
   explicit Xvfb(const std::string& log)
-      : server_({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24"}, {}, log) {
+      : server_({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0", "640x480x24"}, {}, log) {
     try {
       display_ = ":" + server_.Await("", 20).at(0);
     } catch (const std::exception& e) {

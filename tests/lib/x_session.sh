@@ -131,7 +131,9 @@ session_begin() {
 
 x_display() {
   local display=$SESSION_TMP/display.$RANDOM pid
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 "${1:-640x480}x24" 3>"$display" 2>>"$SESSION_TMP/xvfb.log" &
+  # -noreset: by default the server resets when its last client leaves, and drops a client that connects during the
+  # reset before answering it (a program ended, then openbox started, failed so under load).
+  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 "${1:-640x480}x24" 3>"$display" 2>>"$SESSION_TMP/xvfb.log" &
   pid=$!
   track "$pid"
   # Also when the script is killed with no chance to run its trap.
