@@ -34,8 +34,8 @@ constexpr const char* kUsage =
 #endif
     "\n"
     "Exit status: 0 done (--check: nothing to repair), 10 --check found keys to repair, 1 an error (its\n"
-    "report is on stderr), 2 a run stopped by a close or a signal, or an unknown option, 3 --undo left rows\n"
-    "alone that were changed since the run (listed).\n";
+    "report is on stderr), 2 a run or an undo stopped by a close or a signal, or an unknown option, 3 --undo left\n"
+    "rows alone that were changed since the run (listed).\n";
 
 CommandLine UsageError(std::string what) {
   CommandLine command;

@@ -1,79 +1,23 @@
 // --run: one complete repair without a window, as a click runs it, its
 // progress on standard error, recorded in a journal.
-#include <csignal>
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <ostream>
 #include <string>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "repair/journal.h"
 #include "repair/repair_run.h"
 #include "ui/command_line.h"
 #include "journal_end.h"
+#include "stop_signals.h"
 #include "ui/failure_report.h"
 #include "ui/program_identity.h"
 
 namespace ui {
 namespace {
 
-// Set by SIGINT and SIGTERM (Ctrl+C, Ctrl+Break and a console's close on
-// Windows): the run stops before its next row, as a close of the window stops it.
-volatile std::sig_atomic_t g_stop_signal = 0;
-
 struct Stopped {};
-
-#ifdef _WIN32
-volatile LONG g_running = 0;
-
-BOOL WINAPI OnConsoleEvent(DWORD event) {
-  g_stop_signal = event == CTRL_C_EVENT ? SIGINT : SIGTERM;
-  // Windows ends the process once this returns from a close, log-off or
-  // shut-down: give the run the moment it needs to stop and write its end.
-  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
-    for (int waited = 0; g_running != 0 && waited < 4500; waited += 50) Sleep(50);
-  }
-  return TRUE;
-}
-
-class StopOnSignals {
- public:
-  StopOnSignals() {
-    g_running = 1;
-    SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
-  }
-  ~StopOnSignals() {
-    g_running = 0;
-    SetConsoleCtrlHandler(&OnConsoleEvent, FALSE);
-  }
-};
-#else
-extern "C" void OnStopSignal(int signal) { g_stop_signal = signal; }
-
-class StopOnSignals {
- public:
-  StopOnSignals() {
-    struct sigaction action {};
-    action.sa_handler = &OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &old_int_);
-    sigaction(SIGTERM, &action, &old_term_);
-  }
-  ~StopOnSignals() {
-    sigaction(SIGINT, &old_int_, nullptr);
-    sigaction(SIGTERM, &old_term_, nullptr);
-  }
-
- private:
-  struct sigaction old_int_ {}, old_term_ {};
-};
-#endif
-
-const char* SignalName(int signal) { return signal == SIGINT ? "SIGINT (Ctrl+C)" : "SIGTERM"; }
 
 // The run's progress as lines on standard error: each table as it begins,
 // the rows it selected, and every few seconds the row in hand.
@@ -105,7 +49,7 @@ class StreamProgress : public ProgressView {
     last_line_ = std::chrono::steady_clock::now();
   }
   void AdvanceProgress() override {
-    if (g_stop_signal != 0) throw Stopped{};
+    if (StopSignal() != 0) throw Stopped{};
     ++value_;
     if (++rows_since_clock_read_ < 8) return;
     rows_since_clock_read_ = 0;
@@ -117,7 +61,7 @@ class StreamProgress : public ProgressView {
   }
   void PumpEvents() override {
     // At the finish nothing is left to stop.
-    if (g_stop_signal != 0 && name_ != kFinishText) throw Stopped{};
+    if (StopSignal() != 0 && name_ != kFinishText) throw Stopped{};
   }
 
   RunPosition Position() const {
@@ -136,8 +80,7 @@ class StreamProgress : public ProgressView {
 }  // namespace
 
 int RunUnattended(const ConnectionSettings& settings, std::ostream& err) {
-  g_stop_signal = 0;
-  StopOnSignals signals;
+  const StopOnSignals signals;
   StreamProgress progress(err);
   std::unique_ptr<Journal> journal;
   try {
@@ -148,7 +91,7 @@ int RunUnattended(const ConnectionSettings& settings, std::ostream& err) {
     EndJournal(journal.get(), Journal::Outcome::kFinished, kFinishText, err);
     return kExitOk;
   } catch (const Stopped&) {
-    const std::string text = std::string("Stopped by ") + SignalName(g_stop_signal) +
+    const std::string text = std::string("Stopped by ") + StopSignalName(StopSignal()) +
                              " before the next row; the rows repaired until then stay saved.";
     EndJournal(journal.get(), Journal::Outcome::kStopped, text, err);
     err << kProgramTitle << ": " << text << '\n';

@@ -8,8 +8,10 @@
 // a selection made from the index list alone, its rows matched in memory by
 // their identity, and each row to put back is written by the record set's
 // own optimistic UPDATE (its identity and the key as read, which is the key
-// the run wrote), one at a time in autocommit.
+// the run wrote), one at a time in autocommit. SIGINT and SIGTERM stop it
+// before its next row, with its journal ended.
 #include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,6 +26,7 @@
 #include "repair/journal.h"
 #include "ui/command_line.h"
 #include "journal_end.h"
+#include "stop_signals.h"
 #include "ui/program_identity.h"
 
 namespace ui {
@@ -96,6 +99,12 @@ void OpenWhole(odbc::Recordset& records, const IndexDefinition& index, odbc::Con
 
 [[noreturn]] void Refuse(const std::string& why) { throw JournalError(why); }
 
+// A signal caught (StopOnSignals): the undo stops before its next row.
+struct Stopped {};
+void StopIfSignalled() {
+  if (StopSignal() != 0) throw Stopped{};
+}
+
 // Reads the table and decides, for each row of the journal, whether it can be put back.
 TablePlan Plan(const IndexDefinition& index, const JournalContents::Table& table, odbc::Connection& connection) {
   TablePlan plan;
@@ -123,6 +132,7 @@ TablePlan Plan(const IndexDefinition& index, const JournalContents::Table& table
   };
   std::map<std::string, Found> found;
   for (; !records.Eof(); records.MoveNext()) {
+    StopIfSignalled();
     const std::string key = IdentityKey(CurrentIdentity(records));
     if (wanted.count(key) == 0) continue;
     Found& f = found[key];
@@ -157,8 +167,9 @@ TablePlan Plan(const IndexDefinition& index, const JournalContents::Table& table
   return plan;
 }
 
-// Puts back the rows the plan allows, reading the table again; returns how many.
-std::size_t Restore(TablePlan& plan, odbc::Connection& connection, Journal& journal) {
+// Puts back the rows the plan allows, reading the table again; returns how
+// many, and counts each in put_back as it is written.
+std::size_t Restore(TablePlan& plan, odbc::Connection& connection, Journal& journal, std::size_t& put_back) {
   const IndexDefinition& index = *plan.index;
   const JournalContents::Table& table = *plan.journal;
   odbc::Recordset records;
@@ -168,6 +179,7 @@ std::size_t Restore(TablePlan& plan, odbc::Connection& connection, Journal& jour
   std::vector<bool> done(table.rows.size(), false);
   for (; !records.Eof(); records.MoveNext()) {
     if (plan.restorable.empty()) break;
+    StopIfSignalled();
     const auto at = plan.restorable.find(IdentityKey(CurrentIdentity(records)));
     if (at == plan.restorable.end()) continue;
     const std::size_t r = at->second;
@@ -195,6 +207,7 @@ std::size_t Restore(TablePlan& plan, odbc::Connection& connection, Journal& jour
     }
     journal.Row(records, row.new_key, row.old_key);
     ++restored;
+    ++put_back;
   }
   records.Close();
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
@@ -211,7 +224,9 @@ std::size_t Restore(TablePlan& plan, odbc::Connection& connection, Journal& jour
 int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSettings& settings, std::ostream& out,
             std::ostream& err) {
   std::unique_ptr<Journal> journal;
+  std::optional<StopOnSignals> signals;
   bool changed = false;
+  std::size_t put_back = 0;
   try {
     const JournalContents contents = ReadJournal(journal_path);
     // Only names of the index list, each table once.
@@ -241,6 +256,7 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
       journal = std::make_unique<Journal>(JournalFolder(), Journal::Action::kUndo, settings.DataSource,
                                           settings.UserName, std::string(undone.begin(), undone.end()));
       out << kProgramTitle << ": journal of this undo " << journal->path() << '\n';
+      signals.emplace();
     }
     odbc::Connection connection;
     connection.Open(settings.DataSource, settings.UserName, settings.Password, odbc::kConnectUnspecified);
@@ -263,7 +279,7 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
         for (const Verdict& v : plan.verdicts) restored += v.restore ? 1 : 0;
       } else {
         changed = true;
-        restored = Restore(plan, connection, *journal);
+        restored = Restore(plan, connection, *journal, put_back);
       }
       const std::size_t rows = plan.journal->rows.size();
       total += rows;
@@ -286,6 +302,15 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
     out << kProgramTitle << ": " << summary << '\n';
     EndJournal(journal.get(), Journal::Outcome::kFinished, summary, err);
     return left_total == 0 ? kExitOk : kExitRowsLeft;
+  } catch (const Stopped&) {
+    std::string text = std::string("--undo stopped by ") + StopSignalName(StopSignal()) + " before its next row";
+    text += changed ? ": the " + std::to_string(put_back) + (put_back == 1 ? " row" : " rows") +
+                          " put back until then stay put back; the undo's journal lists them."
+                    : ", before it changed anything in the database.";
+    EndJournal(journal.get(), Journal::Outcome::kStopped, text, err);
+    err << kProgramTitle << ": " << text << '\n';
+    if (journal) err << kProgramTitle << ": journal of this undo " << journal->path() << '\n';
+    return kExitStopped;
   } catch (const std::exception& e) {
     std::string text = std::string(count_only ? "--undo --check" : "--undo") + " stopped: " + e.what();
     if (changed) text += "\nThe rows put back before the error stay put back; the undo's journal lists them.";

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -310,8 +311,7 @@ TEST_P(JournalRunTest, AJournalFolderThatCannotBeWrittenStopsTheRunBeforeAnyRow)
 }
 
 #ifndef _WIN32
-// A big table, and a child process running --run on it; on_rows runs once
-// its journal on disk lists some rows.
+// A big table, and a child process running --run (or another command) on it.
 struct Child {
   pid_t pid = -1;
   int status = 0;
@@ -326,8 +326,9 @@ class JournalProcessTest : public JournalRunTest {
     for (int id = 1; id <= rows; ++id) documents.push_back({std::to_string(id), "0"});
     Seed({{"tblDocument", documents}, {"tblTreeItem", {{kri_test::S("1"), kri_test::S("0")}}}});
   }
-  // Forks a --run; limit_bytes, where given, caps the size of a file it may write.
-  Child Start(long limit_bytes = 0) {
+  // Forks a --run, or command (its standard error the stream it is given);
+  // limit_bytes, where given, caps the size of a file it may write.
+  Child Start(long limit_bytes = 0, const std::function<int(std::ostream&)>& command = {}) {
     int pipe_fds[2];
     EXPECT_EQ(pipe(pipe_fds), 0);
     Child child;
@@ -340,7 +341,7 @@ class JournalProcessTest : public JournalRunTest {
         setrlimit(RLIMIT_FSIZE, &limit);
       }
       std::ostringstream err;
-      const int status = ui::RunUnattended(settings_, err);
+      const int status = command ? command(err) : ui::RunUnattended(settings_, err);
       const std::string text = err.str();
       for (std::size_t at = 0; at < text.size();) {
         const ssize_t n = write(pipe_fds[1], text.data() + at, text.size() - at);
@@ -353,10 +354,10 @@ class JournalProcessTest : public JournalRunTest {
     read_fd_ = pipe_fds[0];
     return child;
   }
-  // Waits until the journal on disk lists at least rows rows.
-  bool WaitForRows(std::size_t rows) {
+  // Waits until the journal on disk (the newest named prefix...) lists at least rows rows.
+  bool WaitForRows(std::size_t rows, const std::string& prefix = "run-") {
     for (int i = 0; i < 3000; ++i) {
-      const auto found = Journals("run-");
+      const auto found = Journals(prefix);
       if (!found.empty()) {
         std::ifstream file(found.back());
         std::string line;
@@ -421,6 +422,39 @@ TEST_P(JournalProcessTest, SigtermStopsTheRunBeforeTheNextRowWithTheEndRecordSto
   EXPECT_EQ(journal.outcome, "stopped");
   EXPECT_EQ(Listed(journal), Between(before, Take()));
   EXPECT_EQ(Take().at("tblTreeItem"), before.at("tblTreeItem")) << "the tables after are not touched";
+}
+
+// SIGTERM mid-undo: it stops before its next row, its journal ends
+// "stopped" and lists exactly the rows it put back. An undo of the run's
+// journal again then puts back the rest, and leaves those alone.
+TEST_P(JournalProcessTest, SigtermStopsAnUndoBeforeItsNextRowWithItsJournalEndedStopped) {
+  SeedBig();
+  const Snapshot before = Take();
+  std::string text;
+  ASSERT_EQ(Run(&text), ui::kExitOk) << text;
+  const Snapshot repaired = Take();
+  const fs::path run = OnlyJournal("run-");
+  Child child = Start(0, [&](std::ostream& err) {
+    std::ostringstream out;
+    return ui::RunUndo(run.string(), false, settings_, out, err);
+  });
+  ASSERT_TRUE(WaitForRows(20, "undo-"));
+  kill(child.pid, SIGTERM);
+  Finish(child);
+  ASSERT_TRUE(WIFEXITED(child.status));
+  EXPECT_EQ(WEXITSTATUS(child.status), ui::kExitStopped) << child.err;
+  EXPECT_THAT(child.err, HasSubstr("stopped by SIGTERM before its next row"));
+  EXPECT_THAT(child.err, HasSubstr("put back until then stay put back"));
+  const JournalContents undo = ReadJournal(OnlyJournal("undo-").string());
+  EXPECT_TRUE(undo.complete);
+  EXPECT_EQ(undo.outcome, "stopped");
+  const Changes put_back = Between(repaired, Take());
+  EXPECT_EQ(Listed(undo), put_back);
+  ASSERT_EQ(put_back.size(), 1u) << "the tables after are not touched";
+  EXPECT_LT(put_back.at("tblDocument").size(), before.at("tblDocument").size()) << "stopped mid-table";
+
+  EXPECT_EQ(Undo(run, false, &text), ui::kExitRowsLeft) << text;
+  EXPECT_EQ(Take(), before) << text;
 }
 
 // The journal's file may grow no further (as on a full disk): the run stops
