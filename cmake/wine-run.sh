@@ -3,7 +3,8 @@
 # every .exe that ninja (the icon converter, test discovery) or ctest (the tests) starts goes through here.
 #
 #   wine-run.sh PREFIX PROGRAM.exe [ARGUMENTS...]   runs PROGRAM; exit status: the program's
-#   wine-run.sh --stop PREFIX                       ends every process of PREFIX and waits until none is left
+#   wine-run.sh --stop PREFIX                       ends every process of PREFIX and waits until none is left; a
+#                                                   copy made beside its original (below) is removed then
 #   wine-run.sh --start PREFIX                      only makes sure PREFIX exists and its wineserver runs
 #   wine-run.sh --copy PREFIX COPY                  makes PREFIX if need be, and COPY a prefix of its own like it
 #
@@ -111,24 +112,50 @@ stop() {
   wineserver -w 2>/dev/null
   for ((i = 0; i < 50; i++)); do
     pids=$(prefix_pids)
-    [[ -z $pids ]] && return 0
+    [[ -z $pids ]] && break
     sleep 0.1
   done
-  echo "wine-run.sh: still running after wineserver -k, killed: $pids" >&2
-  # shellcheck disable=SC2086  # one pid a word
-  kill -KILL $pids 2>/dev/null
+  if [[ -n $pids ]]; then
+    echo "wine-run.sh: still running after wineserver -k, killed: $pids" >&2
+    # shellcheck disable=SC2086  # one pid a word
+    kill -KILL $pids 2>/dev/null
+  fi
+  remove_copy_beside
   return 0
+}
+
+# A copy that copy() made beside its original: the link PREFIX and what it leads to.
+COPY_BESIDE=.copy
+remove_copy_beside() {
+  local target
+  [[ -L $WINEPREFIX ]] || return 0
+  target=$(readlink "$WINEPREFIX")
+  [[ $target == *"$COPY_BESIDE".???????? && -d $target ]] || return 0
+  rm -rf "$target" && rm -f "$WINEPREFIX"
 }
 
 # A prefix's copy shares no wineserver with it: programs running in both at the same time share no desktop, foreground
 # window, keyboard focus or mouse capture (each window test and each end-to-end test has its own X display, and a
 # wineserver serves one). The large, never written DLLs and fonts are linked, everything else copied: wineserver
-# replaces a registry file whole when it saves it.
+# replaces a registry file whole when it saves it. Where COPY is on another filesystem than PREFIX (a /tmp in memory,
+# as Debian 13 has by default), links cannot reach it: the copy is then made beside PREFIX, COPY is a symbolic link to
+# it, and `--stop COPY` removes it.
 copy() {
+  local beside
+  [[ ! -e $1 && ! -L $1 ]] || { echo "wine-run.sh: $1 is there already" >&2; return 1; }
   start || return 1
-  cp -al "$WINEPREFIX" "$1" || return 1
+  if ! cp -al "$WINEPREFIX" "$1" 2>/dev/null; then
+    rm -rf "$1"
+    # An absolute path: the link is read from COPY's folder.
+    beside=$(cd "$(dirname "$WINEPREFIX")" && mktemp -d "$PWD/$(basename "$WINEPREFIX")$COPY_BESIDE.XXXXXXXX") ||
+      return 1
+    if ! { cp -al "$WINEPREFIX/." "$beside" && ln -s "$beside" "$1"; }; then
+      rm -rf "$beside"
+      return 1
+    fi
+  fi
   cp "$WINEPREFIX.setup" "$1.setup" || return 1
-  find "$1" -type f ! \( -name '*.dll' -o -name '*.exe' -o -name '*.sys' -o -name '*.drv' -o -name '*.ttf' \
+  find "$1/" -type f ! \( -name '*.dll' -o -name '*.exe' -o -name '*.sys' -o -name '*.drv' -o -name '*.ttf' \
     -o -name '*.fon' \) -exec sh -c 'for f; do cp -p "$f" "$f.copy" && mv -f "$f.copy" "$f"; done' sh {} +
 }
 
