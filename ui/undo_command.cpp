@@ -11,10 +11,10 @@
 // the run wrote), one at a time in autocommit. SIGINT and SIGTERM stop it
 // before its next row, with its journal ended.
 #include <cstdint>
-#include <optional>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -304,9 +304,9 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
     return left_total == 0 ? kExitOk : kExitRowsLeft;
   } catch (const Stopped&) {
     std::string text = std::string("--undo stopped by ") + StopSignalName(StopSignal()) + " before its next row";
-    text += changed ? ": the " + std::to_string(put_back) + (put_back == 1 ? " row" : " rows") +
-                          " put back until then stay put back; the undo's journal lists them."
-                    : ", before it changed anything in the database.";
+    text += put_back > 0 ? ": the " + std::to_string(put_back) + (put_back == 1 ? " row" : " rows") +
+                               " put back until then stay put back; the undo's journal lists them."
+                         : ", before it changed anything in the database.";
     EndJournal(journal.get(), Journal::Outcome::kStopped, text, err);
     err << kProgramTitle << ": " << text << '\n';
     if (journal) err << kProgramTitle << ": journal of this undo " << journal->path() << '\n';
