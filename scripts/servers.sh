@@ -21,7 +21,10 @@
 # exist, and NoCreat=1) and KriSqliteMissing (the same without NoCreat); and for bounded waits: KriSqliteNoTimeout (no
 # busy timeout), KriMariaLoose (sql_mode ''), KriPgSilent KriMariaSilent (at KRI_TEST_SILENT_PORT). With ENGINE: the
 # SQLite ones and that engine's only, and only that engine's server and driver need to be installed.
-# With PostgreSQL also KriPostgresAnsi: KriPg's database through Debian's "PostgreSQL ANSI" driver (psqlodbca.so).
+# With PostgreSQL also KriPostgresAnsi: KriPg's database through Debian's "PostgreSQL ANSI" driver (psqlodbca.so), and
+# KriPgSession KriPgTransaction KriPgStatement: KriPg's database through pgbouncer in that pool mode (a pool of 2
+# server connections for each database and user; KriPgTransactionReader the reader's), env's KRI_TEST_PGBOUNCER_LOGS
+# the folder of their logs.
 # KriPgReadOnly and KriMariaReadOnly reach KriPg's and KriMaria's database as a user who may only SELECT (also from
 # the tables created later).
 #
@@ -334,6 +337,84 @@ EOF
   got=$(PGPASSWORD=$password PGCONNECT_TIMEOUT=5 "$bin/psql" -X -At -h 127.0.0.1 -p "$port" -U "$DB_USER" -d "$DB_NAME" \
     -c "SELECT current_user || ' ' || current_database()" 2>&1) || die "PostgreSQL: login over TCP failed: $got"
   [[ "$got" == "$DB_USER $DB_NAME" ]] || die "PostgreSQL: unexpected login check answer: $got"
+}
+
+# --- pgbouncer in front of PostgreSQL ------------------------------------------------------------------------------
+
+# The pool modes of the poolers in front of the test PostgreSQL, one pgbouncer each; their data sources KriPgSession,
+# KriPgTransaction, KriPgStatement, and KriPgTransactionReader (the reader through the transaction pool).
+readonly POOL_MODES=(session transaction statement)
+# Server connections a pool (one database and user) may hold: small, so that the tests' other clients share the
+# tool's server connections.
+readonly POOL_SIZE=2
+
+# start_pgbouncers PASSWORD: after start_postgres, in the same subshell. Each pgbouncer takes any database of the
+# server by its own name (a slot's too), as DB_USER or DB_READER with the password. Its port is in
+# DIR/pgbouncer-MODE.port, its pid in DIR/pgbouncer-MODE.pid, its log (standard error) in DIR/pgbouncer/MODE.log.
+start_pgbouncers() {
+  local password=$1 mode port try rc base=$DIR/pgbouncer bin
+  bin=$(command -v pgbouncer || echo /usr/sbin/pgbouncer)
+  [[ -x $bin ]] || die "pgbouncer not found (run scripts/packages.sh)"
+  mkdir -p "$base"
+  (umask 077 && printf '"%s" "%s"\n"%s" "%s"\n' "$DB_USER" "$password" "$DB_READER" "$password" >"$base/userlist.txt")
+  for mode in "${POOL_MODES[@]}"; do
+    for try in 1 2 3; do
+      port=$(free_port)
+      TAKEN_PORTS[$port]=1
+      # Nothing is reset between the clients of a transaction or statement pool (server_reset_query runs only in
+      # session mode), as in a pooler left at its defaults.
+      cat >"$base/$mode.ini" <<EOF
+[databases]
+* = host=127.0.0.1 port=$PG_PORT
+
+[pgbouncer]
+listen_addr = 127.0.0.1
+listen_port = $port
+unix_socket_dir =
+auth_type = scram-sha-256
+auth_file = $base/userlist.txt
+pool_mode = $mode
+default_pool_size = $POOL_SIZE
+min_pool_size = 0
+reserve_pool_size = 0
+max_client_conn = 200
+server_lifetime = 3600
+server_idle_timeout = 600
+ignore_startup_parameters = extra_float_digits
+EOF
+      own -R postgres:postgres "$base"
+      chmod 700 "$base"
+      rc=0
+      server_user postgres
+      launch "pgbouncer ($mode pooling)" "$DIR/pgbouncer-$mode.pid" "$base/$mode.log" \
+        "$(pg_bindir)/pg_isready" -q -h 127.0.0.1 -p "$port" -t 1 -- "${SERVER_USER[@]}" "$bin" "$base/$mode.ini" ||
+        rc=$?
+      [[ $rc -eq 0 ]] && break
+      echo "servers.sh: port $port was taken meanwhile (try $try of 3); trying another" >&2
+    done
+    [[ $rc -eq 0 ]] || die "pgbouncer found no free port in 3 tries"
+    echo "$port" >"$DIR/pgbouncer-$mode.port"
+  done
+}
+
+# pgbouncer_data_sources PASSWORD PG_OPTIONS: the data sources through the poolers, for odbc.ini.
+pgbouncer_data_sources() {
+  local password=$1 pg_opts=$2 mode name port user
+  for mode in "${POOL_MODES[@]}"; do
+    name=KriPg${mode^}
+    port=$(cat "$DIR/pgbouncer-$mode.port" 2>/dev/null || echo 1)
+    for user in "$DB_USER" "$DB_READER"; do
+      [[ $user == "$DB_USER" || $mode == transaction ]] || continue
+      printf '\n[%s]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%s\nDatabase=%s\nUsername=%s\nPassword=%s\n%s\n' \
+        "$name$([[ $user == "$DB_USER" ]] || echo Reader)" "$port" "$DB_NAME" "$user" "$password" "$pg_opts"
+    done
+  done
+}
+
+stop_pgbouncers() {
+  local mode
+  for mode in "${POOL_MODES[@]}"; do stop_pid_file "$DIR/pgbouncer-$mode.pid" TERM "$DIR"; done
+  rm -rf "$DIR/pgbouncer" "$DIR"/pgbouncer-*.port
 }
 
 # --- MariaDB -------------------------------------------------------------------------------------------------------
@@ -664,6 +745,7 @@ Database=kri_no_such_database
 Username=$DB_USER
 Password=$password
 EOF
+        pgbouncer_data_sources "$password" "$pg_opts"
       fi
       if uses mariadb; then
         cat <<EOF
@@ -761,6 +843,7 @@ write_env() {
       printf 'export KRI_TEST_ENGINES=%q\n' "sqlite ${ENGINES[*]}"
       printf 'export KRI_TEST_TMP=%q\n' "$DIR"
       printf 'export KRI_TEST_PG_PORT=%q\n' "$pg_port"
+      printf 'export KRI_TEST_PGBOUNCER_LOGS=%q\n' "$DIR/pgbouncer"
       printf 'export KRI_TEST_MARIADB_PORT=%q\n' "$maria_port"
       printf 'export KRI_TEST_WRONG_PASSWORD=%q\n' "$WRONG_PASSWORD"
       printf 'export KRI_TEST_SILENT_PORT=%q\n' "$silent"
@@ -783,7 +866,8 @@ check_odbc_sees_dsns() {
     die "odbcinst -q -s failed: $listed"
   local -a dsns=(KriSqlite KriSqliteWal KriSqliteNoTimeout KriSqliteMissing KriNoDriver KriSqliteNoFile)
   if uses postgresql; then
-    dsns+=(KriPg KriPgReadOnly KriPostgresAnsi KriPgSilent KriPgDown KriPgWrongPassword KriPgNoDatabase)
+    dsns+=(KriPg KriPgReadOnly KriPostgresAnsi KriPgSilent KriPgDown KriPgWrongPassword KriPgNoDatabase KriPgSession
+      KriPgTransaction KriPgTransactionReader KriPgStatement)
   fi
   if [[ -n "$SHIM_DIR" ]]; then dsns+=("${!SHIM_PROFILES[@]}"); fi
   if uses mariadb; then
@@ -938,7 +1022,7 @@ cmd_start() {
   local -a starting=()
   local spec failed=0 pid
   if starts postgresql; then
-    (start_postgres "$password") &
+    (start_postgres "$password" && start_pgbouncers "$password") &
     starting+=($!)
   fi
   if starts mariadb; then
@@ -992,6 +1076,7 @@ cmd_stop() {
       stopping+=($!)
     done
     stop_pid_file "$DIR/port-holder.pid" TERM "$DIR"
+    stop_pgbouncers
     wait "${stopping[@]}"
     # The SQLite files, in a folder this script made by the name it gives them.
     local sqlite_root
