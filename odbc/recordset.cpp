@@ -32,6 +32,7 @@ struct Recordset::State {
   bool has_pending = false;
   std::optional<detail::RowWriter> writer;
   detail::Context update_context;  // made once: Update runs for every row
+  const detail::ConnectionState* connection = nullptr;  // the open connection's, which outlives the record set
   std::string driver;              // the connection's driver and DBMS, for errors
 
   detail::Context ContextFor(std::string operation) const {
@@ -115,6 +116,10 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   state->statement = std::move(*statement);
   context.table = state->statement.table;
 
+  // Where the engine carries the wait bounds in a transaction, the catalog
+  // look-ups and the selection's read run in one, which ends before the
+  // first write.
+  detail::BoundedTransaction bounded(connection, context, "the transaction of the selection's read");
   state->identity = detail::FindRowIdentity(connection, state->statement, context);
   std::vector<std::string> extra = state->identity.added_columns;
   // SQLite: a value is read from its quote(), which spells it as what it is,
@@ -233,6 +238,7 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   // in autocommit (psqlODBC ends the transaction of its cursor here).
   select.Reset();
   if (snapshot) snapshot->End();
+  bounded.End();
   if (dynamic) detail::LearnAffinities(connection, state->statement.table, state->store, context);
 #if defined(__GLIBC__)
   // Where a driver read the whole result into memory (MariaDB's for a
@@ -254,6 +260,7 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   state->pending.assign(visible, std::nullopt);
   state->writer.emplace(connection, state->statement, state->identity);
   state->update_context = state->ContextFor("Update of the current row");
+  state->connection = &connection;
 
   FieldList fields;
   fields.table_ = state->statement.table;
@@ -337,7 +344,17 @@ void Recordset::Update() {
   if (!state.has_pending) return;
   const detail::Context& context = state.update_context;
   try {
+    if (state.connection->database_read_only) {
+      detail::ThrowOwn(context,
+                       "the database makes every transaction read-only (default_transaction_read_only, or a standby "
+                       "server): no row can be written, and none was",
+                       Error::Kind::kReadOnly);
+    }
+    // The row is saved at once, in its own transaction where that carries
+    // the wait bounds.
+    detail::BoundedTransaction bounded(*state.connection, context, "the row's own transaction");
     state.writer->Write(state.row, state.pending, state.store, context);
+    bounded.End();
   } catch (const Error& e) {
     throw e.WithRow(DescribeCurrentRow());
   }

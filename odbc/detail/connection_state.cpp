@@ -1,5 +1,8 @@
 #include "detail/connection_state.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "detail/connection_impl.h"
 
 namespace odbc::detail {
@@ -10,8 +13,31 @@ const ConnectionState& StateOf(const Connection& connection) {
   return impl->state;
 }
 
+namespace {
+
+// Whether a statement is one that changes rows, which the statement prefix
+// is for (not a query, whose result MariaDB's driver does not hand over
+// after SET STATEMENT ... FOR, nor a transaction's begin or end, nor a SET).
+bool WritesRows(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t\r\n(");
+  if (start == std::string_view::npos) return false;
+  std::string word;
+  for (std::size_t i = start; i < text.size() && std::isalpha(static_cast<unsigned char>(text[i])); ++i) {
+    word += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+  }
+  return word == "UPDATE" || word == "INSERT" || word == "DELETE";
+}
+
+DriverText WithPrefix(const ConnectionState& connection, const std::string& text) {
+  if (connection.statement_prefix.empty() || !WritesRows(text)) return ForDriver(connection, text);
+  return ForDriver(connection, connection.statement_prefix + text);
+}
+
+}  // namespace
+
 Handle NewStatement(const ConnectionState& connection, const Context& context) {
   Handle statement = Allocate(SQL_HANDLE_STMT, connection.dbc.get(), context);
+  if (!connection.query_timeout_attribute) return statement;
   SQLRETURN rc = SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
                                 reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connection.statement_timeout_seconds)),
                                 0);
@@ -28,13 +54,13 @@ DriverText ForDriver(const ConnectionState& connection, std::string_view utf8) {
 }
 
 SQLRETURN ExecuteDirect(const ConnectionState& connection, const Handle& statement, const std::string& text) {
-  DriverText wide = ForDriver(connection, text);
+  DriverText wide = WithPrefix(connection, text);
   return SQLExecDirectW(statement.get(), wide.data(), wide.characters);
 }
 
 void Prepare(const ConnectionState& connection, const Handle& statement, const std::string& text,
              const Context& context) {
-  DriverText wide = ForDriver(connection, text);
+  DriverText wide = WithPrefix(connection, text);
   Check(SQLPrepareW(statement.get(), wide.data(), wide.characters), statement, context);
 }
 

@@ -59,6 +59,25 @@ struct ConnectionState {
   bool verify_writes = false;
   std::string identifier_quote;  // empty when the database has none
   long statement_timeout_seconds = 0;  // Open sets the connection's own bound
+  // How the bounds reach the server, so that none outlives the layer's own
+  // transaction or statement (a pooler hands a server session on to other
+  // clients, with whatever was set on it):
+  // - ODBC's statement timeout on every statement, where the driver does not
+  //   carry it out by a session setting (psqlODBC sends SET statement_timeout);
+  bool query_timeout_attribute = true;
+  // - the statement that begins a transaction carrying them (PostgreSQL:
+  //   BEGIN with SET LOCAL lock_timeout and statement_timeout), in which every
+  //   selection and every row's write then runs; empty where not needed;
+  std::string begin_bounded;
+  // - a prefix for each statement that changes rows (MariaDB: SET STATEMENT
+  //   ... FOR), and the settings it holds.
+  std::string statement_prefix, statement_settings;
+  // RequestReadOnly made every transaction of the layer read-only.
+  bool read_only = false;
+  // The server makes every transaction read-only (PostgreSQL's
+  // default_transaction_read_only for the database or the user, a standby):
+  // a write is refused before it is tried.
+  bool database_read_only = false;
   // MariaDB with lower_case_table_names other than 0: the server compares
   // table names without regard to case.
   bool table_names_fold_case = false;
@@ -71,7 +90,8 @@ const ConnectionState& StateOf(const Connection& connection);
 // layer runs, catalog look-ups included, is made here, so none waits longer.
 Handle NewStatement(const ConnectionState& connection, const Context& context);
 
-// SQLExecDirect and SQLPrepare with the text passed as UTF-16.
+// SQLExecDirect and SQLPrepare with the text passed as UTF-16; a change of
+// rows (UPDATE, INSERT, DELETE) with the connection's statement prefix.
 SQLRETURN ExecuteDirect(const ConnectionState& connection, const Handle& statement, const std::string& text);
 void Prepare(const ConnectionState& connection, const Handle& statement, const std::string& text,
              const Context& context);

@@ -89,6 +89,10 @@ bool AnyOf(long value, std::initializer_list<long> values) {
 // MariaDB's client and server error numbers, as its driver reports them.
 constexpr long kMariaAccessDeniedToDatabase = 1044;
 constexpr long kMariaAccessDenied = 1045;
+constexpr long kMariaTableReadOnly = 1036;
+constexpr long kMariaCommandDenied = 1142;
+constexpr long kMariaReadOnlyServer = 1290;
+constexpr long kMariaReadOnlyTransaction = 1792;
 constexpr long kMariaUnknownColumn = 1054;
 constexpr long kMariaNoSuchTable = 1146;
 constexpr long kMariaLockWaitTimeout = 1205;
@@ -105,6 +109,7 @@ constexpr long kPsqlConnectionStringError = 202;
 // SQLite's result codes, which its driver reports as the native code.
 constexpr long kSqliteBusy = 5;
 constexpr long kSqliteLocked = 6;
+constexpr long kSqliteReadOnly = 8;
 constexpr long kSqliteConstraint = 19;
 constexpr long kSqliteCannotOpen = 14;
 
@@ -279,6 +284,17 @@ Error::Kind KindOf(Context::Phase phase, const Diagnostics& d) {
       return Kind::kServerUnreachable;
     }
     return Kind::kConnect;
+  }
+  // A pooler that refuses transactions says why before it ends the connection.
+  if (Contains(message, "statement pooling")) return Kind::kPoolerRefusesTransactions;
+  // The database or the account refuses writes: PostgreSQL's read-only
+  // transaction (25006) or missing privilege (42501), MariaDB's read_only
+  // server, read-only transaction or table and denied command, SQLite's
+  // read-only file.
+  if (AnyOf(state, {"25006", "42501"}) ||
+      AnyOf(native, {kMariaTableReadOnly, kMariaCommandDenied, kMariaReadOnlyServer, kMariaReadOnlyTransaction}) ||
+      (state == "HY000" && native == kSqliteReadOnly) || Contains(message, "readonly database")) {
+    return Kind::kReadOnly;
   }
   if (AnyOf(state, {"42S02", "42P01", "42S22", "42703"}) || AnyOf(native, {kMariaNoSuchTable, kMariaUnknownColumn}) ||
       Contains(message, "no such table") || Contains(message, "no such column")) {

@@ -474,8 +474,10 @@ TEST_P(RecordsetTest, NoTransactionSpansTwoRowsWrites) {
     std::size_t updates = 0, chunks = 0;
     bool snapshot_open = false;
     for (const std::string& entry : log) {
-      const std::string statement = Upper(entry.substr(entry.find(' ') + 1));
+      std::string statement = Upper(entry.substr(entry.find(' ') + 1));
       SCOPED_TRACE(entry);
+      // A write carries its bounds by SET STATEMENT ... FOR.
+      if (statement.rfind("SET STATEMENT", 0) == 0) statement = statement.substr(statement.find(" FOR ") + 5);
       EXPECT_EQ(statement.find("AUTOCOMMIT=0"), std::string::npos);
       EXPECT_EQ(statement.find("AUTOCOMMIT = 0"), std::string::npos);
       if (statement.rfind("START TRANSACTION", 0) == 0 || statement.rfind("BEGIN", 0) == 0) {
