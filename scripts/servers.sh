@@ -26,7 +26,8 @@
 # server connections for each database and user; KriPgTransactionReader the reader's), env's KRI_TEST_PGBOUNCER_LOGS
 # the folder of their logs.
 # KriPgReadOnly and KriMariaReadOnly reach KriPg's and KriMaria's database as a user who may only SELECT (also from
-# the tables created later).
+# the tables created later); KriPgReadOnlyDefault as a user with KriPg's privileges whose every transaction is
+# read-only (default_transaction_read_only); KriSqliteReadOnly KriSqlite's database opened read-only.
 #
 # When KRI_TEST_DRIVER_DIR names a folder holding the test ODBC driver (tests/test_driver: libkri_test_driver.so and
 # libkri_test_driver_ansi.so, which forward to the SQLite driver and take away what the data source's Profile= says),
@@ -337,6 +338,31 @@ EOF
   got=$(PGPASSWORD=$password PGCONNECT_TIMEOUT=5 "$bin/psql" -X -At -h 127.0.0.1 -p "$port" -U "$DB_USER" -d "$DB_NAME" \
     -c "SELECT current_user || ' ' || current_database()" 2>&1) || die "PostgreSQL: login over TCP failed: $got"
   [[ "$got" == "$DB_USER $DB_NAME" ]] || die "PostgreSQL: unexpected login check answer: $got"
+}
+
+# --- read-only databases -------------------------------------------------------------------------------------------
+
+# A user of PostgreSQL whose every transaction is read-only (default_transaction_read_only, as a database or a standby
+# makes them), with the test user's privileges: data source KriPgReadOnlyDefault.
+readonly DB_READ_ONLY_DEFAULT=kelvarin_read_only_default
+
+# create_read_only_default_user PASSWORD: after start_postgres, in the same subshell.
+create_read_only_default_user() {
+  run_sql "PostgreSQL: creating the read-only-by-default user" "$1" \
+    "$(pg_bindir)/psql" -X -q -v ON_ERROR_STOP=1 -h "$DIR/pg" -p "$PG_PORT" -U postgres -d postgres <<EOF
+CREATE ROLE $DB_READ_ONLY_DEFAULT LOGIN PASSWORD '$1' IN ROLE $DB_USER;
+ALTER ROLE $DB_READ_ONLY_DEFAULT SET default_transaction_read_only = on;
+EOF
+}
+
+# read_only_data_sources PASSWORD: KriPgReadOnlyDefault (with PostgreSQL), and KriSqliteReadOnly: KriSqlite's database
+# opened read-only (SQLite's mode=ro, as the driver opens a file it may not write).
+read_only_data_sources() {
+  printf '\n[KriSqliteReadOnly]\nDriver=SQLite3\nDatabase=file:%s?mode=ro\nTimeout=2000\nNoCreat=1\nStepAPI=1\n' \
+    "$DIR/sqlite/kelvarin.db"
+  uses postgresql || return 0
+  printf '\n[KriPgReadOnlyDefault]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%s\nDatabase=%s\nUsername=%s\nPassword=%s\n' \
+    "$PG_PORT" "$DB_NAME" "$DB_READ_ONLY_DEFAULT" "$1"
 }
 
 # --- pgbouncer in front of PostgreSQL ------------------------------------------------------------------------------
@@ -747,6 +773,7 @@ Password=$password
 EOF
         pgbouncer_data_sources "$password" "$pg_opts"
       fi
+      read_only_data_sources "$password"
       if uses mariadb; then
         cat <<EOF
 
@@ -864,10 +891,10 @@ check_odbc_sees_dsns() {
   local listed dsn
   listed=$(ODBCSYSINI=$DIR/odbc ODBCINI=$DIR/odbc/odbc.ini odbcinst -q -s 2>&1) ||
     die "odbcinst -q -s failed: $listed"
-  local -a dsns=(KriSqlite KriSqliteWal KriSqliteNoTimeout KriSqliteMissing KriNoDriver KriSqliteNoFile)
+  local -a dsns=(KriSqlite KriSqliteWal KriSqliteNoTimeout KriSqliteMissing KriNoDriver KriSqliteNoFile KriSqliteReadOnly)
   if uses postgresql; then
     dsns+=(KriPg KriPgReadOnly KriPostgresAnsi KriPgSilent KriPgDown KriPgWrongPassword KriPgNoDatabase KriPgSession
-      KriPgTransaction KriPgTransactionReader KriPgStatement)
+      KriPgTransaction KriPgTransactionReader KriPgStatement KriPgReadOnlyDefault)
   fi
   if [[ -n "$SHIM_DIR" ]]; then dsns+=("${!SHIM_PROFILES[@]}"); fi
   if uses mariadb; then
@@ -1022,7 +1049,7 @@ cmd_start() {
   local -a starting=()
   local spec failed=0 pid
   if starts postgresql; then
-    (start_postgres "$password" && start_pgbouncers "$password") &
+    (start_postgres "$password" && create_read_only_default_user "$password" && start_pgbouncers "$password") &
     starting+=($!)
   fi
   if starts mariadb; then
