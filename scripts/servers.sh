@@ -27,7 +27,8 @@
 # the folder of their logs.
 # KriPgReadOnly and KriMariaReadOnly reach KriPg's and KriMaria's database as a user who may only SELECT (also from
 # the tables created later); KriPgReadOnlyDefault as a user with KriPg's privileges whose every transaction is
-# read-only (default_transaction_read_only); KriSqliteReadOnly KriSqlite's database opened read-only.
+# read-only (default_transaction_read_only); KriSqliteReadOnly KriSqlite's database opened read-only. With PostgreSQL
+# also KriHsqldb: HSQLDB's server through psqlODBC (an engine that speaks PostgreSQL's protocol without being it).
 #
 # When KRI_TEST_DRIVER_DIR names a folder holding the test ODBC driver (tests/test_driver: libkri_test_driver.so and
 # libkri_test_driver_ansi.so, which forward to the SQLite driver and take away what the data source's Profile= says),
@@ -443,6 +444,46 @@ stop_pgbouncers() {
   rm -rf "$DIR/pgbouncer" "$DIR"/pgbouncer-*.port
 }
 
+# --- an engine that speaks PostgreSQL's protocol -------------------------------------------------------------------
+
+# HSQLDB's server (Debian's libhsqldb-java, on a Java runtime), which answers psqlODBC as "PostgreSQL 8.3.1": data
+# source KriHsqldb, a database in memory by the name hsqldb_kelvarin (one for all slots), as DB_USER with the
+# password. Left out, with a message, where Java or the library is not installed.
+readonly HSQLDB_JAR=/usr/share/java/hsqldb.jar
+readonly HSQLDB_DATABASE=hsqldb_kelvarin
+
+hsqldb_present() { [[ -f $HSQLDB_JAR ]] && command -v java >/dev/null; }
+
+# start_hsqldb PASSWORD: its port in DIR/hsqldb.port, its pid in DIR/hsqldb.pid.
+start_hsqldb() {
+  local password=$1 port try rc base=$DIR/hsqldb
+  mkdir -p "$base"
+  for try in 1 2 3; do
+    port=$(free_port)
+    TAKEN_PORTS[$port]=1
+    # The password in a file of its own rather than on the command line.
+    (umask 077 && printf 'server.address=127.0.0.1\nserver.port=%s\nserver.silent=true\nserver.database.0=mem:%s;user=%s;password=%s\nserver.dbname.0=%s\n' \
+      "$port" "$HSQLDB_DATABASE" "$DB_USER" "$password" "$HSQLDB_DATABASE" >"$base/server.properties")
+    rc=0
+    launch HSQLDB "$DIR/hsqldb.pid" "$base/server.log" bash -c "exec 3<>/dev/tcp/127.0.0.1/$port" -- \
+      java -Xmx64m -XX:TieredStopAtLevel=1 -Djava.io.tmpdir="$base" -cp "$HSQLDB_JAR" org.hsqldb.server.Server \
+      --props "$base/server.properties" || rc=$?
+    [[ $rc -eq 0 ]] && break
+    echo "servers.sh: port $port was taken meanwhile (try $try of 3); trying another" >&2
+  done
+  [[ $rc -eq 0 ]] || die "HSQLDB found no free port in 3 tries"
+  echo "$port" >"$DIR/hsqldb.port"
+}
+
+# hsqldb_data_source PASSWORD: KriHsqldb, for odbc.ini (with PostgreSQL's driver).
+hsqldb_data_source() {
+  local driver=$1 port
+  port=$(cat "$DIR/hsqldb.port" 2>/dev/null || echo 1)
+  hsqldb_present || driver=/nonexistent/kri-test-absent/hsqldb/psqlodbcw.so
+  printf '\n[KriHsqldb]\nDriver=%s\nServername=127.0.0.1\nPort=%s\nDatabase=%s\nUsername=%s\nPassword=%s\n' \
+    "$driver" "$port" "$HSQLDB_DATABASE" "$DB_USER" "$2"
+}
+
 # --- MariaDB -------------------------------------------------------------------------------------------------------
 
 MARIA_PORT=
@@ -772,6 +813,7 @@ Username=$DB_USER
 Password=$password
 EOF
         pgbouncer_data_sources "$password" "$pg_opts"
+        hsqldb_data_source "$pg_so" "$password"
       fi
       read_only_data_sources "$password"
       if uses mariadb; then
@@ -894,7 +936,7 @@ check_odbc_sees_dsns() {
   local -a dsns=(KriSqlite KriSqliteWal KriSqliteNoTimeout KriSqliteMissing KriNoDriver KriSqliteNoFile KriSqliteReadOnly)
   if uses postgresql; then
     dsns+=(KriPg KriPgReadOnly KriPostgresAnsi KriPgSilent KriPgDown KriPgWrongPassword KriPgNoDatabase KriPgSession
-      KriPgTransaction KriPgTransactionReader KriPgStatement KriPgReadOnlyDefault)
+      KriPgTransaction KriPgTransactionReader KriPgStatement KriPgReadOnlyDefault KriHsqldb)
   fi
   if [[ -n "$SHIM_DIR" ]]; then dsns+=("${!SHIM_PROFILES[@]}"); fi
   if uses mariadb; then
@@ -1061,6 +1103,15 @@ cmd_start() {
       starting+=($!)
     done
   fi
+  if uses postgresql && starts postgresql; then
+    if hsqldb_present; then
+      (start_hsqldb "$password") &
+      starting+=($!)
+    else
+      echo "servers.sh: HSQLDB is left out, Java or $HSQLDB_JAR is not installed (scripts/packages.sh installs" \
+        "them): its tests skip" >&2
+    fi
+  fi
   for pid in "${starting[@]}"; do wait "$pid" || failed=1; done
   ((failed == 0)) || die "a server did not start (above)"
   if starts postgresql; then PG_PORT=$(<"$DIR/pg.port"); fi
@@ -1104,6 +1155,8 @@ cmd_stop() {
     done
     stop_pid_file "$DIR/port-holder.pid" TERM "$DIR"
     stop_pgbouncers
+    stop_pid_file "$DIR/hsqldb.pid" TERM "$DIR"
+    rm -rf "$DIR/hsqldb"
     wait "${stopping[@]}"
     # The SQLite files, in a folder this script made by the name it gives them.
     local sqlite_root
