@@ -475,7 +475,7 @@ start_hsqldb() {
   echo "$port" >"$DIR/hsqldb.port"
 }
 
-# hsqldb_data_source PASSWORD: KriHsqldb, for odbc.ini (with PostgreSQL's driver).
+# hsqldb_data_source DRIVER PASSWORD: KriHsqldb, for odbc.ini (DRIVER: PostgreSQL's, by its name).
 hsqldb_data_source() {
   local driver=$1 port
   port=$(cat "$DIR/hsqldb.port" 2>/dev/null || echo 1)
@@ -813,7 +813,7 @@ Username=$DB_USER
 Password=$password
 EOF
         pgbouncer_data_sources "$password" "$pg_opts"
-        hsqldb_data_source "$pg_so" "$password"
+        hsqldb_data_source "PostgreSQL Unicode" "$password"
       fi
       read_only_data_sources "$password"
       if uses mariadb; then
