@@ -101,10 +101,14 @@ std::string ProveBoundedTransaction(const ConnectionState& connection, const det
               "refuses transactions (statement pooling, pgbouncer's pool_mode = statement) ends it so; ",
               true);
     }
-    Rethrow(e, e.kind(),
-            "the database (" + connection.driver.dbms_name + " " + connection.driver.dbms_version +
-                ") refused a transaction with SET LOCAL lock_timeout and statement_timeout, by which every wait "
-                "is bounded; nothing was done on it; ",
+    // An engine that speaks PostgreSQL's protocol without its SET LOCAL (or a
+    // PostgreSQL before 9.3, which has no lock_timeout): no advice of a kind
+    // the refusal's SQLSTATE would give, which is about something else.
+    Rethrow(e, e.kind() == Error::Kind::kTimeout ? e.kind() : Error::Kind::kOther,
+            "the database, which calls itself " + connection.driver.dbms_name + " " + connection.driver.dbms_version +
+                ", refused the transaction with SET LOCAL lock_timeout and statement_timeout by which the program "
+                "bounds every wait on PostgreSQL; without it the program reads and writes nothing there, and "
+                "nothing was done; ",
             false);
   }
 }

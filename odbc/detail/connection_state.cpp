@@ -1,8 +1,5 @@
 #include "detail/connection_state.h"
 
-#include <cctype>
-#include <string_view>
-
 #include "detail/connection_impl.h"
 
 namespace odbc::detail {
@@ -15,21 +12,10 @@ const ConnectionState& StateOf(const Connection& connection) {
 
 namespace {
 
-// Whether a statement is one that changes rows, which the statement prefix
-// is for (not a query, whose result MariaDB's driver does not hand over
-// after SET STATEMENT ... FOR, nor a transaction's begin or end, nor a SET).
-bool WritesRows(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(" \t\r\n(");
-  if (start == std::string_view::npos) return false;
-  std::string word;
-  for (std::size_t i = start; i < text.size() && std::isalpha(static_cast<unsigned char>(text[i])); ++i) {
-    word += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-  }
-  return word == "UPDATE" || word == "INSERT" || word == "DELETE";
-}
-
+// The statement prefix is for writes only: MariaDB's driver hands over no
+// result of a query after SET STATEMENT ... FOR.
 DriverText WithPrefix(const ConnectionState& connection, const std::string& text) {
-  if (connection.statement_prefix.empty() || !WritesRows(text)) return ForDriver(connection, text);
+  if (connection.statement_prefix.empty() || !IsWrite(text)) return ForDriver(connection, text);
   return ForDriver(connection, connection.statement_prefix + text);
 }
 

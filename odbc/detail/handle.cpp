@@ -1,6 +1,7 @@
 #include "detail/handle.h"
 
 #include <algorithm>
+#include <cctype>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -114,6 +115,16 @@ constexpr long kSqliteConstraint = 19;
 constexpr long kSqliteCannotOpen = 14;
 
 }  // namespace
+
+bool IsWrite(std::string_view statement) {
+  const std::size_t start = statement.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return false;
+  std::string word;
+  for (std::size_t i = start; i < statement.size() && std::isalpha(static_cast<unsigned char>(statement[i])); ++i) {
+    word += static_cast<char>(std::toupper(static_cast<unsigned char>(statement[i])));
+  }
+  return word == "UPDATE" || word == "INSERT" || word == "DELETE";
+}
 
 SQLHENV Environment() {
   static EnvironmentHandle environment;
@@ -339,7 +350,11 @@ namespace {
 
 void ThrowFromHandle(SQLSMALLINT type, SQLHANDLE handle, const Context& context) {
   Diagnostics diagnostics = ReadDiagnostics(type, handle);
-  const Error::Kind kind = KindOf(context.phase, diagnostics);
+  Error::Kind kind = KindOf(context.phase, diagnostics);
+  // A refusal of privilege says the database may not be written only where
+  // a write was refused (an engine may answer 42501 for an object it does
+  // not know, or a read may lack its privilege): else it tells nothing.
+  if (kind == Error::Kind::kReadOnly && !IsWrite(context.statement)) kind = Error::Kind::kOther;
   Throw(context, {context.operation, context.table, context.statement, diagnostics.sqlstate, diagnostics.native_code,
                   std::move(diagnostics.message), kind, false, context.driver});
 }

@@ -7,20 +7,17 @@
 // of the pool shows the server's defaults and takes a write; the repair and
 // the undo are exact. A lock held longer than the bound ends the write with a
 // timeout, also through the pool; a pool that refuses transactions is
-// refused at the connect, with advice that names the pool mode; a database
-// or an account that may not be written to is refused before a row is.
+// refused at the connect, with advice that names the pool mode.
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "database.h"
 #include "odbc/error.h"
 #include "odbc/recordset.h"
+#include "pool_clients.h"
 #include "ui/error_kinds.h"
 
 namespace {
@@ -30,16 +27,6 @@ using kri_test::Execute;
 using kri_test::QueryValue;
 using kri_test::S;
 
-// The settings the layer, or its driver on its behalf, could leave on a
-// session, where they differ from what the server gives a session of this
-// database and user (reset_val): "" where none does. (psqlODBC's own SET
-// extra_float_digits = 2 at every connect is left out: no client setting
-// keeps it from sending that.)
-const char* const kChanged =
-    "SELECT COALESCE(string_agg(name || ' = ' || setting, ', ' ORDER BY name), '') FROM pg_settings WHERE name IN "
-    "('statement_timeout', 'lock_timeout', 'default_transaction_read_only', 'idle_in_transaction_session_timeout', "
-    "'default_transaction_isolation', 'DateStyle') AND setting IS DISTINCT FROM reset_val";
-constexpr int kPoolSize = 2;  // scripts/servers.sh's POOL_SIZE
 constexpr int kRows = 40;
 
 bool HavePostgresql() {
@@ -59,47 +46,6 @@ std::pair<Kind, std::string> FailureOf(const std::function<void()>& action) {
   return {Kind::kOther, ""};
 }
 
-// Other clients of the same pool, busy until stopped (or for at most a
-// bounded number of rounds): each round a statement in autocommit and a
-// transaction of two statements, so that the pool's server sessions change
-// hands between the layer's statements.
-class BusyClients {
- public:
-  BusyClients(const std::string& data_source, int count) {
-    for (int i = 0; i < count; ++i) {
-      threads_.emplace_back([this, data_source, i] {
-        try {
-          odbc::Connection connection;
-          connection.Open(data_source, "", "");
-          for (int round = 0; round < 5000 && !stop_; ++round) {
-            Execute(connection, "UPDATE tblBusy SET Hits = Hits + 1 WHERE Id = " + std::to_string(i));
-            Execute(connection, "BEGIN");
-            QueryValue(connection, "SELECT Hits FROM tblBusy WHERE Id = " + std::to_string(i));
-            Execute(connection, "COMMIT");
-          }
-        } catch (const std::exception& e) {
-          error_ = e.what();
-        }
-      });
-    }
-  }
-  // Stops them; returns the first error one met, if any.
-  std::string Stop() {
-    stop_ = true;
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
-    return error_;
-  }
-  ~BusyClients() {
-    if (!threads_.empty()) Stop();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
-  std::string error_;  // written by at most one thread before the joins: one error is enough
-};
-
 class PooledSessionsTest : public testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
@@ -107,47 +53,24 @@ class PooledSessionsTest : public testing::TestWithParam<const char*> {
     kri_test::OpenTestDatabase(direct_, {"postgresql", "KriPg"});
     kri_test::DropTable(direct_, "tblPooled");
     kri_test::DropTable(direct_, "tblPooledBare");
-    kri_test::DropTable(direct_, "tblBusy");
-    kri_test::DropTable(direct_, "tblPoolWrite");
+    kri_test::CreatePoolTables(direct_);
     kri_test::ExecuteAll(direct_, {
         "CREATE TABLE tblPooled (Id INTEGER NOT NULL PRIMARY KEY, DocId INTEGER)",
         "INSERT INTO tblPooled SELECT x, 0 FROM generate_series(1, " + std::to_string(kRows) + ") AS x",
         // No key: told apart by ctid, written with RETURNING.
         "CREATE TABLE tblPooledBare (DossierId INTEGER, DbRelId INTEGER)",
         "INSERT INTO tblPooledBare SELECT x, 0 FROM generate_series(1, " + std::to_string(kRows) + ") AS x",
-        "CREATE TABLE tblBusy (Id INTEGER NOT NULL PRIMARY KEY, Hits INTEGER)",
-        "INSERT INTO tblBusy VALUES (0, 0), (1, 0)",
-        // Written by the clients that look at every session; the busy ones never lock it.
-        "CREATE TABLE tblPoolWrite (Id INTEGER NOT NULL PRIMARY KEY, N INTEGER)",
-        "INSERT INTO tblPoolWrite VALUES (0, 0), (1, 0)",
     });
   }
   void TearDown() override {
     if (!direct_.IsOpen()) return;
-    for (const char* table : {"tblPooled", "tblPooledBare", "tblBusy", "tblPoolWrite"}) kri_test::DropTable(direct_, table);
+    for (const char* table : {"tblPooled", "tblPooledBare"}) kri_test::DropTable(direct_, table);
+    kri_test::DropPoolTables(direct_);
   }
 
-  // Every server session of the pool (all of them at once, each held by a
-  // transaction of its own, so that each is another) shows the server's
-  // defaults and takes a write.
-  void ExpectEverySessionAsTheServerLeftIt(const std::string& when) {
-    SCOPED_TRACE(when);
-    std::vector<odbc::Connection> clients(kPoolSize);
-    std::vector<std::string> pids;
-    for (int i = 0; i < kPoolSize; ++i) {
-      clients[i].Open(GetParam(), "", "");
-      Execute(clients[i], "BEGIN");
-      pids.push_back(QueryValue(clients[i], "SELECT pg_backend_pid()").value_or("?"));
-      EXPECT_EQ(QueryValue(clients[i], kChanged), S("")) << "server session " << pids.back();
-      EXPECT_EQ(QueryValue(clients[i], "SELECT current_setting('transaction_read_only')"), S("off"));
-      EXPECT_EQ(FailureOf([&] { Execute(clients[i], "UPDATE tblPoolWrite SET N = N + 1 WHERE Id = " + std::to_string(i)); })
-                    .second,
-                "");
-    }
-    if (std::string(GetParam()) == "KriPgTransaction") {
-      EXPECT_NE(pids[0], pids[1]) << "one session seen twice";
-    }
-    for (odbc::Connection& client : clients) Execute(client, "COMMIT");
+  void ExpectEverySessionAsTheServerHasIt(const std::string& when) {
+    EXPECT_EQ(kri_test::SessionsNotAsTheServerHasThem(GetParam(), std::string(GetParam()) == "KriPgTransaction"), "")
+        << when;
   }
 
   // The layer's walk over a selection: key := source, each row saved at once.
@@ -165,7 +88,7 @@ class PooledSessionsTest : public testing::TestWithParam<const char*> {
 TEST_P(PooledSessionsTest, ACheckARunAndItsUndoAreExactAndLeaveEverySessionAsTheServerHadIt) {
   // In session pooling a client keeps its server session to itself: there
   // they would only wait for each other.
-  BusyClients busy(GetParam(), std::string(GetParam()) == "KriPgTransaction" ? kPoolSize : 0);
+  kri_test::BusyClients busy(GetParam(), std::string(GetParam()) == "KriPgTransaction" ? kri_test::kPoolSize : 0);
   {
     // A check: read-only, and it stays so for each of its statements.
     odbc::Connection check;
@@ -177,9 +100,9 @@ TEST_P(PooledSessionsTest, ACheckARunAndItsUndoAreExactAndLeaveEverySessionAsThe
     records.Fields().Item("DocId").SetValue(records.Fields().Item("Id"));
     EXPECT_EQ(FailureOf([&] { records.Update(); }).first, Kind::kReadOnly);
     records.Close();
-    EXPECT_EQ(QueryValue(check, kChanged), S("")) << "the check's own session";
+    EXPECT_EQ(kri_test::ChangedSettings(check), "") << "the check's own session";
   }
-  ExpectEverySessionAsTheServerLeftIt("after the check");
+  ExpectEverySessionAsTheServerHasIt("after the check");
   EXPECT_EQ(QueryValue(direct_, "SELECT COUNT(*) FROM tblPooled WHERE DocId = 0"), S("40"));
 
   {
@@ -187,11 +110,11 @@ TEST_P(PooledSessionsTest, ACheckARunAndItsUndoAreExactAndLeaveEverySessionAsThe
     run.Open(GetParam(), "", "");
     Walk(run, "select Id,DocId from tblPooled Where DocId = 0  ", "DocId", "Id");
     Walk(run, "select DossierId,DbRelId from tblPooledBare Where DbRelId = 0  ", "DbRelId", "DossierId");
-    EXPECT_EQ(QueryValue(run, kChanged), S("")) << "the run's own session";
+    EXPECT_EQ(kri_test::ChangedSettings(run), "") << "the run's own session";
   }
   EXPECT_EQ(QueryValue(direct_, "SELECT COUNT(*) FROM tblPooled WHERE DocId = Id"), S("40"));
   EXPECT_EQ(QueryValue(direct_, "SELECT COUNT(*) FROM tblPooledBare WHERE DbRelId = DossierId"), S("40"));
-  ExpectEverySessionAsTheServerLeftIt("after the run");
+  ExpectEverySessionAsTheServerHasIt("after the run");
 
   {
     // An undo walks as a run does: each row back to the key it had.
@@ -208,7 +131,7 @@ TEST_P(PooledSessionsTest, ACheckARunAndItsUndoAreExactAndLeaveEverySessionAsThe
   }
   EXPECT_EQ(QueryValue(direct_, "SELECT COUNT(*) FROM tblPooled WHERE DocId = 0"), S("40"));
   EXPECT_EQ(busy.Stop(), "") << "another client of the pool failed";
-  ExpectEverySessionAsTheServerLeftIt("after the undo");
+  ExpectEverySessionAsTheServerHasIt("after the undo");
 }
 
 // Another client holds the row's lock, for longer than the bound: the write
