@@ -20,7 +20,12 @@ using detail::ConnectionState;
 // connection string rather than a name, and may hold a password: withhold it.
 std::string ShownDataSource(std::string_view connection_string) {
   if (connection_string.find_first_of("=;") != std::string_view::npos) return "(connection string withheld)";
-  return std::string("\"") + std::string(connection_string) + "\"";
+  // Piece by piece: GCC 12 warns of an overlapping copy in the inlined
+  // concatenation (MinGW builds).
+  std::string shown(1, '"');
+  shown += connection_string;
+  shown += '"';
+  return shown;
 }
 
 ConnectionState::Engine EngineOf(std::string name) {
