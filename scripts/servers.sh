@@ -424,6 +424,7 @@ declare -A SHIM_PROFILES=(
   [KriShimCodepage]=codepage_diag [KriShimCodepageAnsi]=codepage_diag [KriShimBadSqlstate]=bad_sqlstate
   [KriShimFault]=fault [KriShimGeneric]=generic [KriShimGetDataInOrder]=getdata_in_order [KriShimRowError]=row_error
 )
+SHIM_PROFILES[KriShimBigintAsText]=bigint_as_text
 SHIM_DIR=
 
 # Sets SHIM_DIR to KRI_TEST_DRIVER_DIR when both builds of the test driver are there.

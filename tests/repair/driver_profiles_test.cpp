@@ -140,6 +140,32 @@ TEST_P(DriverProfileTest, AMissingTableIsReportedAsMissing) {
   }
 }
 
+// The probe proves how a driver compares integers, not just that they
+// round-trip: where digits bound as SQL_BIGINT match no integer
+// (bigint_as_text), the next type that compares exactly is kept.
+TEST(IntegerComparisonProbeTest, KeepsTheFirstBindingThatComparesExactly) {
+  if (!HaveTestDriver()) GTEST_SKIP() << kri_test::NoTestDriverReason();
+  struct Case {
+    const char* data_source;
+    bool bigint_compares;
+    SQLSMALLINT digits_type;
+  };
+  const Case cases[] = {
+      {"KriShimPlain", true, SQL_BIGINT},
+      {"KriShimNoBigint", false, SQL_BIGINT},
+      {"KriShimBigintIgnored", false, SQL_BIGINT},
+      {"KriShimBigintAsText", false, SQL_DECIMAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data_source);
+    odbc::Connection connection;
+    connection.Open(c.data_source, "", "");
+    const odbc::detail::DriverProfile& driver = odbc::detail::StateOf(connection).driver;
+    EXPECT_EQ(driver.bigint_compares, c.bigint_compares);
+    EXPECT_EQ(driver.digits_type, c.digits_type);
+  }
+}
+
 // On an engine the program has no code for, rows are told apart by what
 // standard ODBC offers, in this order: the primary key, a unique index whose
 // columns hold no null (one that allows null does not tell rows apart), the
@@ -307,7 +333,8 @@ INSTANTIATE_TEST_SUITE_P(Profiles, DriverProfileTest,
                                          Profile{"KriShimBigintAsInteger"}, Profile{"KriShimCodepage"},
                                          Profile{"KriShimCodepageAnsi"}, Profile{"KriShimBadSqlstate"},
                                          Profile{"KriShimGeneric", "BIGINT"},
-                                         Profile{"KriShimGetDataInOrder", "BIGINT"}),
+                                         Profile{"KriShimGetDataInOrder", "BIGINT"},
+                                         Profile{"KriShimBigintAsText"}),
                          [](const auto& info) { return std::string(info.param.data_source).substr(7); });
 
 }  // namespace
