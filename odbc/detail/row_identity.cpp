@@ -195,6 +195,31 @@ std::vector<std::string> BestRowIdColumns(const ConnectionState& connection, con
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> CatalogTypeNames(const ConnectionState& connection,
+                                                                  const SelectStatement& statement,
+                                                                  const Context& context) {
+  std::vector<std::pair<std::string, std::string>> types;
+  if (!connection.driver.columns) return types;
+  const CatalogName name = CatalogNameOf(connection, statement.table);
+  try {
+    ForEachCatalogRow(
+        connection, name, context,
+        [](SQLHSTMT h, SQLWCHAR* schema, SQLSMALLINT schema_length, SQLWCHAR* table, SQLSMALLINT table_length) {
+          return SQLColumnsW(h, nullptr, 0, schema, schema_length, table, table_length, nullptr, 0);
+        },
+        [&](const Handle& h) {
+          // In column order: a driver may allow SQLGetData no other.
+          const std::string table = TextColumn(connection, h, 3, context);
+          const std::string column = TextColumn(connection, h, 4, context);
+          const std::string type = TextColumn(connection, h, 6, context);
+          if (SameTable(connection, table, name)) types.emplace_back(column, type);
+        });
+  } catch (const Error&) {
+    types.clear();  // no answer: the columns keep what the driver described
+  }
+  return types;
+}
+
 std::string QuoteIdentifier(const ConnectionState& connection, const std::string& name) {
   const std::string& quote = connection.identifier_quote;
   if (quote.empty()) return name;

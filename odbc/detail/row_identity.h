@@ -4,6 +4,7 @@
 // How the rows of a selection are told apart when they are written back.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "detail/connection_state.h"
@@ -36,6 +37,13 @@ struct RowIdentity {
 // functions the driver lacks or cannot answer are passed over.
 RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectStatement& statement,
                             const Context& context);
+
+// The engine's type name of each column of statement's table, as the
+// catalog (SQLColumns' TYPE_NAME) gives it: {column, type name}. Empty where
+// the driver has no SQLColumns or cannot answer.
+std::vector<std::pair<std::string, std::string>> CatalogTypeNames(const ConnectionState& connection,
+                                                                  const SelectStatement& statement,
+                                                                  const Context& context);
 
 // name quoted for the connection's database, inner quotes doubled.
 std::string QuoteIdentifier(const ConnectionState& connection, const std::string& name);
