@@ -1,9 +1,14 @@
 #include "detail/driver_probe.h"
 
 #include <array>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "detail/parameter_type.h"
+#include "detail/select_statement.h"
 #include "detail/text_transfer.h"
 #include "detail/utf16.h"
 
@@ -96,6 +101,53 @@ bool BigintRoundTrips(const ConnectionState& connection, bool four_byte) {
   return true;
 }
 
+// The first number of a version text, if it starts with one.
+std::optional<long> MajorOf(const std::string& version) {
+  if (version.empty() || !std::isdigit(static_cast<unsigned char>(version[0]))) return std::nullopt;
+  return std::strtol(version.c_str(), nullptr, 10);
+}
+
+// The leading digits and dots of server_answer, where their first number
+// is driver_version's (or the driver told none).
+std::optional<std::string> Agreeing(const std::string& driver_version, const std::string& server_answer) {
+  std::size_t end = 0;
+  while (end < server_answer.size() &&
+         (std::isdigit(static_cast<unsigned char>(server_answer[end])) || server_answer[end] == '.')) {
+    ++end;
+  }
+  while (end > 0 && server_answer[end - 1] == '.') --end;
+  std::string spelled = server_answer.substr(0, end);
+  const std::optional<long> major = MajorOf(spelled);
+  if (!major || (!driver_version.empty() && MajorOf(driver_version) != major)) return std::nullopt;
+  return spelled;
+}
+
+// The version the server itself tells, by the first of its engines' ways
+// of asking that answers: the driver's DBMS name only orders the tries.
+std::string ServerVersionAnswer(const ConnectionState& connection, const std::string& dbms_name,
+                                const std::string& driver_version, bool four_byte, bool wide_text) {
+  const Context context{"Probe of the server's version", "", "", ""};
+  std::vector<const char*> queries = {"SELECT VERSION()", "SHOW server_version", "SELECT sqlite_version()"};
+  const std::string name = Lowered(dbms_name);
+  if (name.find("postgres") != std::string::npos) std::swap(queries[0], queries[1]);
+  if (name.find("sqlite") != std::string::npos) std::swap(queries[0], queries[2]);
+  for (const char* sql : queries) {
+    try {
+      Handle statement = NewStatement(connection, context);
+      DriverText text = ToDriver(sql, four_byte);
+      if (!Succeeded(SQLExecDirectW(statement.get(), text.data(), text.characters)) ||
+          !Succeeded(SQLFetch(statement.get()))) {
+        continue;
+      }
+      std::string answer;
+      if (!FetchText(statement, 1, wide_text, &answer, context)) continue;
+      if (Agreeing(driver_version, answer)) return answer;
+    } catch (const Error&) {
+    }
+  }
+  return {};
+}
+
 // One candidate binding in the comparison probe; false also where the
 // driver or the engine refused it.
 bool CandidateCompares(const ConnectionState& connection, const std::string& sql, const ParameterType& type,
@@ -160,6 +212,10 @@ void ProbeIntegerComparison(const ConnectionState& connection, bool four_byte, D
 
 }  // namespace
 
+std::string ServerSpelledVersion(const std::string& driver_version, const std::string& server_answer) {
+  return Agreeing(driver_version, server_answer).value_or(driver_version);
+}
+
 std::string DriverProfile::Description() const {
   auto named = [](const std::string& name, const std::string& version) {
     if (name.empty()) return std::string("(not told)");
@@ -210,6 +266,9 @@ DriverProfile ProbeDriver(const ConnectionState& connection, const Context& cont
     profile.bigint = false;
   }
   ProbeIntegerComparison(connection, four_byte, profile);
+  profile.dbms_version = ServerSpelledVersion(
+      profile.dbms_version,
+      ServerVersionAnswer(connection, profile.dbms_name, profile.dbms_version, four_byte, profile.wide_text));
   return profile;
 }
 

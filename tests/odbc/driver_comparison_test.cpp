@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,20 @@ TEST_P(DriverComparisonTest, TheProbeFindsThatSqlCSbigintComparesExactly) {
   EXPECT_TRUE(driver.bigint);
   EXPECT_TRUE(driver.bigint_compares) << driver.Description();
   EXPECT_EQ(driver.digits_type, SQL_BIGINT);
+}
+
+// The DBMS version is the server's own spelling ("15.20", where psqlODBC
+// tells "15.0.20").
+TEST_P(DriverComparisonTest, TheDbmsVersionIsAsTheServerSpellsIt) {
+  const std::string query = engine() == "postgresql" ? "SHOW server_version"
+                            : engine() == "mariadb"  ? "SELECT VERSION()"
+                                                     : "SELECT sqlite_version()";
+  const std::string answer = QueryValue(other_, query).value_or("");
+  const std::string version = db_.Driver().dbms_version;
+  ASSERT_FALSE(version.empty());
+  EXPECT_EQ(answer.substr(0, version.size()), version) << answer;
+  EXPECT_TRUE(answer.size() == version.size() || !std::isdigit(static_cast<unsigned char>(answer[version.size()])))
+      << version << " is not all of " << answer;
 }
 
 // A write that matches no row although nobody changed the row is not taken
