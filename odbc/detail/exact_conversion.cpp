@@ -323,7 +323,7 @@ std::optional<DecimalDigits> ParseDecimal(std::string_view text) {
 bool IsPlainTypeName(std::string_view type_name) {
   std::string name;
   for (char c : type_name.substr(0, type_name.find('('))) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* modifier : {" unsigned", " signed", " zerofill"}) {
+  for (const char* modifier : {" unsigned", " signed", " zerofill", " identity", " auto_increment"}) {
     if (auto at = name.find(modifier); at != std::string::npos) name.erase(at, std::string_view(modifier).size());
   }
   while (!name.empty() && name.back() == ' ') name.pop_back();
@@ -331,15 +331,15 @@ bool IsPlainTypeName(std::string_view type_name) {
   static constexpr std::string_view kPlain[] = {
       // integers
       "tinyint", "smallint", "mediumint", "int", "integer", "bigint", "int2", "int4", "int8", "serial", "bigserial",
-      "smallserial", "serial2", "serial4", "serial8",
+      "smallserial", "serial2", "serial4", "serial8", "int64", "long", "short", "byte", "counter", "autoincrement",
       // decimals
-      "decimal", "numeric", "dec", "fixed",
+      "decimal", "numeric", "dec", "fixed", "number", "money", "smallmoney", "currency",
       // floating point
       "real", "float", "double", "double precision", "float4", "float8",
       // text
       "char", "varchar", "text", "tinytext", "mediumtext", "longtext", "character", "character varying", "bpchar",
       "nchar", "nvarchar", "national char", "national character", "national varchar", "national character varying",
-      "varchar2", "nvarchar2", "clob", "nclob",
+      "varchar2", "nvarchar2", "clob", "nclob", "ntext", "string", "longchar", "memo",
       // binary
       "binary", "varbinary", "blob", "tinyblob", "mediumblob", "longblob", "bytea",
   };
