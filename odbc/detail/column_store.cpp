@@ -102,8 +102,8 @@ void ColumnStore::Describe(const Handle& statement, const Context& context, bool
       SQLSMALLINT type_bytes = 0;
       if (Succeeded(SQLColAttributeW(statement.get(), number, SQL_DESC_TYPE_NAME, type_name, 64 * sizeof(SQLWCHAR),
                                      &type_bytes, nullptr))) {
-        const std::size_t units = std::clamp<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(type_bytes, 0)) /
-                                                              sizeof(SQLWCHAR), 0, 63);
+        const auto bytes = static_cast<std::size_t>(std::max<SQLSMALLINT>(type_bytes, 0));
+        const std::size_t units = std::min<std::size_t>(bytes / sizeof(SQLWCHAR), 63);
         d.type_name = DecodeDriverWide(type_name, units, std::size(type_name)).value_or("");
       }
       d.unusual_type = !IsPlainTypeName(d.type_name);

@@ -322,7 +322,9 @@ std::optional<DecimalDigits> ParseDecimal(std::string_view text) {
 
 bool IsPlainTypeName(std::string_view type_name) {
   std::string name;
-  for (char c : type_name.substr(0, type_name.find('('))) name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char c : type_name.substr(0, type_name.find('('))) {
+    name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
   for (const char* modifier : {" unsigned", " signed", " zerofill", " identity", " auto_increment"}) {
     if (auto at = name.find(modifier); at != std::string::npos) name.erase(at, std::string_view(modifier).size());
   }

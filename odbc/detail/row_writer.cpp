@@ -83,7 +83,8 @@ void Bind(const Handle& statement, std::size_t index, Parameter& p, const Contex
 class ParameterFiller {
  public:
   ParameterFiller(const Handle& statement, std::vector<Parameter>& parameters, const Context& context,
-                  const DriverProfile& driver, const std::vector<std::optional<DescribedParameter>>* described = nullptr)
+                  const DriverProfile& driver,
+                  const std::vector<std::optional<DescribedParameter>>* described = nullptr)
       : statement_(statement), parameters_(parameters), context_(context), driver_(driver), described_(described) {}
   void Add(const Value& value, const ColumnDescription& column) {
     Parameter& p = parameters_[next_];
