@@ -320,8 +320,9 @@ void RowWriter::ThrowNoRowMatched(std::size_t row, const ColumnStore& store, con
     // Without an identity the row can be looked for only by the same values
     // again, which tells nothing new.
     ThrowOwn(c,
-             "no row holds the values the row was read with any more: it was changed or deleted by another user "
-             "since it was read; nothing was written to it",
+             "no row was found that holds the values the row was read with: another user changed or deleted it since "
+             "it was read (or the driver did not find it by those values; the table has no key to tell); nothing "
+             "was written to it",
              Error::Kind::kConflict);
   }
   const std::vector<std::optional<Value>> unchanged(visible);
