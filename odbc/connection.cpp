@@ -215,7 +215,8 @@ void Connection::Open(std::string_view connection_string, std::string_view user_
   ChooseBounds(*state);
   // Where the driver moves integers as text or the engine is none the layer
   // knows, every write is read back: nothing else then vouches for it.
-  state->verify_writes = !state->driver.bigint || state->engine == ConnectionState::Engine::kOther;
+  state->verify_writes = !state->driver.bigint || !state->driver.bigint_compares ||
+                         state->engine == ConnectionState::Engine::kOther;
   context.driver = state->driver.Description();
   state->identifier_quote = detail::InfoText(state->dbc, SQL_IDENTIFIER_QUOTE_CHAR);
   if (state->identifier_quote == " ") state->identifier_quote.clear();

@@ -240,6 +240,15 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   if (snapshot) snapshot->End();
   bounded.End();
   if (dynamic) detail::LearnAffinities(connection, state->statement.table, state->store, context);
+  // A driver may describe a column of a converting type (MariaDB's SET and
+  // ENUM) as plain text: the catalog's type name is taken too.
+  if (!dynamic) {
+    for (const auto& [column, type] : detail::CatalogTypeNames(connection, state->statement, context)) {
+      for (std::size_t i = 0; i < visible; ++i) {
+        if (detail::SameColumnName(state->store.description(i).name, column)) state->store.AddTypeName(i, type);
+      }
+    }
+  }
 #if defined(__GLIBC__)
   // Where a driver read the whole result into memory (MariaDB's for a
   // selection without a one-column integer key) it frees it with the

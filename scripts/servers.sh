@@ -488,6 +488,13 @@ hsqldb_data_source() {
 
 MARIA_PORT=
 
+# mariadb_options NAME: the options a MariaDB server of that name takes beyond the common ones, one a line. A slot's own
+# server whose slot's name ends in _lower_case_names stores and compares table names in lower case, as MariaDB does on
+# Windows (lower_case_table_names=1; 2 needs a file system that ignores case).
+mariadb_options() {
+  [[ $1 != *_lower_case_names ]] || echo --lower-case-table-names=1
+}
+
 # start_mariadb NAME PASSWORD: a server in DIR/NAME, its pid in DIR/NAME.pid, its port in DIR/NAME.port. NAME is
 # mariadb for the one the data sources above name, mariadb-SLOT for a slot's own.
 start_mariadb() {
@@ -498,8 +505,10 @@ start_mariadb() {
   mkdir -p "$base/tmp"
   own -R mysql:mysql "$base"
   chmod 700 "$base"
+  local -a options
+  mapfile -t options < <(mariadb_options "$name")
 
-  as_user mysql mariadb-install-db --no-defaults --datadir="$data" --tmpdir="$base/tmp" \
+  as_user mysql mariadb-install-db --no-defaults "${options[@]}" --datadir="$data" --tmpdir="$base/tmp" \
     --auth-root-authentication-method=socket --auth-root-socket-user="$(id -un)" --skip-test-db --skip-name-resolve \
     --innodb-log-file-size=16M >"$base/install-db.log" 2>&1 || {
     log_tail "$base/install-db.log"
@@ -531,6 +540,7 @@ start_mariadb() {
       --innodb-log-file-size=16M \
       --character-set-server=utf8mb4 \
       --collation-server=utf8mb4_unicode_ci \
+      "${options[@]}" \
       "${no_sync[@]}" || rc=$?
     [[ $rc -eq 0 ]] && break
     echo "servers.sh: port $port was taken meanwhile (try $try of 3); trying another" >&2
@@ -572,6 +582,7 @@ declare -A SHIM_PROFILES=(
   [KriShimCodepage]=codepage_diag [KriShimCodepageAnsi]=codepage_diag [KriShimBadSqlstate]=bad_sqlstate
   [KriShimFault]=fault [KriShimGeneric]=generic [KriShimGetDataInOrder]=getdata_in_order [KriShimRowError]=row_error
 )
+SHIM_PROFILES[KriShimBigintAsText]=bigint_as_text
 SHIM_DIR=
 
 # Sets SHIM_DIR to KRI_TEST_DRIVER_DIR when both builds of the test driver are there.

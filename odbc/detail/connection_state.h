@@ -29,6 +29,14 @@ struct DriverProfile {
   // SQL_C_SBIGINT round-trips 2^53+1, 2^63-1 and -2^63 as a parameter and
   // as a column; else integers cross as exact decimal text.
   bool bigint = true;
+  // How an integer parameter compares exactly with a 64-bit integer column
+  // (probed by comparison, 2^53+1 equal to itself and not to 2^53): as
+  // SQL_C_SBIGINT where bigint_compares, else as SQL_C_CHAR digits bound
+  // with digits_type (SQL_UNKNOWN_TYPE where no type compared).
+  bool bigint_compares = true;
+  SQLSMALLINT digits_type = SQL_BIGINT;
+  // SQLDescribeParam, for the types of a statement's parameters.
+  bool describe_param = false;
   // The catalog functions the driver has (SQLGetFunctions).
   bool primary_keys = true;
   bool statistics = true;

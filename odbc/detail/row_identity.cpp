@@ -18,22 +18,18 @@ using Engine = ConnectionState::Engine;
 
 bool IsQuoted(std::string_view name) { return name.find_first_of("\"`[") != std::string_view::npos; }
 
-// A schema-qualified or plain table name as the catalog functions take it:
-// each part without its quotes and, where the engine folds unquoted names
-// (PostgreSQL, to lower case), folded as the engine folds it.
-struct CatalogName {
-  std::string schema;
-  std::string table;
-};
+}  // namespace
 
-CatalogName CatalogNameOf(const ConnectionState& connection, std::string_view written) {
+CatalogName CatalogNameOf(const ConnectionState& connection, std::string_view written, bool as_written) {
   // As the driver says the engine stores unquoted names (SQL_IDENTIFIER_CASE);
   // PostgreSQL folds them to lower case, also where its driver did not say.
   const SQLUSMALLINT folding = connection.driver.identifier_case != 0 ? connection.driver.identifier_case
                                : connection.engine == Engine::kPostgreSql ? SQL_IC_LOWER
                                                                            : SQL_IC_MIXED;
+  const bool server_folds = !as_written && connection.engine == Engine::kMySql && connection.table_names_fold_case;
   auto part = [&](std::string_view text) {
     std::string name(WithoutEnclosingQuotes(text));
+    if (server_folds) return Lowered(name);
     if (IsQuoted(text)) return name;
     if (folding == SQL_IC_LOWER) name = Lowered(name);
     if (folding == SQL_IC_UPPER) {
@@ -50,6 +46,8 @@ CatalogName CatalogNameOf(const ConnectionState& connection, std::string_view wr
   name.table = part(written);
   return name;
 }
+
+namespace {
 
 std::string TextColumn(const ConnectionState& connection, const Handle& statement, SQLUSMALLINT number,
                        const Context& context) {
@@ -195,6 +193,31 @@ std::vector<std::string> BestRowIdColumns(const ConnectionState& connection, con
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> CatalogTypeNames(const ConnectionState& connection,
+                                                                  const SelectStatement& statement,
+                                                                  const Context& context) {
+  std::vector<std::pair<std::string, std::string>> types;
+  if (!connection.driver.columns) return types;
+  const CatalogName name = CatalogNameOf(connection, statement.table);
+  try {
+    ForEachCatalogRow(
+        connection, name, context,
+        [](SQLHSTMT h, SQLWCHAR* schema, SQLSMALLINT schema_length, SQLWCHAR* table, SQLSMALLINT table_length) {
+          return SQLColumnsW(h, nullptr, 0, schema, schema_length, table, table_length, nullptr, 0);
+        },
+        [&](const Handle& h) {
+          // In column order: a driver may allow SQLGetData no other.
+          const std::string table = TextColumn(connection, h, 3, context);
+          const std::string column = TextColumn(connection, h, 4, context);
+          const std::string type = TextColumn(connection, h, 6, context);
+          if (SameTable(connection, table, name)) types.emplace_back(column, type);
+        });
+  } catch (const Error&) {
+    types.clear();  // no answer: the columns keep what the driver described
+  }
+  return types;
+}
+
 std::string QuoteIdentifier(const ConnectionState& connection, const std::string& name) {
   const std::string& quote = connection.identifier_quote;
   if (quote.empty()) return name;
@@ -210,6 +233,12 @@ RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectState
                             const Context& context) {
   const CatalogName name = CatalogNameOf(connection, statement.table);
   std::vector<std::string> keys = PrimaryKeyColumns(connection, name, context);
+  if (keys.empty() && connection.engine == Engine::kMySql && connection.table_names_fold_case) {
+    const CatalogName written = CatalogNameOf(connection, statement.table, true);
+    if (written.table != name.table || written.schema != name.schema) {
+      keys = PrimaryKeyColumns(connection, written, context);
+    }
+  }
 
   RowIdentity identity;
   const std::size_t visible = statement.columns.size();

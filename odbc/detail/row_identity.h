@@ -4,6 +4,8 @@
 // How the rows of a selection are told apart when they are written back.
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "detail/connection_state.h"
@@ -36,6 +38,29 @@ struct RowIdentity {
 // functions the driver lacks or cannot answer are passed over.
 RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectStatement& statement,
                             const Context& context);
+
+// The engine's type name of each column of statement's table, as the
+// catalog (SQLColumns' TYPE_NAME) gives it: {column, type name}. Empty where
+// the driver has no SQLColumns or cannot answer.
+std::vector<std::pair<std::string, std::string>> CatalogTypeNames(const ConnectionState& connection,
+                                                                  const SelectStatement& statement,
+                                                                  const Context& context);
+
+// A schema-qualified or plain table name as the catalog functions take it:
+// each part without its quotes and, where the engine folds unquoted names
+// (PostgreSQL, to lower case), folded as the engine folds it.
+//
+// MariaDB with lower_case_table_names 1 stores every table and database
+// name in lower case, quoted or not, and its driver's catalog functions
+// compare the name given byte for byte (TABLE_NAME = BINARY 'tblDocument'):
+// they are given it folded so. With 2 the names are stored as created and
+// compared in lower case: FindRowIdentity then also asks by the name as
+// written. as_written leaves out that folding.
+struct CatalogName {
+  std::string schema;
+  std::string table;
+};
+CatalogName CatalogNameOf(const ConnectionState& connection, std::string_view written, bool as_written = false);
 
 // name quoted for the connection's database, inner quotes doubled.
 std::string QuoteIdentifier(const ConnectionState& connection, const std::string& name);

@@ -11,6 +11,7 @@
 
 #include "detail/column_store.h"
 #include "detail/connection_state.h"
+#include "detail/parameter_type.h"
 #include "detail/row_identity.h"
 #include "detail/select_statement.h"
 #include "detail/utf16.h"
@@ -63,11 +64,21 @@ class RowWriter {
     std::string text;
     std::vector<Parameter> parameters;  // bound to statement; never resized once made
     Context context;                    // for its errors; made once, not for every row
+    // What the driver told of each parameter's type (SQLDescribeParam).
+    std::vector<std::optional<DescribedParameter>> described;
   };
   Prepared& PreparedFor(std::size_t row, const std::vector<std::optional<Value>>& pending, const ColumnStore& store,
                         const Context& context);
   std::string WhereIdentity() const;
   bool IsIdentityColumn(std::size_t column) const;
+  [[noreturn]] void ThrowNoRowMatched(std::size_t row, const ColumnStore& store, const Prepared& prepared,
+                                      const Context& context);
+  // Reads the row again (by its identity; without one, by the values it
+  // would hold with pending set): with compare, whether it holds exactly
+  // those values, else whether it was found. *now, if given, receives the
+  // values it holds now.
+  bool ReadRow(std::size_t row, const std::vector<std::optional<Value>>& pending, const ColumnStore& store,
+               const Context& context, bool compare, std::vector<Value>* now);
   // *now, if given, receives the values the row holds now.
   bool RowHoldsValues(std::size_t row, const std::vector<std::optional<Value>>& pending, const ColumnStore& store,
                       const Context& context, std::vector<Value>* now = nullptr);

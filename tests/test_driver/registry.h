@@ -32,6 +32,7 @@ enum class Profile {
   kGeneric,          // SQL_DBMS_NAME names a DBMS the program has no code for
   kGetDataInOrder,   // as generic, and SQLGetData by ODBC's base rules only, one row a fetch
   kRowError,         // the kErrorRow-th row of a result fails (22003)
+  kBigintAsText,     // as bigint_ignored, and SQL_C_CHAR bound as SQL_BIGINT reaches the database as a blob
 };
 
 // The row of each result that fails with the row_error profile.

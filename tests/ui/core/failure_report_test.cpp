@@ -124,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         AdviceCase{"OtherConnectFailure", Kind::kConnect, kConnect, "HY000", nullptr},
         AdviceCase{"Constraint", Kind::kConstraint, "Update of the record set", "23000", nullptr},
         AdviceCase{"InexactValue", Kind::kInexactValue, "Write of field DocId", "", "kolomtypen"},
+        AdviceCase{"RowNotMatched", Kind::kRowNotMatched, "Update of the record set", "",
+                   "niet aan een andere gebruiker"},
         AdviceCase{"StatementPool", Kind::kPoolerRefusesTransactions, kConnect, "08S01",
                    "pool_mode = statement). Het programma heeft transacties nodig"},
         AdviceCase{"ReadOnlyDatabase", Kind::kReadOnly, "Update of the current row", "25006",
