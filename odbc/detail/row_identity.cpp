@@ -193,6 +193,58 @@ std::vector<std::string> BestRowIdColumns(const ConnectionState& connection, con
   return columns;
 }
 
+// The table's columns with their SQL data types, as the catalog names them.
+std::vector<std::pair<std::string, long>> AllColumns(const ConnectionState& connection, const CatalogName& name,
+                                                     const Context& context) {
+  if (!connection.driver.columns) return {};
+  std::vector<std::pair<std::string, long>> columns;
+  ForEachCatalogRow(
+      connection, name, context,
+      [](SQLHSTMT statement, SQLWCHAR* schema, SQLSMALLINT schema_length, SQLWCHAR* table, SQLSMALLINT table_length) {
+        return SQLColumnsW(statement, nullptr, 0, schema, schema_length, table, table_length, nullptr, 0);
+      },
+      [&](const Handle& statement) {
+        const std::string table = TextColumn(connection, statement, 3, context);
+        const std::string column = TextColumn(connection, statement, 4, context);
+        const long type = NumberColumn(connection, statement, 5, context).value_or(0);
+        if (SameTable(connection, table, name)) columns.emplace_back(column, type);
+      });
+  return columns;
+}
+
+// One text of every column of the table the statement does not select, that
+// differs wherever one of them differs, as SQL: SQLite's quote() of each
+// (it spells every value as what it is), MariaDB's hex of each (its bytes,
+// or a number's digits: no collation then takes two texts alike). Empty
+// where there is no other column, or no such text on that engine.
+std::string OtherColumnsText(const ConnectionState& connection, const SelectStatement& statement,
+                             const CatalogName& name, const Context& context, bool* known) {
+  *known = connection.engine == Engine::kSqlite || connection.engine == Engine::kMySql;
+  if (!*known) return {};
+  const auto columns = AllColumns(connection, name, context);
+  if (columns.empty()) {
+    *known = false;  // the catalog told nothing: no proof
+    return {};
+  }
+  std::string text;
+  for (const auto& [column, type] : columns) {
+    const bool selected = std::any_of(statement.columns.begin(), statement.columns.end(),
+                                      [&](const std::string& c) { return SameColumnName(c, column); });
+    if (selected) continue;
+    const std::string quoted = QuoteIdentifier(connection, column);
+    if (connection.engine == Engine::kSqlite) {
+      text += (text.empty() ? "" : "||','||") + std::string("quote(") + quoted + ")";
+    } else {
+      const bool inexact_number = type == SQL_DECIMAL || type == SQL_NUMERIC || type == SQL_FLOAT ||
+                                  type == SQL_REAL || type == SQL_DOUBLE;
+      text += (text.empty() ? "" : ",") + std::string("IFNULL(HEX(") +
+              (inexact_number ? "CAST(" + quoted + " AS CHAR)" : quoted) + "),'N')";
+    }
+  }
+  if (connection.engine == Engine::kMySql && !text.empty()) text = "CONCAT_WS(','," + text + ")";
+  return text;
+}
+
 }  // namespace
 
 std::string QuoteIdentifier(const ConnectionState& connection, const std::string& name) {
@@ -236,25 +288,50 @@ RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectState
     return identity;
   };
 
-  if (!keys.empty()) return take(RowIdentity::Kind::kPrimaryKey, keys);
+  // The proof beside a locator or values: an added column that is no part
+  // of the identity's WHERE names.
+  auto add_proof = [&](RowIdentity::Proof proof, std::string select_text) {
+    identity.proof = proof;
+    if (select_text.empty()) return;
+    identity.has_proof_column = true;
+    identity.proof_column = visible + identity.added_columns.size();
+    identity.proof_where = select_text;
+    identity.added_columns.push_back(std::move(select_text));
+  };
+  auto add_digest = [&] {
+    bool known = false;
+    std::string others = OtherColumnsText(connection, statement, name, context, &known);
+    if (known) add_proof(RowIdentity::Proof::kDigest, std::move(others));
+  };
+
+  if (!keys.empty()) {
+    take(RowIdentity::Kind::kPrimaryKey, keys);
+    identity.proof = RowIdentity::Proof::kKey;
+    return identity;
+  }
   switch (connection.engine) {
     case Engine::kSqlite:
       identity.kind = RowIdentity::Kind::kRowId;
       add("rowid", "rowid");
+      add_digest();
       return identity;
     case Engine::kPostgreSql:
       identity.kind = RowIdentity::Kind::kTupleId;
       add("ctid", "ctid");
+      add_proof(RowIdentity::Proof::kVersion, "CAST(xmin AS text)");
       return identity;
     case Engine::kMySql:
       identity.kind = RowIdentity::Kind::kAllValues;
+      add_digest();
       return identity;
     case Engine::kOther:
       break;
   }
   // An engine the layer has no knowledge of: what standard ODBC tells.
   if (std::vector<std::string> unique = UniqueIndexColumns(connection, name, context); !unique.empty()) {
-    return take(RowIdentity::Kind::kUniqueKey, unique);
+    take(RowIdentity::Kind::kUniqueKey, unique);
+    identity.proof = RowIdentity::Proof::kKey;
+    return identity;
   }
   if (std::vector<std::string> best = BestRowIdColumns(connection, name, context); !best.empty()) {
     return take(RowIdentity::Kind::kRowId, best);
