@@ -37,8 +37,10 @@ std::string UndoSelection(const IndexDefinition& index) {
          std::string(index.TableName);
 }
 
+bool UndoRepairsAgain(const JournalContents& journal) { return journal.action == "undo"; }
+
 std::vector<UndoVerdict> JudgeUndoRows(const JournalContents::Table& table, const std::vector<UndoRowNow>& rows,
-                                       bool identity_proves) {
+                                       bool identity_proves, bool repairs_again) {
   using Kind = UndoVerdict::Kind;
   using State = JournalContents::Row::State;
   std::vector<UndoVerdict> verdicts(table.rows.size());
@@ -53,7 +55,7 @@ std::vector<UndoVerdict> JudgeUndoRows(const JournalContents::Table& table, cons
   }
   struct Found {
     std::size_t rows = 0;
-    odbc::Value key;
+    odbc::Value key, source;
     bool keys_differ = false;
   };
   std::map<std::string, Found> found;
@@ -63,7 +65,8 @@ std::vector<UndoVerdict> JudgeUndoRows(const JournalContents::Table& table, cons
     Found& f = found[key];
     if (f.rows++ == 0) {
       f.key = row.key;
-    } else if (!(f.key == row.key)) {
+      f.source = row.source;
+    } else if (!(f.key == row.key) || !(f.source == row.source)) {
       f.keys_differ = true;
     }
   }
@@ -99,6 +102,9 @@ std::vector<UndoVerdict> JudgeUndoRows(const JournalContents::Table& table, cons
           v.why = "changed since: its key is now " + f.key.ToString() + ", not the " + row.new_key.ToString() +
                   " the run wrote";
         }
+      } else if (repairs_again && !(f.source == row.old_key)) {
+        v.why = "its source column holds " + f.source.ToString() + " now, not the " + row.old_key.ToString() +
+                " the undo replaced: putting that back would be no repair";
       } else if (!identity_proves) {
         v.why = "it cannot be proven to be the row the run wrote: the rows of this table are told apart by " +
                 identity_names + " alone, which another row can take (a table rewritten, rows renumbered)";
@@ -130,14 +136,28 @@ std::vector<std::pair<const IndexDefinition*, const JournalContents::Table*>> Ch
     for (const auto& seen : tables) {
       if (seen.first == index) Refuse(": it names the table " + table.name + " twice.");
     }
+    const bool repairs_again = UndoRepairsAgain(journal);
     for (const JournalContents::Row& row : table.rows) {
       if (row.state == JournalContents::Row::State::kAlreadyHeld) continue;  // never written back
-      const bool replaceable = row.old_key.IsNull() || (row.old_key.IsInteger() && row.old_key.AsInteger() == 0);
+      // An undo's old key goes back only where the source holds it (JudgeUndoRows).
+      const bool replaceable = row.old_key.IsNull() || (row.old_key.IsInteger() && (repairs_again || row.old_key.AsInteger() == 0));
       if (!replaceable) {
-        std::string shown = JournalValueText(row.old_key);
-        if (shown.size() > 40) shown = shown.substr(0, 40) + "... (" + std::to_string(shown.size()) + " characters)";
+        const std::string text = JournalValueText(row.old_key);
+        std::string shown;  // control characters (a NUL) spelt out, and not all of a long one
+        for (std::size_t i = 0; i < text.size() && i < 40; ++i) {
+          const unsigned char c = static_cast<unsigned char>(text[i]);
+          if (c < 0x20 || c == 0x7f) {
+            static constexpr char kDigits[] = "0123456789abcdef";
+            shown += std::string("\\x") + kDigits[c >> 4] + kDigits[c & 15];
+          } else {
+            shown += static_cast<char>(c);
+          }
+        }
+        if (text.size() > 40) shown += "... (" + std::to_string(text.size()) + " characters)";
         Refuse(": line " + std::to_string(row.line) + " gives " + shown + " as the old key of a row of " +
-               table.name + ", and a run only ever replaces a key of 0 or null. The journal was edited or damaged.");
+               table.name + (repairs_again ? std::string(", and an undo only ever replaces an integer or null.")
+                              : std::string(", and a run only ever replaces a key of 0 or null.")) +
+               " The journal was edited or damaged.");
       }
     }
     tables.emplace_back(index, &table);

@@ -78,13 +78,16 @@ bool SameTable(const ConnectionState& connection, const std::string& catalog_tab
 // Runs one catalog function for the table on a statement of its own, and
 // on_row for each row of its result. A driver that cannot answer tells
 // nothing: the caller then tries the next way of telling rows apart.
+// With required, a driver that fails the function it said it has throws.
 template <typename Call, typename OnRow>
 void ForEachCatalogRow(const ConnectionState& connection, const CatalogName& name, const Context& context, Call call,
-                       OnRow on_row) {
+                       OnRow on_row, bool required = false) {
   Handle statement = NewStatement(connection, context);
   DriverText schema = ForDriver(connection, name.schema), table = ForDriver(connection, name.table);
   SQLWCHAR* schema_text = name.schema.empty() ? nullptr : schema.data();
-  if (!Succeeded(call(statement.get(), schema_text, schema.short_length(), table.data(), table.short_length()))) return;
+  const SQLRETURN rc = call(statement.get(), schema_text, schema.short_length(), table.data(), table.short_length());
+  if (required) Check(rc, statement, context);
+  if (!Succeeded(rc)) return;
   for (;;) {
     SQLRETURN rc = SQLFetch(statement.get());
     if (rc == SQL_NO_DATA) return;
@@ -193,7 +196,9 @@ std::vector<std::string> BestRowIdColumns(const ConnectionState& connection, con
   return columns;
 }
 
-// The table's columns with their SQL data types, as the catalog names them.
+// The table's columns with their SQL data types, as the catalog names them;
+// a driver that has SQLColumns and fails it throws: a row's proof is not
+// given up unsaid.
 std::vector<std::pair<std::string, long>> AllColumns(const ConnectionState& connection, const CatalogName& name,
                                                      const Context& context) {
   if (!connection.driver.columns) return {};
@@ -208,7 +213,8 @@ std::vector<std::pair<std::string, long>> AllColumns(const ConnectionState& conn
         const std::string column = TextColumn(connection, statement, 4, context);
         const long type = NumberColumn(connection, statement, 5, context).value_or(0);
         if (SameTable(connection, table, name)) columns.emplace_back(column, type);
-      });
+      },
+      true);
   return columns;
 }
 

@@ -10,7 +10,10 @@
 //     table once (CheckUndoJournal);
 //   - every old key must be one a run can have replaced: 0 or null, an
 //     integer 0 and nothing else (no text, real or bytes ever goes into a
-//     key); one that is not refuses the whole journal, with its line;
+//     key); one that is not refuses the whole journal, with its line. An
+//     undo's own journal, undone, repairs again: its old keys are integers
+//     or null, and each is put back only where it is the value the row's
+//     source column holds now, which a repair would write;
 //   - the journal must name its database (the `database` record) and that
 //     must be the database the data source reaches now, as must its DBMS
 //     (CheckUndoDatabase). A journal without those records is refused: it
@@ -81,6 +84,7 @@ struct UndoVerdict {
 struct UndoRowNow {
   std::vector<odbc::Value> identity;
   odbc::Value key;
+  odbc::Value source;  // the index's source column
 };
 
 // The identity values as one exact key: each value's journal text, prefixed
@@ -90,9 +94,13 @@ std::string UndoIdentityKey(const std::vector<odbc::Value>& identity);
 // The rule, without a database: for each row of the journal's table, what
 // an undo does with it, given every row the table holds now (rows the
 // journal does not name are passed over) and whether the table's identity
-// proves a row (Recordset::IdentityProvesRow).
+// proves a row (Recordset::IdentityProvesRow). With repairs_again (the
+// journal is an undo's), a row is put back only where its old key is the
+// value its source column holds now.
 std::vector<UndoVerdict> JudgeUndoRows(const JournalContents::Table& table, const std::vector<UndoRowNow>& rows,
-                                       bool identity_proves);
+                                       bool identity_proves, bool repairs_again = false);
+// Whether undoing journal repairs again: it is the journal of an undo.
+bool UndoRepairsAgain(const JournalContents& journal);
 
 // The journal's tables, each with its index, once checked: only tables and
 // key columns of the index list, each table once, and every old key 0 or
@@ -121,11 +129,12 @@ std::string UndoSelection(const IndexDefinition& index);
 // Whether two column names are the same but for the case of ASCII letters.
 bool SameUndoColumnName(const std::string& a, const std::string& b);
 
-// Reads the table and judges each of its rows in the journal. stop() is
-// asked before each row read; true throws UndoStopped.
+// Reads the table and judges each of its rows in the journal (repairs_again:
+// UndoRepairsAgain). stop() is asked before each row read; true throws
+// UndoStopped.
 template <class Recordset, class Connection, class Stop>
 UndoTablePlan PlanUndoTable(const IndexDefinition& index, const JournalContents::Table& table, Connection& connection,
-                            Stop&& stop) {
+                            bool repairs_again, Stop&& stop) {
   UndoTablePlan plan;
   plan.index = &index;
   plan.journal = &table;
@@ -147,6 +156,7 @@ UndoTablePlan PlanUndoTable(const IndexDefinition& index, const JournalContents:
   for (const JournalContents::Row& row : table.rows) named[UndoIdentityKey(row.identity)] = true;
   std::vector<UndoRowNow> rows;
   auto& key = records.Fields().Item(index.KeyColumn);
+  auto& source = records.Fields().Item(index.SourceColumn);
   for (; !records.Eof(); records.MoveNext()) {
     if (stop()) throw UndoStopped{};
     UndoRowNow row;
@@ -154,11 +164,12 @@ UndoTablePlan PlanUndoTable(const IndexDefinition& index, const JournalContents:
     for (std::size_t k = 0; k < columns.size(); ++k) row.identity[k] = records.IdentityValue(k);
     if (named.count(UndoIdentityKey(row.identity)) == 0) continue;
     row.key = key.Value();
+    row.source = source.Value();
     rows.push_back(std::move(row));
   }
   const bool proves = records.IdentityProvesRow();
   records.Close();
-  plan.verdicts = JudgeUndoRows(table, rows, proves);
+  plan.verdicts = JudgeUndoRows(table, rows, proves, repairs_again);
   return plan;
 }
 
@@ -170,7 +181,7 @@ UndoTablePlan PlanUndoTable(const IndexDefinition& index, const JournalContents:
 // put_back counts every row as it is written, for a report after an error.
 template <class Recordset, class Connection, class Recorder, class Stop>
 std::size_t RestoreUndoTable(UndoTablePlan& plan, Connection& connection, Recorder& journal, std::size_t& put_back,
-                             Stop&& stop) {
+                             bool repairs_again, Stop&& stop) {
   const IndexDefinition& index = *plan.index;
   const JournalContents::Table& table = *plan.journal;
   // Identity -> the journal rows to put back that hold it, in order.
@@ -203,6 +214,11 @@ std::size_t RestoreUndoTable(UndoTablePlan& plan, Connection& connection, Record
                       "changed since: its key is now " + now.ToString() + ", not the " + row.new_key.ToString() +
                           " the run wrote",
                       now};
+      continue;
+    }
+    if (repairs_again && !(records.Fields().Item(index.SourceColumn).Value() == row.old_key)) {
+      v = UndoVerdict{UndoVerdict::Kind::kLeft, "changed since: its source column no longer holds " +
+                                                    row.old_key.ToString(), now};
       continue;
     }
     try {

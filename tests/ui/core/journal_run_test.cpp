@@ -224,14 +224,9 @@ TEST_P(JournalRunTest, RunJournalsEveryChangedRowAndUndoPutsThemBack) {
   changed["tblDocument"][3].second = kri_test::S("99");
   Snapshot expected = before;
   expected["tblDocument"][3].second = kri_test::S("99");
-  // Rows a table without a key tells apart only by their values: two alike
-  // cannot be told apart, and are left and listed.
-  bool values_identity = false;
-  for (const auto& table : journal.tables) {
-    if (table.name == "tblDossierDbRelation") values_identity = table.identity_is_values;
-  }
-  if (values_identity) expected["tblDossierDbRelation"][1] = after.at("tblDossierDbRelation").at(1);
-  if (values_identity) expected["tblDossierDbRelation"][2] = after.at("tblDossierDbRelation").at(2);
+  // A table without a key: its rows alike in the selected columns (MariaDB's
+  // identity) differ in another (Seq), which the row's digest holds, and are
+  // put back each.
 
   std::string out;
   EXPECT_EQ(Undo(path, true, &out), ui::kExitRowsLeft) << out;
@@ -242,9 +237,6 @@ TEST_P(JournalRunTest, RunJournalsEveryChangedRowAndUndoPutsThemBack) {
   EXPECT_EQ(Take(), expected) << out;
   EXPECT_THAT(out, HasSubstr("the row with " + journal.tables[0].identity_columns[0] + " = 3"));
   EXPECT_THAT(out, HasSubstr("its key is now 99"));
-  if (values_identity) {
-    EXPECT_THAT(out, HasSubstr("cannot be told"));
-  }
 
   // The undo journalled itself, and can be undone in turn.
   const fs::path undo_path = OnlyJournal("undo-");
