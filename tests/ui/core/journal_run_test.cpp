@@ -249,6 +249,126 @@ TEST_P(JournalRunTest, RunJournalsEveryChangedRowAndUndoPutsThemBack) {
   EXPECT_EQ(Take(), changed) << out;
 }
 
+// The journal's lines, each without its CRLF, and back.
+std::vector<std::string> JournalLines(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+void WriteJournal(const fs::path& path, const std::vector<std::string>& lines) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  for (const std::string& line : lines) file << line << "\r\n";
+}
+std::size_t LineStarting(const std::vector<std::string>& lines, const std::string& start) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].starts_with(start)) return i;
+  }
+  ADD_FAILURE() << "no line starts with " << start;
+  return 0;
+}
+
+// A journal of another database (the same data source's name, another
+// database behind it), one without the records that name its engine and
+// its database, and one whose old keys no run can have replaced: each is
+// refused before anything is written, and says why.
+TEST_P(JournalRunTest, AJournalOfAnotherDatabaseOrWithKeysNoRunReplacedIsRefusedBeforeAnyWrite) {
+  Seed(Broken());
+  std::string text;
+  ASSERT_EQ(Run(&text), ui::kExitOk) << text;
+  const Snapshot after = Take();
+  const std::vector<std::string> lines = JournalLines(OnlyJournal("run-"));
+  const std::size_t database = LineStarting(lines, "database,");
+  const std::size_t dbms = LineStarting(lines, "dbms,");
+  const std::size_t row = LineStarting(lines, "row,tblDocument,0,");  // row,tblDocument,OLD,NEW,ID
+  EXPECT_NE(lines[database].find(GetParam().name == "sqlite" ? ",file," : ",database,"), std::string::npos)
+      << lines[database];
+
+  struct Case {
+    std::string name;
+    std::function<void(std::vector<std::string>&)> edit;
+    std::string says;
+  };
+  auto old_key = [&](const std::string& value) {
+    return [&, value](std::vector<std::string>& l) { l[row] = "row,tblDocument," + value + l[row].substr(17); };
+  };
+  const std::vector<Case> cases = {
+      {"another database behind the same name",
+       [&](std::vector<std::string>& l) { l[database].insert(l[database].size() - 1, "x"); }, "reaches the database"},
+      {"no database record", [&](std::vector<std::string>& l) { l.erase(l.begin() + database); }, "no database record"},
+      {"no dbms record", [&](std::vector<std::string>& l) { l.erase(l.begin() + dbms); }, "no dbms record"},
+      {"another engine", [&](std::vector<std::string>& l) { l[dbms] = "dbms,Kelvarin SQL,1.0"; }, "written on Kelvarin SQL"},
+      {"an old key of 12345", old_key("12345"), "line " + std::to_string(row + 1)},
+      {"an old key of -5", old_key("'-5"), "line " + std::to_string(row + 1)},
+      {"an old key of r:1.5", old_key("r:1.5"), "a run only ever replaces"},
+      {"an old key of x:deadbeef", old_key("x:deadbeef"), "a run only ever replaces"},
+      {"an old key of t:0", old_key("t:0"), "a run only ever replaces"},
+      {"an old key of 5 MB", old_key("t:" + std::string(5 << 20, 'k')), "a run only ever replaces"},
+      {"an old key with a NUL", old_key(std::string("t:ab\0cd", 7)), "line "},
+  };
+  const fs::path edited = folder_ / "edited.csv";
+  for (const Case& c : cases) {
+    std::vector<std::string> l = lines;
+    c.edit(l);
+    WriteJournal(edited, l);
+    for (bool check : {true, false}) {
+      std::string out;
+      EXPECT_EQ(Undo(edited, check, &out), ui::kExitFailed) << c.name << (check ? " (--check)" : "") << ": " << out;
+      EXPECT_THAT(out, HasSubstr(c.says)) << c.name;
+      EXPECT_THAT(out, HasSubstr("Nothing was changed in the database")) << c.name;
+      EXPECT_EQ(Take(), after) << c.name;
+    }
+  }
+}
+
+// A journal cut at each of its record boundaries (a run killed, a copy cut
+// short) undoes exactly the rows its part lists, or is refused where the
+// cut took the records that name its database: every row then holds either
+// the run's value or the one before it, and no other.
+TEST_P(JournalRunTest, AJournalCutAtEveryRecordUndoesExactlyTheRowsItLists) {
+  Seed(Broken());
+  const Snapshot before = Take();
+  std::string text;
+  ASSERT_EQ(Run(&text), ui::kExitOk) << text;
+  const Snapshot after = Take();
+  const std::vector<std::string> lines = JournalLines(OnlyJournal("run-"));
+  const fs::path cut = folder_ / "cut.csv";
+  std::size_t put_back_before = 0;
+  for (std::size_t n = 1; n <= lines.size(); ++n) {
+    WriteJournal(cut, std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(n)));
+    std::string out;
+    const int status = Undo(cut, false, &out);
+    const bool named = n > LineStarting(lines, "database,");
+    if (!named) {
+      EXPECT_EQ(status, ui::kExitFailed) << n << ": " << out;
+    } else {
+      EXPECT_TRUE(status == ui::kExitOk || status == ui::kExitRowsLeft) << n << ": " << out;
+    }
+    // The rows listed so far, but those written with the value they held.
+    std::size_t listed = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (lines[i].starts_with("row,") && !lines[i].starts_with("row,tblDossierRefTabs,0,0,")) ++listed;
+    }
+    const Snapshot now = Take();
+    std::size_t put_back = 0;
+    for (const auto& [table, rows] : now) {
+      for (const auto& [seq, values] : rows) {
+        const auto& then = before.at(table).at(seq);
+        const auto& run = after.at(table).at(seq);
+        EXPECT_TRUE(values == then || values == run) << n << ": " << table << " row " << seq;
+        if (values != run) ++put_back;
+      }
+    }
+    EXPECT_EQ(put_back, named ? listed : 0u) << "cut after line " << n << ": " << out;
+    EXPECT_GE(put_back, put_back_before);
+    put_back_before = put_back;
+  }
+  EXPECT_EQ(Take(), before);
+}
+
 // The fifth table fails on its third row: the journal ends with the report,
 // and lists the rows saved before it.
 TEST_P(JournalRunTest, AFailureInTheFifthTableEndsTheJournalWithTheReport) {
