@@ -369,6 +369,56 @@ TEST_P(JournalRunTest, AJournalCutAtEveryRecordUndoesExactlyTheRowsItLists) {
   EXPECT_EQ(Take(), before);
 }
 
+// A table without a key, rewritten after the run (SQLite's VACUUM renumbers
+// its rowids, PostgreSQL's VACUUM FULL packs its tuples, MariaDB's rebuild),
+// with rows added alike to the repaired one: a healthy row now stands where
+// the repaired row stood, holding the key the run wrote. --undo changes no
+// healthy row; the repaired row, moved, is left and listed.
+TEST_P(JournalRunTest, UndoAfterTheTableIsRewrittenChangesNoHealthyRow) {
+  using kri_test::S;
+  Seed({{"tblDossierDbRelation", {{S("9"), S("9")}, {S("5"), S("0")}, {S("5"), S("5")}}}});
+  std::string text;
+  ASSERT_EQ(Run(&text), ui::kExitOk) << text;
+  const fs::path path = OnlyJournal("run-");
+  const JournalContents journal = ReadJournal(path.string());
+  ASSERT_EQ(journal.tables[1].name, "tblDossierDbRelation");
+  ASSERT_EQ(journal.tables[1].rows.size(), 1u);
+  const odbc::Value locator_value = journal.tables[1].rows[0].identity[0];
+  const std::string row = locator_value.ToString();
+
+  Execute(other_, "DELETE FROM tblDossierDbRelation WHERE Seq = 1");
+  const std::string engine = GetParam().name;
+  if (engine == "sqlite") Execute(other_, "VACUUM");
+  if (engine == "postgresql") Execute(other_, "VACUUM FULL tblDossierDbRelation");
+  if (engine == "mariadb") Execute(other_, "ALTER TABLE tblDossierDbRelation FORCE");
+  for (int seq = 4; seq <= 8; ++seq) {
+    Execute(other_, "INSERT INTO tblDossierDbRelation (DossierId, DbRelId, Seq) VALUES (5, 5, " + std::to_string(seq) + ")");
+  }
+  // The attack holds: a healthy row has the repaired row's locator now.
+  const std::string locator = locator_value.IsText() ? locator_value.AsText() : row;
+  if (engine == "sqlite") {
+    EXPECT_EQ(kri_test::QueryValue(other_, "SELECT Seq FROM tblDossierDbRelation WHERE rowid = " + locator), S("3")) << row;
+  }
+  if (engine == "postgresql") {
+    const auto seq = kri_test::QueryValue(other_, "SELECT Seq FROM tblDossierDbRelation WHERE ctid = '" +
+                                                      locator + "'");
+    EXPECT_TRUE(seq && *seq != "2") << row;
+  }
+
+  const Snapshot rewritten = Take();
+  std::string out;
+  const int status = Undo(path, false, &out);
+  EXPECT_TRUE(status == ui::kExitOk || status == ui::kExitRowsLeft) << out;
+  Snapshot now = Take();
+  // The repaired row (Seq 2) may be put back where proven; no other row changes.
+  if (now["tblDossierDbRelation"][2].second == S("0")) now["tblDossierDbRelation"][2] = rewritten.at("tblDossierDbRelation").at(2);
+  EXPECT_EQ(now, rewritten) << out;
+  if (engine != "mariadb") {
+    EXPECT_EQ(status, ui::kExitRowsLeft) << out;
+    EXPECT_THAT(out, HasSubstr("left alone: the row with")) << out;
+  }
+}
+
 // The fifth table fails on its third row: the journal ends with the report,
 // and lists the rows saved before it.
 TEST_P(JournalRunTest, AFailureInTheFifthTableEndsTheJournalWithTheReport) {
