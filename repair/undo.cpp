@@ -14,6 +14,28 @@ std::string Describe(const odbc::Connection::DatabaseIdentity& database) {
 
 }  // namespace
 
+bool SameUndoColumnName(const std::string& a, const std::string& b);
+
+void CheckUndoIdentity(const std::vector<std::string>& columns, bool values, const JournalContents::Table& table,
+                       bool again) {
+  bool same = columns.size() == table.identity_columns.size() && values == table.identity_is_values;
+  for (std::size_t k = 0; same && k < columns.size(); ++k) same = SameUndoColumnName(columns[k], table.identity_columns[k]);
+  if (same) return;
+  std::string now, then;
+  for (const std::string& c : columns) now += (now.empty() ? "" : ", ") + c;
+  for (const std::string& c : table.identity_columns) then += (then.empty() ? "" : ", ") + c;
+  if (again) {
+    throw JournalError("The undo stopped before " + table.name + ": the rows of that table were told apart by " + then +
+                       " when the undo read it, and by " + now + " when it read it again (the driver's catalog "
+                       "answered otherwise, or the table was changed meanwhile). Nothing was written to that table; "
+                       "run the undo again.");
+  }
+  throw JournalError("The journal cannot be undone: it tells the rows of " + table.name + " apart by " + then +
+                     ", but the rows of that table are told apart by " + now +
+                     " now (a journal of an older version of this program, or the table was changed). Nothing "
+                     "was changed in the database.");
+}
+
 bool SameUndoColumnName(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };

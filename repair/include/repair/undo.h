@@ -126,8 +126,10 @@ struct UndoTablePlan {
 
 // "select Id,DocId from tblDocument": the whole table, named from the index list alone.
 std::string UndoSelection(const IndexDefinition& index);
-// Whether two column names are the same but for the case of ASCII letters.
-bool SameUndoColumnName(const std::string& a, const std::string& b);
+// Throws JournalError unless the data layer tells the table's rows apart by
+// the columns the journal names (again: when reading it a second time).
+void CheckUndoIdentity(const std::vector<std::string>& columns, bool values, const JournalContents::Table& table,
+                       bool again);
 
 // Reads the table and judges each of its rows in the journal (repairs_again:
 // UndoRepairsAgain). stop() is asked before each row read; true throws
@@ -140,18 +142,8 @@ UndoTablePlan PlanUndoTable(const IndexDefinition& index, const JournalContents:
   plan.journal = &table;
   Recordset records;
   records.Open(UndoSelection(index), connection, odbc::kOpenKeyset, odbc::kLockOptimistic, odbc::kCmdUnspecified);
+  CheckUndoIdentity(records.IdentityColumns(), records.IdentityIsValues(), table, false);
   const std::vector<std::string>& columns = records.IdentityColumns();
-  bool same = columns.size() == table.identity_columns.size() && records.IdentityIsValues() == table.identity_is_values;
-  for (std::size_t k = 0; same && k < columns.size(); ++k) same = SameUndoColumnName(columns[k], table.identity_columns[k]);
-  if (!same) {
-    std::string now, then;
-    for (const std::string& c : columns) now += (now.empty() ? "" : ", ") + c;
-    for (const std::string& c : table.identity_columns) then += (then.empty() ? "" : ", ") + c;
-    throw JournalError("The journal cannot be undone: it tells the rows of " + table.name + " apart by " + then +
-                       ", but the rows of that table are told apart by " + now +
-                       " now (a journal of an older version of this program, or the table was changed). Nothing "
-                       "was changed in the database.");
-  }
   std::map<std::string, bool> named;
   for (const JournalContents::Row& row : table.rows) named[UndoIdentityKey(row.identity)] = true;
   std::vector<UndoRowNow> rows;
@@ -191,6 +183,8 @@ std::size_t RestoreUndoTable(UndoTablePlan& plan, Connection& connection, Record
   }
   Recordset records;
   records.Open(UndoSelection(index), connection, odbc::kOpenKeyset, odbc::kLockOptimistic, odbc::kCmdUnspecified);
+  // As the plan found it: a catalog that answered otherwise a moment ago is not guessed past.
+  CheckUndoIdentity(records.IdentityColumns(), records.IdentityIsValues(), table, true);
   journal.BeginTable(index, UndoSelection(index), records);
   std::size_t restored = 0;
   std::vector<bool> done(table.rows.size(), false);
