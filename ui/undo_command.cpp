@@ -42,7 +42,8 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
             std::ostream& err) {
   std::unique_ptr<Journal> journal;
   std::optional<StopOnSignals> signals;
-  std::size_t put_back = 0;
+  UndoProgress progress;
+  const std::size_t& put_back = progress.put_back;
   try {
     const JournalContents contents = ReadJournal(journal_path);
     // Refused before anything is read from the database: tables of the
@@ -73,7 +74,7 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
     // Every table is read and matched before anything is written.
     std::vector<UndoTablePlan> plans;
     for (const auto& [index, table] : tables) {
-      if (!table->rows.empty()) plans.push_back(PlanUndoTable<odbc::Recordset>(*index, *table, connection, Signalled));
+      if (!table->rows.empty()) plans.push_back(PlanUndoTable<odbc::Recordset>(*index, *table, connection, UndoRepairsAgain(contents), Signalled));
     }
     std::size_t total = 0, restored_total = 0, left_total = 0, passed_total = 0;
     for (UndoTablePlan& plan : plans) {
@@ -81,7 +82,7 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
       if (count_only) {
         for (const UndoVerdict& v : plan.verdicts) restored += v.restore() ? 1 : 0;
       } else {
-        restored = RestoreUndoTable<odbc::Recordset>(plan, connection, *journal, put_back, Signalled);
+        restored = RestoreUndoTable<odbc::Recordset>(plan, connection, *journal, progress, UndoRepairsAgain(contents), Signalled);
       }
       std::size_t passed = 0;
       for (const UndoVerdict& v : plan.verdicts) passed += v.kind == UndoVerdict::Kind::kPassedOver ? 1 : 0;
@@ -122,6 +123,10 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
   } catch (const std::exception& e) {
     std::string text = std::string(count_only ? "--undo --check" : "--undo") + " stopped: " + e.what();
     if (put_back > 0) text += "\nThe rows put back before the error stay put back; the undo's journal lists them.";
+    if (progress.writing) {
+      text += "\nThe row being written when the error came may have been put back too; an --undo --check of the "
+              "same journal shows it.";
+    }
     EndJournal(journal.get(), Journal::Outcome::kFailed, text, err);
     err << kProgramTitle << ": " << text << '\n';
     if (journal) err << kProgramTitle << ": journal of this undo " << journal->path() << '\n';

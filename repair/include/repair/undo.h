@@ -117,6 +117,14 @@ void CheckUndoDatabase(const JournalContents& journal, const odbc::Connection::D
 // A signal or a request to stop: the undo stops before its next row.
 struct UndoStopped {};
 
+// How far the writes of an undo got, for a report after an error: the rows
+// put back, and whether a row's write was under way (its UPDATE may have
+// been done when the error came).
+struct UndoProgress {
+  std::size_t put_back = 0;
+  bool writing = false;
+};
+
 // The rows of one table of the journal, matched against the table as it is now.
 struct UndoTablePlan {
   const IndexDefinition* index = nullptr;
@@ -170,9 +178,9 @@ UndoTablePlan PlanUndoTable(const IndexDefinition& index, const JournalContents:
 // key as read, which is the key the run wrote), one at a time, and recorded
 // in journal; the others are recorded as left. Returns how many were put
 // back. A verdict of a row that changed meanwhile becomes a left one.
-// put_back counts every row as it is written, for a report after an error.
+// progress follows every write, for a report after an error.
 template <class Recordset, class Connection, class Recorder, class Stop>
-std::size_t RestoreUndoTable(UndoTablePlan& plan, Connection& connection, Recorder& journal, std::size_t& put_back,
+std::size_t RestoreUndoTable(UndoTablePlan& plan, Connection& connection, Recorder& journal, UndoProgress& progress,
                              bool repairs_again, Stop&& stop) {
   const IndexDefinition& index = *plan.index;
   const JournalContents::Table& table = *plan.journal;
@@ -217,9 +225,12 @@ std::size_t RestoreUndoTable(UndoTablePlan& plan, Connection& connection, Record
     }
     try {
       key.SetValue(row.old_key);
+      progress.writing = true;
       records.Update();
+      progress.writing = false;
     } catch (const odbc::Error& e) {
       if (e.kind() != odbc::Error::Kind::kConflict && e.kind() != odbc::Error::Kind::kInexactValue) throw;
+      progress.writing = false;  // nothing was written to it
       records.CancelUpdate();
       v = UndoVerdict{UndoVerdict::Kind::kLeft,
                       e.kind() == odbc::Error::Kind::kConflict
@@ -230,7 +241,7 @@ std::size_t RestoreUndoTable(UndoTablePlan& plan, Connection& connection, Record
     }
     journal.Row(records, row.new_key, row.old_key);
     ++restored;
-    ++put_back;
+    ++progress.put_back;
   }
   records.Close();
   for (std::size_t r = 0; r < table.rows.size(); ++r) {

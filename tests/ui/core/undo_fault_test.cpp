@@ -138,6 +138,16 @@ TEST_F(UndoFaultTest, EveryCallOfAnUndoFailingInItsTurnIsReportedOrSurvivedAndNo
       EXPECT_TRUE(text.find("injected failure at call " + std::to_string(n)) != std::string::npos ||
                   text.find(" told apart by ") != std::string::npos)
           << trace << "the report does not carry the driver's message: " << text;
+      // It says rows were put back before the error only where some were, and
+      // where one was, it says so (or that the row in hand may have been).
+      const bool said = text.find("put back before the error") != std::string::npos;
+      const bool may = text.find("may have been put back") != std::string::npos;
+      if (said) {
+        EXPECT_NE(now, repaired) << trace << text;
+      }
+      if (now != repaired) {
+        EXPECT_TRUE(said || may) << trace << text;
+      }
     } else {
       ++survived;
       EXPECT_EQ(status, ui::kExitOk) << trace << text;
