@@ -419,6 +419,43 @@ TEST_P(JournalRunTest, UndoAfterTheTableIsRewrittenChangesNoHealthyRow) {
   }
 }
 
+// Two rows equal in every column are two rows: both repaired, both put
+// back. Once a healthy row alike to them joins them, no undo can tell which
+// two the run wrote where rows are told apart by their values alone: then
+// all are left, and the healthy one keeps its key.
+TEST_P(JournalRunTest, RowsAlikeInEveryColumnAreCountedEachAndLeftWhereAnotherJoinsThem) {
+  kri_test::CreateIndexTables(other_, "INTEGER", ", Seq INTEGER NOT NULL");
+  Execute(other_, "INSERT INTO tblDossierDbRelation (DossierId, DbRelId, Seq) VALUES (5, 0, 1), (5, 0, 1), (6, 6, 2)");
+  const Snapshot before = Take();  // Seq 1 holds one of the two: Take keeps rows by Seq
+  std::string text;
+  ASSERT_EQ(Run(&text), ui::kExitOk) << text;
+  const fs::path path = OnlyJournal("run-");
+  const JournalContents journal = ReadJournal(path.string());
+  ASSERT_EQ(journal.tables[1].rows.size(), 2u);
+  const bool values = journal.tables[1].identity_is_values;
+  auto count = [&](const char* key) {
+    return kri_test::QueryValue(other_, std::string("SELECT COUNT(*) FROM tblDossierDbRelation WHERE DbRelId = ") + key);
+  };
+  std::string out;
+  EXPECT_EQ(Undo(path, true, &out), ui::kExitOk) << out;
+  EXPECT_THAT(out, HasSubstr("2 of 2 rows would be put back"));
+
+  Execute(other_, "INSERT INTO tblDossierDbRelation (DossierId, DbRelId, Seq) VALUES (5, 5, 1)");
+  const int status = Undo(path, false, &out);
+  if (values) {
+    EXPECT_EQ(status, ui::kExitRowsLeft) << out;
+    EXPECT_THAT(out, HasSubstr("it cannot be told which the run wrote"));
+    EXPECT_EQ(count("5"), kri_test::S("3")) << out;
+  } else {
+    // A place with its digest or version tells the run's two from the newcomer.
+    EXPECT_EQ(status, ui::kExitOk) << out;
+    EXPECT_EQ(count("0"), kri_test::S("2")) << out;
+    EXPECT_EQ(count("5"), kri_test::S("1")) << out;
+  }
+  EXPECT_EQ(count("6"), kri_test::S("1"));
+  (void)before;
+}
+
 // The fifth table fails on its third row: the journal ends with the report,
 // and lists the rows saved before it.
 TEST_P(JournalRunTest, AFailureInTheFifthTableEndsTheJournalWithTheReport) {
