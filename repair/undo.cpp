@@ -104,11 +104,12 @@ std::vector<UndoVerdict> JudgeUndoRows(const JournalContents::Table& table, cons
       const bool intended = row.state == State::kIntended;
       v.kind = Kind::kLeft;
       if (at == found.end()) {
-        if (intended) {
-          v.kind = Kind::kPassedOver;
-        } else {
-          v.why = "no row has this identity now: it was deleted, moved, or changed in a column since";
-        }
+        // An intent names the row as read: where its write went through and
+        // changed what tells the row apart (a place, a digest), it is not
+        // found either; so it is listed, never passed over unsaid.
+        v.why = intended ? "the run was stopped as it wrote this row, and no row has its identity now: it was "
+                           "written (which changed what tells it apart), or deleted since"
+                         : "no row has this identity now: it was deleted, moved, or changed in a column since";
         continue;
       }
       const Found& f = at->second;

@@ -42,7 +42,9 @@
 //     never put back; they are counted apart. A row whose intent alone was
 //     recorded (kIntended: the run was stopped around its UPDATE) and whose
 //     key does not hold the new key was never written, and is passed over
-//     silently; one whose key holds it is put back only where proven.
+//     silently; one whose key holds it is put back only where proven; one
+//     not found is left and listed (its write may have changed what tells
+//     it apart).
 //
 // Every row not put back is listed (a `left` record and a line of the
 // report) with the reason, and the undo's exit status says rows were left.
