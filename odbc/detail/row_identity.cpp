@@ -237,17 +237,26 @@ std::string OtherColumnsText(const ConnectionState& connection, const SelectStat
     const bool selected = std::any_of(statement.columns.begin(), statement.columns.end(),
                                       [&](const std::string& c) { return SameColumnName(c, column); });
     if (selected) continue;
+    // Appended piece by piece (GCC 12 warns of an overlapping copy in the
+    // MinGW build's inlined concatenation).
     const std::string quoted = QuoteIdentifier(connection, column);
     if (connection.engine == Engine::kSqlite) {
-      text += (text.empty() ? "" : "||','||") + std::string("quote(") + quoted + ")";
+      if (!text.empty()) text.append("||','||");
+      text.append("quote(").append(quoted).append(")");
     } else {
       const bool inexact_number = type == SQL_DECIMAL || type == SQL_NUMERIC || type == SQL_FLOAT ||
                                   type == SQL_REAL || type == SQL_DOUBLE;
-      text += (text.empty() ? "" : ",") + std::string("IFNULL(HEX(") +
-              (inexact_number ? "CAST(" + quoted + " AS CHAR)" : quoted) + "),'N')";
+      if (!text.empty()) text.append(",");
+      text.append("IFNULL(HEX(");
+      if (inexact_number) {
+        text.append("CAST(").append(quoted).append(" AS CHAR)");
+      } else {
+        text.append(quoted);
+      }
+      text.append("),'N')");
     }
   }
-  if (connection.engine == Engine::kMySql && !text.empty()) text = "CONCAT_WS(','," + text + ")";
+  if (connection.engine == Engine::kMySql && !text.empty()) text = std::string("CONCAT_WS(',',").append(text).append(")");
   return text;
 }
 
