@@ -217,6 +217,20 @@ TEST_P(JournalRunTest, RunJournalsEveryChangedRowAndUndoPutsThemBack) {
   EXPECT_EQ(Listed(journal), Between(before, after));
   EXPECT_EQ(Listed(journal, true)["tblDossierRefTabs"].count({kri_test::S("0"), kri_test::S("0"), kri_test::S("0")}), 1u);
   EXPECT_THAT(err, HasSubstr(path.string()));
+  // It names the database as another connection finds it (for psqlODBC's
+  // ANSI driver, through the Unicode one's data source): as the engine says.
+  EXPECT_TRUE(journal.has_database);
+  EXPECT_EQ(journal.database, other_.Database());
+  std::map<std::string, std::string> named(journal.database.begin(), journal.database.end());
+  if (GetParam().name == "sqlite") {
+    EXPECT_TRUE(fs::path(named["file"]).is_absolute() && fs::exists(named["file"])) << named["file"];
+  } else {
+    const char* current = GetParam().name == "postgresql" ? "SELECT current_database()" : "SELECT DATABASE()";
+    EXPECT_EQ(named["database"], kri_test::QueryValue(other_, current).value_or("?"));
+  }
+  if (GetParam().name == "postgresql") {
+    EXPECT_FALSE(named["system identifier"].empty());
+  }
 
   // Another session changes one repaired row meanwhile.
   Execute(other_, "UPDATE tblDocument SET DocId = 99 WHERE Id = 3");
