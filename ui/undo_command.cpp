@@ -45,7 +45,13 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
   UndoProgress progress;
   const std::size_t& put_back = progress.put_back;
   try {
-    const JournalContents contents = ReadJournal(journal_path);
+    const JournalContents contents = [&] {
+      try {
+        return ReadJournal(journal_path);
+      } catch (const JournalError& e) {
+        throw JournalError(std::string(e.what()) + " Nothing was changed in the database.");
+      }
+    }();
     // Refused before anything is read from the database: tables of the
     // index list only, each once, and only old keys a run can have replaced.
     const auto tables = CheckUndoJournal(contents);

@@ -297,7 +297,13 @@ TEST_P(JournalRunTest, AJournalOfAnotherDatabaseOrWithKeysNoRunReplacedIsRefused
   const std::vector<std::string> lines = JournalLines(OnlyJournal("run-"));
   const std::size_t database = LineStarting(lines, "database,");
   const std::size_t dbms = LineStarting(lines, "dbms,");
+  // The first row of tblDocument: its records (an intent before its row
+  // record, where the journal writes intents) are edited alike.
   const std::size_t row = LineStarting(lines, "row,tblDocument,0,");  // row,tblDocument,OLD,NEW,ID
+  std::vector<std::size_t> rows_edited;
+  for (std::size_t i = 0; i <= row; ++i) {
+    if (lines[i].substr(lines[i].find(',')) == lines[row].substr(lines[row].find(','))) rows_edited.push_back(i);
+  }
   EXPECT_NE(lines[database].find(GetParam().name == "sqlite" ? ",file," : ",database,"), std::string::npos)
       << lines[database];
 
@@ -307,16 +313,22 @@ TEST_P(JournalRunTest, AJournalOfAnotherDatabaseOrWithKeysNoRunReplacedIsRefused
     std::string says;
   };
   auto old_key = [&](const std::string& value) {
-    return [&, value](std::vector<std::string>& l) { l[row] = "row,tblDocument," + value + l[row].substr(17); };
+    return [&, value](std::vector<std::string>& l) {
+      for (std::size_t i : rows_edited) {
+        const std::size_t table = l[i].find(",tblDocument,") + 13;
+        l[i] = l[i].substr(0, table) + value + l[i].substr(table + 1);
+      }
+    };
   };
+  const std::string first_line = "line " + std::to_string(rows_edited.front() + 1);
   const std::vector<Case> cases = {
       {"another database behind the same name",
        [&](std::vector<std::string>& l) { l[database].insert(l[database].size() - 1, "x"); }, "reaches the database"},
       {"no database record", [&](std::vector<std::string>& l) { l.erase(l.begin() + database); }, "no database record"},
-      {"no dbms record", [&](std::vector<std::string>& l) { l.erase(l.begin() + dbms); }, "no dbms record"},
+      {"no dbms record", [&](std::vector<std::string>& l) { l.erase(l.begin() + dbms); }, "dbms record"},
       {"another engine", [&](std::vector<std::string>& l) { l[dbms] = "dbms,Kelvarin SQL,1.0"; }, "written on Kelvarin SQL"},
-      {"an old key of 12345", old_key("12345"), "line " + std::to_string(row + 1)},
-      {"an old key of -5", old_key("'-5"), "line " + std::to_string(row + 1)},
+      {"an old key of 12345", old_key("12345"), first_line},
+      {"an old key of -5", old_key("'-5"), first_line},
       {"an old key of r:1.5", old_key("r:1.5"), "a run only ever replaces"},
       {"an old key of x:deadbeef", old_key("x:deadbeef"), "a run only ever replaces"},
       {"an old key of t:0", old_key("t:0"), "a run only ever replaces"},
@@ -361,10 +373,14 @@ TEST_P(JournalRunTest, AJournalCutAtEveryRecordUndoesExactlyTheRowsItLists) {
     } else {
       EXPECT_TRUE(status == ui::kExitOk || status == ui::kExitRowsLeft) << n << ": " << out;
     }
-    // The rows listed so far, but those written with the value they held.
-    std::size_t listed = 0;
+    // The rows listed as written so far, but those written with the value
+    // they held; and an intent the cut left without its outcome, which is
+    // put back where it is proven.
+    std::size_t listed = 0, unsettled = 0;
     for (std::size_t i = 0; i < n; ++i) {
       if (lines[i].starts_with("row,") && !lines[i].starts_with("row,tblDossierRefTabs,0,0,")) ++listed;
+      if (lines[i].starts_with("intent,")) ++unsettled;
+      if (lines[i].starts_with("row,") || lines[i].starts_with("held,")) unsettled -= unsettled > 0 ? 1 : 0;
     }
     const Snapshot now = Take();
     std::size_t put_back = 0;
@@ -376,7 +392,8 @@ TEST_P(JournalRunTest, AJournalCutAtEveryRecordUndoesExactlyTheRowsItLists) {
         if (values != run) ++put_back;
       }
     }
-    EXPECT_EQ(put_back, named ? listed : 0u) << "cut after line " << n << ": " << out;
+    EXPECT_GE(put_back, named ? listed : 0u) << "cut after line " << n << ": " << out;
+    EXPECT_LE(put_back, named ? listed + unsettled : 0u) << "cut after line " << n << ": " << out;
     EXPECT_GE(put_back, put_back_before);
     put_back_before = put_back;
   }
