@@ -223,7 +223,12 @@ TEST_P(JournalRunTest, RunJournalsEveryChangedRowAndUndoPutsThemBack) {
   EXPECT_EQ(journal.database, other_.Database());
   std::map<std::string, std::string> named(journal.database.begin(), journal.database.end());
   if (GetParam().name == "sqlite") {
+#ifdef _WIN32
+    // Under wine the driver is the Linux one: its path is a Linux path.
+    EXPECT_TRUE(named["file"].starts_with("/") || fs::path(named["file"]).is_absolute()) << named["file"];
+#else
     EXPECT_TRUE(fs::path(named["file"]).is_absolute() && fs::exists(named["file"])) << named["file"];
+#endif
   } else {
     const char* current = GetParam().name == "postgresql" ? "SELECT current_database()" : "SELECT DATABASE()";
     EXPECT_EQ(named["database"], kri_test::QueryValue(other_, current).value_or("?"));
