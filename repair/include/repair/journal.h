@@ -25,7 +25,9 @@
 //
 // The identity is the table's key ("key": primary key, SQLite rowid,
 // PostgreSQL ctid) or, where the table has none, every selected value
-// ("values"). A value is written as: null (SQL null), an integer in digits,
+// ("values"); with a rowid, a ctid or values, its last column is what proves
+// the row (Recordset::IdentityProvesRow: "xmin", "row digest"). A value is
+// written as: null (SQL null), an integer in digits,
 // r:NUMBER (approximate, 17 digits), t:TEXT, x:HEX (bytes). So that no
 // spreadsheet takes a field for a formula, a field that starts with = + - @
 // or ' (or a tab or CR) gets a ' put before it; a reader takes one leading '
