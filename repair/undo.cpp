@@ -8,6 +8,17 @@ std::string Describe(const odbc::Connection::DatabaseIdentity& database) {
   return text.empty() ? std::string("(nothing)") : text;
 }
 
+// A key column that keeps text or exact decimals (its new key, as the run
+// read it back, is a text) holds its 0 as a text: "0", or "0." and zeros.
+bool SpellsZero(const odbc::Value& value) {
+  if (!value.IsText()) return false;
+  const std::string& text = value.AsText();
+  if (text.empty() || text[0] != '0') return false;
+  if (text.size() == 1) return true;
+  if (text[1] != '.' || text.size() == 2) return false;
+  return text.find_first_not_of('0', 2) == std::string::npos;
+}
+
 [[noreturn]] void Refuse(const std::string& why) {
   throw JournalError("The journal cannot be undone" + why + " Nothing was changed in the database.");
 }
@@ -163,7 +174,9 @@ std::vector<std::pair<const IndexDefinition*, const JournalContents::Table*>> Ch
     for (const JournalContents::Row& row : table.rows) {
       if (row.state == JournalContents::Row::State::kAlreadyHeld) continue;  // never written back
       // An undo's old key goes back only where the source holds it (JudgeUndoRows).
-      const bool replaceable = row.old_key.IsNull() || (row.old_key.IsInteger() && (repairs_again || row.old_key.AsInteger() == 0));
+      const bool replaceable = row.old_key.IsNull() ||
+                               (row.old_key.IsInteger() && (repairs_again || row.old_key.AsInteger() == 0)) ||
+                               (!repairs_again && row.new_key.IsText() && SpellsZero(row.old_key));
       if (!replaceable) {
         const std::string text = JournalValueText(row.old_key);
         std::string shown;  // control characters (a NUL) spelt out, and not all of a long one

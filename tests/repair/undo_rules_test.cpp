@@ -146,7 +146,8 @@ TEST(UndoRulesTest, IdentityKeysOfSeveralValuesNeverCoincide) {
   EXPECT_NE(UndoIdentityKey({kNull}), UndoIdentityKey({Value::FromText("null")}));
 }
 
-JournalContents JournalWithOldKey(const Value& old_key, const std::string& action = "run") {
+JournalContents JournalWithOldKey(const Value& old_key, const std::string& action = "run",
+                                  const Value& new_key = Value(1)) {
   JournalContents journal;
   journal.action = action;
   JournalContents::Table table;
@@ -161,6 +162,7 @@ JournalContents JournalWithOldKey(const Value& old_key, const std::string& actio
   JournalContents::Row row = first;
   row.line = 12;
   row.old_key = old_key;
+  row.new_key = new_key;
   table.rows = {first, row};
   journal.tables.push_back(table);
   return journal;
@@ -190,6 +192,15 @@ TEST(UndoRulesTest, AnOldKeyNoRunCanHaveReplacedRefusesTheJournal) {
       EXPECT_LT(what.size(), 1000u) << name << ": the value is not repeated whole";
     }
   }
+  // Read as the key column's own type: a column that keeps text (its new key a text) holds its 0 as a text.
+  for (const char* zero : {"0", "0.00"}) {
+    EXPECT_EQ(CheckUndoJournal(JournalWithOldKey(Value::FromText(zero), "run", Value::FromText("5"))).size(), 1u) << zero;
+  }
+  for (const char* other : {"00", "-0", "0.", "0.01", " 0", "0e0", ""}) {
+    EXPECT_THROW(CheckUndoJournal(JournalWithOldKey(Value::FromText(other), "run", Value::FromText("5"))), JournalError)
+        << other;
+  }
+  EXPECT_THROW(CheckUndoJournal(JournalWithOldKey(Value::FromText("0"), "run", kNull)), JournalError);
   EXPECT_EQ(CheckUndoJournal(JournalWithOldKey(Value(0))).size(), 1u);
   EXPECT_EQ(CheckUndoJournal(JournalWithOldKey(kNull)).size(), 1u);
   // An undo's journal gives back keys a repair wrote: integers, never anything else.

@@ -8,9 +8,12 @@
 // another database. Before anything is written:
 //   - its tables and key columns must be those of the fixed index list, each
 //     table once (CheckUndoJournal);
-//   - every old key must be one a run can have replaced: 0 or null, an
-//     integer 0 and nothing else (no text, real or bytes ever goes into a
-//     key); one that is not refuses the whole journal, with its line. An
+//   - every old key must be one a run can have replaced: 0 or null, read as
+//     the key column's own type: an integer 0, or where the column keeps
+//     text or exact decimals (the run read its new key back as a text) the
+//     text "0" or "0.00"; nothing else (no other text, no real, no bytes
+//     ever goes into a key); one that is not refuses the whole journal,
+//     with its line. An
 //     undo's own journal, undone, repairs again: its old keys are integers
 //     or null, and each is put back only where it is the value the row's
 //     source column holds now, which a repair would write;

@@ -492,6 +492,21 @@ TEST_P(JournalRunTest, RowsAlikeInEveryColumnAreCountedEachAndLeftWhereAnotherJo
   (void)before;
 }
 
+// Key columns of exact decimals, which the layer reads as text where the
+// driver gives them so: the journal's old keys are the column's own 0, and
+// --undo puts them back.
+TEST_P(JournalRunTest, UndoPutsBackTheZeroOfAKeyColumnOfDecimals) {
+  kri_test::CreateIndexTables(other_, "DECIMAL(12,0)", ", Seq INTEGER NOT NULL");
+  Execute(other_, "INSERT INTO tblDocument (Id, DocId, Seq) VALUES (1, 0, 1), (2, 0, 2), (3, 3, 3)");
+  const Snapshot before = Take();
+  std::string text;
+  ASSERT_EQ(Run(&text), ui::kExitOk) << text;
+  ASSERT_NE(Take(), before);
+  std::string out;
+  EXPECT_EQ(Undo(OnlyJournal("run-"), false, &out), ui::kExitOk) << out;
+  EXPECT_EQ(Take(), before) << out;
+}
+
 // The fifth table fails on its third row: the journal ends with the report,
 // and lists the rows saved before it.
 TEST_P(JournalRunTest, AFailureInTheFifthTableEndsTheJournalWithTheReport) {
