@@ -5,6 +5,7 @@
 
 #include "detail/connection_impl.h"
 #include "detail/connection_string.h"
+#include "detail/database_identity.h"
 #include "detail/driver_probe.h"
 #include "detail/read_transaction.h"
 #include "detail/text_transfer.h"
@@ -169,6 +170,12 @@ Connection::DriverInfo Connection::Driver() const {
   if (!IsOpen()) detail::ThrowOwn({"Driver of the connection", "", "", ""}, "the connection is not open");
   const detail::DriverProfile& d = impl_->state.driver;
   return {d.driver_name, d.driver_version, d.dbms_name, d.dbms_version};
+}
+
+const Connection::DatabaseIdentity& Connection::Database() {
+  if (!IsOpen()) detail::ThrowOwn({"Identity of the database", "", "", ""}, "the connection is not open");
+  if (!impl_->database) impl_->database = detail::FindDatabaseIdentity(impl_->state);
+  return *impl_->database;
 }
 
 void Connection::Open(std::string_view connection_string, std::string_view user_id, std::string_view password,

@@ -1,6 +1,8 @@
 #include "odbc/recordset.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <set>
@@ -57,6 +59,44 @@ constexpr std::size_t kChunkRows = 10000;
 // Rows fetched at a time where the driver takes a block of them: fewer
 // calls through the driver manager, for 16 bytes a row of each column.
 constexpr std::size_t kBlockRows = 256;
+
+// The identity column of a row's digest.
+constexpr const char* kDigestName = "row digest";
+
+// 64-bit FNV-1a of text, in 16 hex digits.
+std::string Digest(const std::string& text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) hex[static_cast<std::size_t>(i)] = kDigits[hash & 15];
+  return hex;
+}
+
+// A value's kind and contents, its length before it: no two lists of values
+// spell alike.
+void AppendExact(std::string& out, const odbc::Value& value) {
+  std::string text;
+  char kind = 'n';
+  if (value.IsInteger()) {
+    kind = 'i', text = std::to_string(value.AsInteger());
+  } else if (value.IsReal()) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value.AsReal());
+    kind = 'r', text = buffer;
+  } else if (value.IsText()) {
+    kind = 't', text = value.AsText();
+  } else if (value.IsBinary()) {
+    kind = 'x', text = value.AsBytes();
+  }
+  out += kind;
+  out += std::to_string(text.size());
+  out += ':';
+  out += text;
+}
 
 }  // namespace
 
@@ -266,6 +306,8 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
       state->identity_names.emplace_back(detail::WithoutEnclosingQuotes(name));
     }
   }
+  if (state->identity.proof == detail::RowIdentity::Proof::kVersion) state->identity_names.emplace_back("xmin");
+  if (state->identity.proof == detail::RowIdentity::Proof::kDigest) state->identity_names.emplace_back(kDigestName);
   state->pending.assign(visible, std::nullopt);
   state->writer.emplace(connection, state->statement, state->identity);
   state->update_context = state->ContextFor("Update of the current row");
@@ -392,8 +434,20 @@ odbc::Value Recordset::IdentityValue(std::size_t k) const {
   if (state.row >= state.store.row_count() || k >= state.identity_names.size()) {
     detail::ThrowOwn(state.ContextFor("IdentityValue of the record set"), "there is no such row or identity column");
   }
-  const bool values = state.identity.kind == detail::RowIdentity::Kind::kAllValues;
-  return state.store.Get(state.row, values ? k : state.identity.result_columns[k]);
+  const auto& identity = state.identity;
+  const bool values = identity.kind == detail::RowIdentity::Kind::kAllValues;
+  const std::size_t located = values ? state.statement.columns.size() : identity.result_columns.size();
+  if (k < located) return state.store.Get(state.row, values ? k : identity.result_columns[k]);
+  if (identity.proof == detail::RowIdentity::Proof::kVersion) return state.store.Get(state.row, identity.proof_column);
+  // The digest: every selected value as it is now, then the other columns' text as read.
+  std::string all;
+  for (std::size_t i = 0; i < state.statement.columns.size(); ++i) AppendExact(all, state.store.Get(state.row, i));
+  if (identity.has_proof_column) AppendExact(all, state.store.Get(state.row, identity.proof_column));
+  return odbc::Value::FromText(Digest(all));
+}
+
+bool Recordset::IdentityProvesRow() const {
+  return OpenState("IdentityProvesRow of the record set").identity.proof != detail::RowIdentity::Proof::kNone;
 }
 
 void Recordset::CancelUpdate() { OpenState("CancelUpdate of the record set").DiscardPending(); }

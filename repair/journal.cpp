@@ -331,6 +331,21 @@ void Journal::Connected(const odbc::Connection::DriverInfo& driver) {
   Flush();
 }
 
+void Journal::Connected(const odbc::Connection::DriverInfo& driver,
+                        const odbc::Connection::DatabaseIdentity& database) {
+  Line({"driver", driver.driver_name, driver.driver_version});
+  Line({"dbms", driver.dbms_name, driver.dbms_version});
+  if (!ended_ && !broken_) {
+    AddField("database");
+    for (const auto& [name, value] : database) {
+      AddField(name);
+      AddField(value);
+    }
+    EndLine();
+  }
+  Flush();
+}
+
 void Journal::BeginTable(const IndexDefinition& index, const std::string& selection, const odbc::Recordset& records) {
   if (ended_ || broken_) return;
   table_ = std::string(index.TableName);

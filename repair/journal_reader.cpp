@@ -109,6 +109,11 @@ JournalContents ReadJournal(const std::string& path) {
       contents.data_source = f[1];
     } else if (kind == "dbms" && f.size() >= 2) {
       contents.dbms_name = f[1];
+    } else if (kind == "database") {
+      if (contents.has_database) fail("is a second database record");
+      if (f.size() % 2 != 1) fail("is no database record: its fields do not come in pairs of a name and a value");
+      contents.has_database = true;
+      for (std::size_t k = 1; k + 1 < f.size(); k += 2) contents.database.emplace_back(f[k], f[k + 1]);
     } else if (kind == "table") {
       if (f.size() < 7 || (f[5] != "values" && f[5] != "key")) fail("is no table record");
       JournalContents::Table t;

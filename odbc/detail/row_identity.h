@@ -22,6 +22,23 @@ struct RowIdentity {
     kAllValues,   // no identity: the selected values themselves, one row at a time
   };
   Kind kind = Kind::kAllValues;
+  // What proves that a row found by this identity is the row it was when
+  // read (and as written), where the identity alone cannot: a locator
+  // another row may take after the table is rewritten, or values other rows
+  // may hold.
+  enum class Proof {
+    kNone,     // nothing: a bare row id on an engine the layer knows no way for
+    kKey,      // the identity is the table's key: it proves the row by itself
+    kVersion,  // PostgreSQL: the tuple's xmin, the transaction that wrote it
+    kDigest,   // every column of the row: the selected ones, and the others in one text
+  };
+  Proof proof = Proof::kNone;
+  // kVersion and kDigest: the added column that holds the version or the
+  // other columns' text (its index in the result set), and how a WHERE
+  // names it; without one (kDigest of a table with no other column), none.
+  bool has_proof_column = false;
+  std::size_t proof_column = 0;
+  std::string proof_where;
   // Columns to add to the select list, as SQL text.
   std::vector<std::string> added_columns;
   // For each identity column: its index in the result set and how a WHERE

@@ -134,9 +134,11 @@ SQLLEN ExecuteCounting(const Handle& statement, const Context& context) {
   return rows;
 }
 
-// Runs a prepared UPDATE ... RETURNING of one column; returns the number of
-// rows it changed, and the last one's returned value in *returned.
-SQLLEN ExecuteReturning(const Handle& statement, bool wide, std::string* returned, const Context& context) {
+// Runs a prepared UPDATE ... RETURNING of one column (two, with second);
+// returns the number of rows it changed, and the last one's returned values
+// in *returned (and *second).
+SQLLEN ExecuteReturning(const Handle& statement, bool wide, std::string* returned, std::string* second,
+                        const Context& context) {
   SQLRETURN rc = SQLExecute(statement.get());
   if (rc == SQL_NO_DATA) return 0;
   Check(rc, statement, context);
@@ -146,6 +148,7 @@ SQLLEN ExecuteReturning(const Handle& statement, bool wide, std::string* returne
     if (rc == SQL_NO_DATA) break;
     Check(rc, statement, context);
     FetchText(statement, 1, wide, returned, context);
+    if (second) FetchText(statement, 2, wide, second, context);
     ++rows;
   }
   Check(SQLFreeStmt(statement.get(), SQL_CLOSE), statement, context);
@@ -223,6 +226,12 @@ RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<s
     where += statement_.columns[i] + (null ? " IS NULL" : " = ?");
     if (!null) ++parameters;
   }
+  // The row's version or its other columns, as read: a row that is no
+  // longer the row read is not written.
+  if (identity_.has_proof_column) {
+    where += " AND " + identity_.proof_where + " = ?";
+    ++parameters;
+  }
   text += " WHERE " + where;
   // A key or a row id matches one row at most. Without one, the values read
   // make the row unique; where the engine takes it, LIMIT 1 makes sure that
@@ -236,7 +245,10 @@ RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<s
   }
   // A ctid changes with the write: the row tells its new one, so that the
   // row can be found again as written.
-  if (identity_.kind == RowIdentity::Kind::kTupleId) text += " RETURNING " + identity_.where_names[0];
+  if (identity_.kind == RowIdentity::Kind::kTupleId) {
+    text += " RETURNING " + identity_.where_names[0];
+    if (identity_.proof == RowIdentity::Proof::kVersion) text += "," + identity_.proof_where;
+  }
 
   Context c = WithStatement(context, text);
   Prepared prepared{NewStatement(connection_, c), text, std::vector<Parameter>(parameters), c, {}};
@@ -262,9 +274,13 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
   for (std::size_t i = 0; i < visible; ++i) {
     if (!IsIdentityColumn(i) && !store.IsNull(row, i)) fill.Add(store.Get(row, i), store.description(i));
   }
+  if (identity_.has_proof_column) {
+    fill.Add(store.Get(row, identity_.proof_column), store.description(identity_.proof_column));
+  }
   SQLLEN rows = 0;
   if (identity_.kind == RowIdentity::Kind::kTupleId) {
-    rows = ExecuteReturning(prepared.statement, connection_.driver.wide_text, &returned_, c);
+    rows = ExecuteReturning(prepared.statement, connection_.driver.wide_text, &returned_,
+                            identity_.proof == RowIdentity::Proof::kVersion ? &returned_version_ : nullptr, c);
   } else {
     rows = ExecuteCounting(prepared.statement, c);
   }
@@ -303,6 +319,9 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
   }
   if (identity_.kind == RowIdentity::Kind::kTupleId && rows == 1) {
     store.Set(row, identity_.result_columns[0], Value::FromText(returned_));
+    if (identity_.proof == RowIdentity::Proof::kVersion) {
+      store.Set(row, identity_.proof_column, Value::FromText(returned_version_));
+    }
   }
 }
 

@@ -97,6 +97,7 @@ class RowWriter {
   // For each selected column, whether it is one of the identity's.
   std::vector<bool> identity_column_;
   std::string returned_;  // the row id an UPDATE ... RETURNING gave back
+  std::string returned_version_;  // and the row's version (PostgreSQL's xmin)
 };
 
 }  // namespace odbc::detail

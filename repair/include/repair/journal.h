@@ -16,6 +16,7 @@
 //   values,...                                how values are written (below)
 //   driver,NAME,VERSION                       once connected
 //   dbms,NAME,VERSION
+//   database,FIELD,VALUE,...                  what tells the database apart from any other (below)
 //   table,TABLE,KEY COLUMN,ROWS SELECTED,SELECTION,values|key,IDENTITY COLUMN...
 //   row,TABLE,OLD KEY,NEW KEY,IDENTITY VALUE...   a row written: its identity as it finds the row after the write
 //   left,TABLE,WHY,KEY NOW,KEY,IDENTITY VALUE...  (undo) a row left alone, and why
@@ -24,11 +25,20 @@
 //
 // The identity is the table's key ("key": primary key, SQLite rowid,
 // PostgreSQL ctid) or, where the table has none, every selected value
-// ("values"). A value is written as: null (SQL null), an integer in digits,
+// ("values"); with a rowid, a ctid or values, its last column is what proves
+// the row (Recordset::IdentityProvesRow: "xmin", "row digest"). A value is
+// written as: null (SQL null), an integer in digits,
 // r:NUMBER (approximate, 17 digits), t:TEXT, x:HEX (bytes). So that no
 // spreadsheet takes a field for a formula, a field that starts with = + - @
 // or ' (or a tab or CR) gets a ' put before it; a reader takes one leading '
 // away from every field.
+//
+// The database record names the database itself, not the data source,
+// whose name may reach another database tomorrow: pairs of a field's name
+// and its value, as odbc::Connection::Database() gives them (SQLite: its
+// file; PostgreSQL: the server's system identifier, the database and its
+// oid; MariaDB: the server and the database). An undo refuses a journal
+// whose database record is not that of the database it reaches.
 //
 // The writer buffers and writes out by the clock (at most every
 // kFlushInterval), at the end of each table, and at the end record. A write
@@ -80,6 +90,8 @@ class Journal {
   bool ended() const { return ended_; }
 
   void Connected(const odbc::Connection::DriverInfo& driver);
+  // The same, and the database record.
+  void Connected(const odbc::Connection::DriverInfo& driver, const odbc::Connection::DatabaseIdentity& database);
   // A table's selection, once opened, with the identity its rows are told apart by.
   void BeginTable(const IndexDefinition& index, const std::string& selection, const odbc::Recordset& records);
   // The current row of records, just written: its key was old_key and is new_key.
@@ -116,6 +128,10 @@ class Journal {
 // A journal read back, for an undo.
 struct JournalContents {
   struct Row {
+    // Written: its UPDATE done; intended: recorded before its UPDATE, with
+    // no word after (the run was stopped around it); already held: the run
+    // found it holding its value and wrote nothing.
+    enum class State { kWritten, kIntended, kAlreadyHeld } state = State::kWritten;
     int line = 0;
     odbc::Value old_key, new_key;
     std::vector<odbc::Value> identity;
@@ -127,6 +143,8 @@ struct JournalContents {
     std::vector<Row> rows;
   };
   std::string time, action, data_source, dbms_name;
+  bool has_database = false;                // has its database record
+  odbc::Connection::DatabaseIdentity database;  // and what it says
   std::vector<Table> tables;  // in the order the run met them
   bool complete = false;      // has its end record
   std::string outcome;        // the end record's outcome, where complete
