@@ -63,23 +63,6 @@ namespace {
 
 // --- CPU time of another process, from /proc -----------------------------------------------------------------------
 
-// Time on a CPU of every live thread of pid (the first field of each
-// /proc/PID/task/TID/schedstat, in ns); -1 when the process is gone.
-long long ProcessCpuNs(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = opendir(tasks.c_str());
-  if (dir == nullptr) return -1;
-  long long sum = 0;
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
-    long long ns = 0;
-    if (in >> ns) sum += ns;
-  }
-  closedir(dir);
-  return sum;
-}
-
 // The same from /proc/PID/stat (user + system, clock ticks, threads that
 // ended included), in ns.
 long long ProcessStatCpuNs(pid_t pid) {
@@ -174,7 +157,7 @@ struct CpuMark {
 };
 
 CpuMark ReadCpu(pid_t process, pid_t server) {
-  return {ProcessCpuNs(process), ProcessStatCpuNs(process), ProcessCpuNs(server)};
+  return {bench::ProcessCpuNs(process), ProcessStatCpuNs(process), bench::ProcessCpuNs(server)};
 }
 
 // With KRI_BENCH_PERF=DIR, perf samples each wine process over its timed
