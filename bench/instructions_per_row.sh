@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Instructions a row: the program as it ships (its window, clicked once) and the same program with --run (no window),
-# cachegrind, at N and 3N broken keys in tblDocument (SQLite, WAL; the other ten tables there and empty). What a run
-# of 3N rows costs beyond a run of N, over the 2N rows added, is what a row costs, without the fixed part (start,
-# connect, window). Unlike wall and CPU time on a shared machine, the count hardly moves between runs (the
-# window's repaints and keep-alives, which follow the clock, move it by a few hundred a row).
+# against program_bench's bare loop, each run whole under valgrind's cachegrind, at N and 3N broken keys in
+# tblDocument (SQLite, WAL; the other ten tables there and empty). What a run of 3N rows costs beyond a run of N, over
+# the 2N rows added, is what a row costs, without the fixed part (start, connect, window). Unlike wall and CPU time on
+# a shared machine, the count hardly moves between runs (the window's repaints and keep-alives, which follow the
+# clock, move it by a few hundred a row: under valgrind a row takes some 50 times as long, so they weigh that much
+# more than in a run at full speed).
 #
 #   bash bench/instructions_per_row.sh [BUILD_DIR [N]]     (default build, 20000)
 #

@@ -28,7 +28,13 @@
 // (goal <= 1.02x): what the window itself costs. Every run must leave every
 // key repaired.
 //
-//   program_bench [--rows 10000,100000,1000000] [--engines sqlite,postgresql,mariadb] [--rounds 5] [--journal-cost]
+//   program_bench [--rows 10000,100000,1000000] [--engines sqlite,postgresql,mariadb] [--rounds 5]
+//                 [--journal-cost | --threaded-run]
+//
+// With --threaded-run (last), each round also runs the program with --run
+// with one more thread in it that only sleeps (bench/probe/idle_thread.cpp,
+// LD_PRELOAD), and prints it against --run: what being multi-threaded costs
+// a run, as the window's process is (Qt starts threads of its own).
 //
 // With --journal-cost (last), the window is set against the same program
 // without its journal (KRI_BENCH_WITHOUT_JOURNAL=1) instead: what the journal
@@ -170,8 +176,9 @@ Run RunProgram(const Setup& setup, long rows, bool journal = true) {
 
 // The program with --run, timed from outside by the lines of its standard
 // error (see the top of this file).
-Run RunUnattended(const Setup& setup, long rows) {
+Run RunUnattended(const Setup& setup, long rows, bool idle_thread = false) {
   std::vector<std::string> env = bench::QtChildEnvironment(setup.display, setup.folder);
+  if (idle_thread) env.push_back(std::string("LD_PRELOAD=") + KRI_IDLE_THREAD_LIBRARY);
   std::error_code ignored;
   std::filesystem::remove_all(setup.folder + "/state/kelvarin-repair-indexes", ignored);
   env.push_back("ODBCINI=" + setup.ini);
@@ -228,23 +235,26 @@ struct Result {
   double program_growth_kb = 0, bare_growth_kb = 0;  // medians
   // --run (not with journal_cost): its times, and the window's against them.
   bench::Spread run, run_cpu, run_bytes, run_ratio, run_cpu_ratio, window_run_ratio, window_run_cpu_ratio;
+  // --run with one more thread (threaded_run only): its times against --run's.
+  bench::Spread threaded, threaded_ratio, threaded_cpu_ratio;
 };
 
 // With journal_cost, the other side is the program without its journal in
 // place of the bare loop, and --run is left out.
 Result Measure(odbc::Connection& connection, const Engine& engine, const Setup& setup, long rows, int rounds,
-               bool journal_cost) {
+               bool journal_cost, bool threaded_run) {
   kri_test::CreateIndexTables(connection);
   char fill[256];
   std::snprintf(fill, sizeof fill, engine.fill.c_str(), rows);
   kri_test::Execute(connection, fill);
-  enum Side { kWindow, kOther, kRunSide };
-  const int sides = journal_cost ? 2 : 3;
+  enum Side { kWindow, kOther, kRunSide, kThreadedRun };
+  const int sides = journal_cost ? 2 : threaded_run ? 4 : 3;
   std::vector<double> program, bare, ratio, program_bytes, bare_bytes, program_growth, bare_growth;
   std::vector<double> program_cpu, bare_cpu, cpu_ratio;
   std::vector<double> run, run_cpu, run_bytes, run_ratio, run_cpu_ratio, window_run_ratio, window_run_cpu_ratio;
+  std::vector<double> threaded, threaded_ratio, threaded_cpu_ratio;
   for (int round = 0; round < rounds; ++round) {
-    Run measured[3];
+    Run measured[4];
     for (int i = 0; i < sides; ++i) {
       const int side = (round + i) % sides;
       Rebreak(connection, engine);
@@ -255,6 +265,9 @@ Result Measure(odbc::Connection& connection, const Engine& engine, const Setup& 
       } else if (side == kRunSide) {
         measured[side] = RunUnattended(setup, rows);
         name = "the program with --run";
+      } else if (side == kThreadedRun) {
+        measured[side] = RunUnattended(setup, rows, true);
+        name = "the program with --run and one more thread";
       } else if (journal_cost) {
         measured[side] = RunProgram(setup, rows, false);
         name = "the program without journal";
@@ -285,6 +298,13 @@ Result Measure(odbc::Connection& connection, const Engine& engine, const Setup& 
       window_run_ratio.push_back(p.seconds / r.seconds);
       window_run_cpu_ratio.push_back(p.cpu_seconds / r.cpu_seconds);
     }
+    if (threaded_run) {
+      const Run& t = measured[kThreadedRun];
+      const Run& r = measured[kRunSide];
+      threaded.push_back(t.seconds);
+      threaded_ratio.push_back(t.seconds / r.seconds);
+      threaded_cpu_ratio.push_back(t.cpu_seconds / r.cpu_seconds);
+    }
   }
   Result result;
   result.rows = rows;
@@ -305,10 +325,13 @@ Result Measure(odbc::Connection& connection, const Engine& engine, const Setup& 
   result.run_cpu_ratio = bench::SpreadOf(run_cpu_ratio);
   result.window_run_ratio = bench::SpreadOf(window_run_ratio);
   result.window_run_cpu_ratio = bench::SpreadOf(window_run_cpu_ratio);
+  result.threaded = bench::SpreadOf(threaded);
+  result.threaded_ratio = bench::SpreadOf(threaded_ratio);
+  result.threaded_cpu_ratio = bench::SpreadOf(threaded_cpu_ratio);
   return result;
 }
 
-void Print(const Engine& engine, const Result& r, bool journal_cost) {
+void Print(const Engine& engine, const Result& r, bool journal_cost, bool threaded_run) {
   const double n = static_cast<double>(r.rows);
   std::printf(journal_cost ? "%-15s %8ld  window %8.3f s (%.3f-%.3f)  without journal %8.3f s (%.3f-%.3f)  ratio %.3fx (rounds %.3f-%.3f; goal <= 1.03x)\n"
                            : "%-15s %8ld  window %8.3f s (%.3f-%.3f)  bare %8.3f s (%.3f-%.3f)  ratio %.3fx (rounds %.3f-%.3f; goal <= 1.05x)\n",
@@ -325,6 +348,13 @@ void Print(const Engine& engine, const Result& r, bool journal_cost) {
     std::printf("%-15s %8s  window / --run: wall %.3fx (rounds %.3f-%.3f), cpu %.3fx (rounds %.3f-%.3f; goal <= 1.02x)\n",
                 "", "", r.window_run_ratio.median, r.window_run_ratio.low, r.window_run_ratio.high,
                 r.window_run_cpu_ratio.median, r.window_run_cpu_ratio.low, r.window_run_cpu_ratio.high);
+  }
+  if (threaded_run) {
+    std::printf("%-15s %8s  --run with one more thread %8.3f s (%.3f-%.3f);  against --run: wall %.3fx (rounds "
+                "%.3f-%.3f), cpu %.3fx (rounds %.3f-%.3f)\n",
+                "", "", r.threaded.median, r.threaded.low, r.threaded.high, r.threaded_ratio.median,
+                r.threaded_ratio.low, r.threaded_ratio.high, r.threaded_cpu_ratio.median, r.threaded_cpu_ratio.low,
+                r.threaded_cpu_ratio.high);
   }
   std::printf("%-15s %8s  per row: window %6.2f us (cpu %5.2f), bare %6.2f us (cpu %5.2f);  peak RSS growth per row: "
               "window %7.1f B (%.1f-%.1f), bare %7.1f B (%.1f-%.1f) (goal <= 40 B/row)\n",
@@ -352,8 +382,12 @@ int main(int argc, char** argv) {
   std::string rows_list, engines_list = "sqlite,postgresql,mariadb";
   int rounds = 5;
   bool journal_cost = false;
+  bool threaded_run = false;
   if (argc >= 2 && !std::strcmp(argv[argc - 1], "--journal-cost")) {
     journal_cost = true;
+    --argc;
+  } else if (argc >= 2 && !std::strcmp(argv[argc - 1], "--threaded-run")) {
+    threaded_run = true;
     --argc;
   }
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -365,7 +399,7 @@ int main(int argc, char** argv) {
   if (rounds < 1 || servers_ini == nullptr || (argc - 1) % 2 != 0) {
     std::fprintf(stderr,
                  "usage: program_bench [--rows 10000,100000,1000000] [--engines sqlite,sqlite-stepapi0,postgresql,mariadb]"
-                 " [--rounds 5] [--journal-cost], with the env of scripts/servers.sh sourced\n");
+                 " [--rounds 5] [--journal-cost | --threaded-run], with the env of scripts/servers.sh sourced\n");
     return 2;
   }
   const std::string servers_ini_path = servers_ini;
@@ -409,8 +443,8 @@ int main(int argc, char** argv) {
       std::vector<Result> results;
       for (long rows : sizes) {
         if (rows < 1) bench::Fail("--rows takes positive numbers");
-        results.push_back(Measure(connection, engine, setup, rows, rounds, journal_cost));
-        Print(engine, results.back(), journal_cost);
+        results.push_back(Measure(connection, engine, setup, rows, rounds, journal_cost, threaded_run));
+        Print(engine, results.back(), journal_cost, threaded_run);
       }
       if (results.size() >= 2) PrintSlope(engine, results[results.size() - 2], results.back());
       for (const IndexDefinition& index : IndexList) kri_test::DropTable(connection, std::string(index.TableName));
