@@ -41,8 +41,8 @@ int RaisedExceptions() { return std::fetestexcept(kSignalledExceptions); }
 void ClearExceptions() { std::feclearexcept(kSignalledExceptions); }
 #endif
 
-// 2^24: from here on not every integer is a float.
-constexpr float kExactBelow = 16777216.0f;
+// 2^24, where the position saturates.
+constexpr float kUncheckedBelow = 16777216.0f;
 
 // position + 1 in single precision, as the floating-point unit signals it.
 [[gnu::noinline]] float CheckedSum(float read) {
@@ -119,10 +119,12 @@ void RepairWindow::SetProgressRange(std::int32_t n) {
 void RepairWindow::AdvanceProgress() {
   FloatProgressBar& bar = Bar();
   const float position = bar.Value();
-  // Below 2^24 in magnitude, adding 1 is exact in every rounding mode and
-  // signals nothing: no flags to look at. Everything else (the saturated
-  // 2^24 and beyond, infinities, NaNs) takes the checked addition.
-  const float sum = position >= -kExactBelow && position < kExactBelow ? position + 1.0f : CheckedSum(position);
+  // Below 2^24 in magnitude, adding 1 to a number can neither overflow (in
+  // any rounding mode) nor be invalid nor divide by zero: no flags to look
+  // at. Everything else (the saturated 2^24 and beyond, infinities, NaNs)
+  // takes the checked addition.
+  const bool unchecked = position >= -kUncheckedBelow && position < kUncheckedBelow;
+  const float sum = unchecked ? position + 1.0f : CheckedSum(position);
   bar.SetValue(sum);
   if (--rows_to_clock_read_ == 0) ReadClock();
 }

@@ -81,8 +81,8 @@ class RepairWindow : public ProgressView {
   void SetProgressRange(std::int32_t n) final;
   // Throws std::range_error when the addition signals an invalid operation,
   // a division by zero or an overflow; the position is then not written.
-  // (Adding 1 to a float signals only the first, and only for a signalling
-  // NaN: that is what is checked.)
+  // The flags are looked at only from 2^24 on in magnitude and for
+  // infinities and NaNs: below, adding 1 can signal none of the three.
   void AdvanceProgress() final;
   void PumpEvents() final;
 
