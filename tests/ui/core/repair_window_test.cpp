@@ -386,7 +386,7 @@ TEST_F(RepairWindowTest, TheClockIsReadAboutEveryMillisecondOfRowsAtEveryPace) {
   Script([&](int, ProgressView& v) {
     v.PumpEvents();
     v.SetProgressRange(1000000);
-    // 10 us a row for 1 s: the old rule of a read every 8 rows made 12,500.
+    // 10 us a row for 1 s: about 1,000 reads (a read every 8 rows would be 12,500).
     int reads = clock_reads;
     for (int row = 0; row < 100000; ++row) {
       now += std::chrono::microseconds(10);
