@@ -30,6 +30,7 @@ struct Recordset::State {
   std::size_t row = 0;
   std::vector<std::optional<odbc::Value>> pending;  // one slot per selected column
   bool has_pending = false;
+  bool last_update_held = false;  // the last Update found the row holding its values already
   std::optional<detail::RowWriter> writer;
   detail::Context update_context;  // made once: Update runs for every row
   std::string driver;              // the connection's driver and DBMS, for errors
@@ -334,10 +335,11 @@ std::string Recordset::DescribeCurrentRow() const {
 
 void Recordset::Update() {
   State& state = OpenState("Update of the record set");
+  state.last_update_held = false;
   if (!state.has_pending) return;
   const detail::Context& context = state.update_context;
   try {
-    state.writer->Write(state.row, state.pending, state.store, context);
+    state.last_update_held = !state.writer->Write(state.row, state.pending, state.store, context);
   } catch (const Error& e) {
     throw e.WithRow(DescribeCurrentRow());
   }
@@ -355,6 +357,10 @@ void Recordset::MoveNext() {
 
 const std::vector<std::string>& Recordset::IdentityColumns() const {
   return OpenState("IdentityColumns of the record set").identity_names;
+}
+
+bool Recordset::UpdateFoundValuesHeld() const {
+  return OpenState("UpdateFoundValuesHeld of the record set").last_update_held;
 }
 
 bool Recordset::IdentityIsValues() const {

@@ -8,9 +8,13 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -86,8 +90,26 @@ bool IsOurJournalName(const std::string& name) {
 
 std::string SortKey(const std::string& name) { return name.substr(name.find('-') + 1); }
 
-// Removes the oldest of our journals beyond kept; one that cannot be removed stays.
-void RemoveOldJournals(const fs::path& folder, int kept) {
+// Whether the journal at path lists a row a run wrote or meant to write
+// (an intent or row record). One that cannot be read counts as holding rows:
+// it is kept.
+bool HoldsRows(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return true;
+  std::string tail;  // the end of the chunk before: a record's start may span two
+  char chunk[1 << 14];
+  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+    std::string text = tail + std::string(chunk, static_cast<std::size_t>(file.gcount()));
+    if (text.find("\nintent,") != std::string::npos || text.find("\nrow,") != std::string::npos) return true;
+    tail = text.substr(text.size() - std::min<std::size_t>(text.size(), 8));
+  }
+  return !file.eof();
+}
+
+// Removes the oldest of our journals beyond kept, but never keep_path:
+// first those that list no row, then, only where rows_too, those that do.
+// One that cannot be removed stays.
+void RemoveOldJournals(const fs::path& folder, int kept, const fs::path& keep_path, bool rows_too) {
   std::error_code error;
   std::vector<std::pair<std::string, fs::path>> journals;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
@@ -96,28 +118,77 @@ void RemoveOldJournals(const fs::path& folder, int kept) {
   }
   if (journals.size() <= static_cast<std::size_t>(kept)) return;
   std::sort(journals.begin(), journals.end());
-  for (std::size_t i = 0; i + kept < journals.size(); ++i) fs::remove(journals[i].second, error);
+  std::size_t excess = journals.size() - static_cast<std::size_t>(kept);
+  std::vector<bool> removed(journals.size(), false);
+  for (int pass = 0; pass < (rows_too ? 2 : 1); ++pass) {
+    for (std::size_t i = 0; i < journals.size() && excess > 0; ++i) {
+      const fs::path& path = journals[i].second;
+      if (removed[i] || path.filename() == keep_path.filename()) continue;
+      if (pass == 0 && HoldsRows(path)) continue;
+      if (fs::remove(path, error)) {
+        removed[i] = true;
+        --excess;
+      }
+    }
+  }
 }
 
-std::FILE* CreateFile(const fs::path& path, int* error) {
+// The journal's file, written by the system's own calls: what a write hands
+// over is the system's once it returns, so that a killed program loses none of it.
+class FileSink : public JournalSink {
+ public:
+  explicit FileSink(int fd) : fd_(fd) {}
+  ~FileSink() override {
 #ifdef _WIN32
-  std::FILE* file = _wfopen(path.c_str(), L"wb");
-  *error = errno;
-  return file;
+    _close(fd_);
+#else
+    close(fd_);
+#endif
+  }
+  std::size_t Write(const char* data, std::size_t size, int* error) override {
+    for (;;) {
+#ifdef _WIN32
+      const int n = _write(fd_, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+#else
+      const ssize_t n = write(fd_, data, size);
+#endif
+      if (n > 0) return static_cast<std::size_t>(n);
+      if (n < 0 && errno == EINTR) continue;
+      *error = n < 0 ? errno : ENOSPC;
+      return 0;
+    }
+  }
+  bool Cut(std::uint64_t size, int* error) override {
+#ifdef _WIN32
+    const errno_t failed = _chsize_s(fd_, static_cast<long long>(size));
+    if (failed != 0) *error = failed;
+    return failed == 0 && _lseeki64(fd_, 0, SEEK_END) >= 0;
+#else
+    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+      *error = errno;
+      return false;
+    }
+    return true;  // O_APPEND: the next write goes to the new end
+#endif
+  }
+
+ private:
+  int fd_;
+};
+
+std::unique_ptr<JournalSink> OpenNewJournalFile(const fs::path& path, int* error) {
+#ifdef _WIN32
+  const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_APPEND | _O_NOINHERIT,
+                        _S_IREAD | _S_IWRITE);
 #else
   // Owner only: a journal names rows of the database.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+#endif
   if (fd < 0) {
     *error = errno;
     return nullptr;
   }
-  std::FILE* file = fdopen(fd, "wb");
-  if (!file) {
-    *error = errno;
-    close(fd);
-  }
-  return file;
-#endif
+  return std::make_unique<FileSink>(fd);
 }
 
 void AppendHex(std::string& out, const std::string& bytes) {
@@ -249,18 +320,43 @@ Journal::Journal(const std::string& folder, Action action, const std::string& da
                            std::to_string(ProcessId()) + "-" + std::to_string(++sequence) + ".csv";
   const fs::path file = dir / PathFromUtf8(name);
   path_ = Utf8FromPath(file);
+  folder_ = folder;
   int open_error = 0;
-  file_ = CreateFile(file, &open_error);
-  if (!file_) {
+  sink_ = OpenNewJournalFile(file, &open_error);
+  if (!sink_) {
     throw JournalError("The journal of this run cannot be made: " + path_ + " cannot be created (" +
                        ErrorText(open_error) + "). Nothing was changed in the database. Make the folder " + folder +
                        " writable for this user, and run again.");
   }
-  std::setvbuf(file_, nullptr, _IONBF, 0);  // the journal's own buffer is the only one
-  buffer_.reserve(1 << 16);
+  time_ = time_text;
+  try {
+    Header(action, data_source, user_name, undone_journal);
+  } catch (const JournalError&) {
+    sink_.reset();
+    fs::remove(file, error);
+    throw JournalError("The journal of this run cannot be made: its first records cannot be written to " + path_ +
+                       ". Nothing was changed in the database. Free space on its disk, and run again.");
+  }
+  RemoveOldJournals(dir, kKept, file, false);
+}
 
-  Line({"journal", kProgram, "1"});
-  Line({"time", time_text});
+Journal::Journal(std::unique_ptr<JournalSink> sink, const std::string& name, Action action,
+                 const std::string& data_source, const std::string& user_name, const std::string& undone_journal)
+    : path_(name), sink_(std::move(sink)) {
+  int milliseconds = 0;
+  const std::tm now = UtcNow(&milliseconds);
+  char time_text[64];
+  std::snprintf(time_text, sizeof time_text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", now.tm_year + 1900,
+                now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec, milliseconds);
+  time_ = time_text;
+  Header(action, data_source, user_name, undone_journal);
+}
+
+void Journal::Header(Action action, const std::string& data_source, const std::string& user_name,
+                     const std::string& undone_journal) {
+  buffer_.reserve(1 << 16);
+  Line({"journal", kProgram, "2"});
+  Line({"time", time_});
   const char* action_name = action == Action::kWindow ? "window" : action == Action::kRun ? "run" : "undo";
   if (action == Action::kUndo) {
     Line({"action", action_name, undone_journal});
@@ -272,18 +368,14 @@ Journal::Journal(const std::string& folder, Action action, const std::string& da
   Line({"user", user_name});
   Line({"values", kValuesNote});
   Flush();
-  last_flush_ = std::chrono::steady_clock::now();
-  RemoveOldJournals(dir, kKept);
 }
 
 Journal::~Journal() {
-  if (!file_) return;
   try {
     Flush();
   } catch (const JournalError&) {
     // Reported where a run could still be stopped; here there is no one to tell.
   }
-  std::fclose(file_);
 }
 
 void Journal::AddField(std::string_view field) {
@@ -334,8 +426,8 @@ void Journal::Connected(const odbc::Connection::DriverInfo& driver) {
 void Journal::BeginTable(const IndexDefinition& index, const std::string& selection, const odbc::Recordset& records) {
   if (ended_ || broken_) return;
   table_ = std::string(index.TableName);
-  row_start_ = "row,";
-  AppendCsvField(row_start_, table_);
+  table_field_ = ",";
+  AppendCsvField(table_field_, table_);
   AddField("table");
   AddField(index.TableName);
   AddField(index.KeyColumn);
@@ -347,20 +439,40 @@ void Journal::BeginTable(const IndexDefinition& index, const std::string& select
   FlushIfDue();
 }
 
-void Journal::Row(const odbc::Recordset& records, const odbc::Value& old_key, const odbc::Value& new_key) {
-  if (ended_ || broken_) return;
-  buffer_ += row_start_;
+void Journal::AddRow(std::string_view start, const odbc::Recordset& records, const odbc::Value& old_key,
+                     const odbc::Value& new_key) {
+  buffer_ += start;
+  buffer_ += table_field_;
   first_field_ = false;
   AddValue(old_key);
   AddValue(new_key);
   const std::size_t columns = records.IdentityColumns().size();
   for (std::size_t k = 0; k < columns; ++k) AddValue(records.IdentityValue(k));
   EndLine();
+}
+
+void Journal::Intent(const odbc::Recordset& records, const odbc::Value& old_key, const odbc::Value& new_key) {
+  if (ended_ || broken_) return;
+  AddRow("intent", records, old_key, new_key);
+  changed_ = true;
+  // With the row record before it, in one write: in the file before the row's UPDATE.
+  Flush();
+}
+
+void Journal::Row(const odbc::Recordset& records, const odbc::Value& old_key, const odbc::Value& new_key) {
+  if (ended_ || broken_) return;
+  AddRow("row", records, old_key, new_key);
+  changed_ = true;
   // A clock read costs more than formatting a row: every 8 rows, as the window does.
   if (++rows_since_clock_read_ >= 8) {
     rows_since_clock_read_ = 0;
     FlushIfDue();
   }
+}
+
+void Journal::Held(const odbc::Recordset& records, const odbc::Value& old_key, const odbc::Value& new_key) {
+  if (ended_ || broken_) return;
+  AddRow("held", records, old_key, new_key);
 }
 
 void Journal::Left(const std::string& why, const odbc::Value& key_now, const odbc::Value& key,
@@ -387,31 +499,47 @@ void Journal::End(Outcome outcome, const std::string& text) {
   Line({"end", name, text});
   ended_ = true;
   Flush();
+  if (changed_ && !folder_.empty()) RemoveOldJournals(PathFromUtf8(folder_), kKept, PathFromUtf8(path_), true);
 }
 
 void Journal::FlushIfDue() {
   const auto now = std::chrono::steady_clock::now();
-  if (now - last_flush_ >= kFlushInterval || buffer_.size() >= (1u << 16)) {
-    Flush();
-    last_flush_ = now;
-  }
+  if (now - last_flush_ >= kFlushInterval || buffer_.size() >= (1u << 16)) Flush();
 }
 
+// Hands the buffer's whole records to the sink; on a failed or short write,
+// cuts what it took of them back off, so that the file ends with a whole
+// record, and throws with the records the file lacks.
 void Journal::Flush() {
-  if (broken_ || buffer_.empty() || !file_) return;
-  errno = 0;
-  const bool written = std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size() &&
-                       std::fflush(file_) == 0;
-  if (written) {
+  if (broken_ || buffer_.empty() || !sink_) return;
+  std::size_t at = 0;
+  int error = 0;
+  while (at < buffer_.size()) {
+    const std::size_t n = sink_->Write(buffer_.data() + at, buffer_.size() - at, &error);
+    if (n == 0) break;
+    at += n;
+  }
+  last_flush_ = std::chrono::steady_clock::now();
+  if (at == buffer_.size()) {
+    written_ += at;
     buffer_.clear();
     return;
   }
-  const int error = errno;
   broken_ = true;
+  int cut_error = 0;
+  const bool cut = at == 0 || sink_->Cut(written_, &cut_error);
   std::string lost;
   lost.swap(buffer_);
-  throw JournalError("The journal " + path_ + " cannot be written (" + ErrorText(error != 0 ? error : EIO) +
+  std::string text = "The journal " + path_ + " cannot be written (" + ErrorText(error != 0 ? error : EIO) +
                      "). The run stopped before its next row; the rows written before stay saved. Free space on its "
-                     "disk or make its folder writable, then run again: a new run takes the keys still broken. The "
-                     "journal lacks its last records, which follow here; keep them with the journal:\n" + lost);
+                     "disk or make its folder writable, then run again: a new run takes the keys still broken. ";
+  if (cut) {
+    text += "The journal ends with its last whole record. ";
+  } else {
+    text += "Its last line is cut short, and could not be cut off (" + ErrorText(cut_error) +
+            "): remove that line first. ";
+  }
+  text += "It lacks the records between the two lines of dashes below; add them to its end as they are, so that "
+          "--undo finds every row:\n" + std::string(kLackedRecordsStart) + "\n" + lost + kLackedRecordsEnd;
+  throw JournalError(text);
 }

@@ -264,7 +264,7 @@ RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<s
   return *(last_ = &prepared_.emplace(shape_, std::move(prepared)).first->second);
 }
 
-void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& pending, ColumnStore& store,
+bool RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& pending, ColumnStore& store,
                       const Context& context) {
   const std::size_t visible = statement_.columns.size();
   Prepared& prepared = PreparedFor(row, pending, store, context);
@@ -298,7 +298,8 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
   }
   // No row matched. MariaDB also says so when the row already held the
   // values written; only a row that now holds exactly them counts as written.
-  if (rows == 0 && !RowHoldsValues(row, pending, store, context)) {
+  const bool held = rows == 0;
+  if (held && !RowHoldsValues(row, pending, store, context)) {
     ThrowOwn(c, "the row was changed or deleted by another user since it was read; nothing was written to it",
              Error::Kind::kConflict);
   }
@@ -325,6 +326,7 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
   if (identity_.kind == RowIdentity::Kind::kTupleId && rows == 1) {
     store.Set(row, identity_.result_columns[0], Value::FromText(returned_));
   }
+  return !held;
 }
 
 // Reads the row again by its identity (or, without one, by the values it

@@ -136,14 +136,18 @@ class JournalRunTest : public testing::TestWithParam<kri_test::Engine> {
     }
     return changes;
   }
-  // The rows a journal lists as written; a row written with the value it
-  // held (a source of 0 over a key of 0) is listed, but only where asked,
-  // as a comparison of values cannot see it.
-  static Changes Listed(const JournalContents& journal, bool unchanged_too = false) {
+  // The rows a journal lists as written (with intended, those it lists as
+  // maybe written); a row written with the value it held (a source of 0 over
+  // a key of 0) is listed, but only where asked, as a comparison of values
+  // cannot see it.
+  static Changes Listed(const JournalContents& journal, bool unchanged_too = false, bool intended = false) {
+    using State = JournalContents::Row::State;
     Changes changes;
     for (const JournalContents::Table& table : journal.tables) {
       const bool keyed = table.identity_columns.size() == 1 && SameName(table.identity_columns[0], "Id");
       for (const JournalContents::Row& row : table.rows) {
+        if (row.state == State::kAlreadyHeld && !unchanged_too) continue;
+        if (row.state == State::kIntended && !intended) continue;
         if (row.old_key == row.new_key && !unchanged_too) continue;
         changes[table.name].insert({keyed ? CellOf(row.identity[0]) : std::nullopt, CellOf(row.old_key), CellOf(row.new_key)});
       }
