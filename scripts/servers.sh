@@ -423,6 +423,7 @@ declare -A SHIM_PROFILES=(
   [KriShimBigintIgnored]=bigint_ignored [KriShimNoCatalog]=no_catalog [KriShimBigintAsInteger]=bigint_as_integer
   [KriShimCodepage]=codepage_diag [KriShimCodepageAnsi]=codepage_diag [KriShimBadSqlstate]=bad_sqlstate
   [KriShimFault]=fault [KriShimGeneric]=generic [KriShimGetDataInOrder]=getdata_in_order [KriShimRowError]=row_error
+  [KriShimSlowExecute]=slow_execute
 )
 SHIM_DIR=
 
