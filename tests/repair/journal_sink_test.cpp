@@ -206,4 +206,43 @@ TEST_F(JournalSinkTest, IntentsAndTheEndAreInTheFileWhenTheirCallsReturn) {
   EXPECT_EQ(contents.tables[0].rows[0].state, JournalContents::Row::State::kWritten);
 }
 
+// Another session gives every second row its key just before the run's
+// write (as a second run at once would): those rows are journalled held, not
+// written, and not counted, so that no two journals both list a row.
+TEST_F(JournalSinkTest, RowsFoundHoldingTheirKeyAreJournalledHeldNotWritten) {
+  Break();
+  odbc::Connection other;
+  for (const kri_test::Engine& engine : kri_test::TestEngines()) {
+    if (engine.name == "sqlite") kri_test::OpenOtherUser(other, engine);
+  }
+  struct OtherSessionView : RecordingView {
+    odbc::Connection* other = nullptr;
+    int row = 0;
+    void AdvanceProgress() override {
+      if (++row % 2 == 0) {
+        kri_test::Execute(*other, "UPDATE tblDocument SET DocId = Id WHERE Id = " + std::to_string(row));
+      }
+    }
+  } view;
+  view.other = &other;
+  auto file = std::make_shared<FakeFile>();
+  {
+    Journal journal(std::make_unique<FakeSink>(file), "fake.csv", Journal::Action::kRun, "Rodorivero", "");
+    journal.Connected(connection_.Driver());
+    RepairIndex<odbc::Recordset>(IndexList[0], connection_, view, journal);
+    journal.End(Journal::Outcome::kFinished, "done");
+  }
+  EXPECT_EQ(Changed().size(), 5u);
+  const JournalContents contents = Read(file->bytes);
+  using State = JournalContents::Row::State;
+  const auto& rows = contents.tables.at(0).rows;
+  ASSERT_EQ(rows.size(), 5u);
+  for (const JournalContents::Row& row : rows) {
+    EXPECT_EQ(row.state, row.identity.at(0).AsInteger() % 2 == 0 ? State::kAlreadyHeld : State::kWritten)
+        << "row " << row.identity.at(0).AsInteger();
+  }
+  EXPECT_NE(file->bytes.find("held,tblDocument,0,2,2\r\n"), std::string::npos) << file->bytes;
+  EXPECT_NE(file->bytes.find("done,tblDocument,3\r\n"), std::string::npos) << file->bytes;
+}
+
 }  // namespace
