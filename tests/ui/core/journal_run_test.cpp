@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@
 
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -316,6 +319,24 @@ TEST_P(JournalRunTest, AJournalFolderThatCannotBeWrittenStopsTheRunBeforeAnyRow)
   EXPECT_EQ(Take(), before);
 }
 
+// 3 runs that repaired rows, then 100 that could not connect (a nightly
+// run during an outage): the 3 journals with rows remain, the empty ones go.
+TEST_P(JournalRunTest, RunsThatChangedNothingNeverPruneAJournalWithRows) {
+  if (GetParam().name != "sqlite") GTEST_SKIP() << "the rule is the engine's no matter: once is enough";
+  std::vector<fs::path> with_rows;
+  for (int i = 0; i < 3; ++i) {
+    Seed(Broken());
+    std::string err;
+    ASSERT_EQ(Run(&err), ui::kExitOk) << err;
+    with_rows = Journals("run-");
+  }
+  ASSERT_EQ(with_rows.size(), 3u);
+  settings_.DataSource = "KriNoSuchDataSource";
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(Run(), ui::kExitFailed);
+  EXPECT_EQ(Journals("run-").size(), static_cast<std::size_t>(Journal::kKept));
+  for (const fs::path& path : with_rows) EXPECT_TRUE(fs::exists(path)) << path;
+}
+
 #ifndef _WIN32
 // A big table, and a child process running --run (or another command) on it.
 struct Child {
@@ -590,6 +611,64 @@ TEST_P(JournalProcessTest, AJournalThatCannotBeWrittenMidTableStopsTheRunAndLose
     if (line.starts_with("row,tblDocument,")) recorded.insert(line.substr(line.rfind(',') + 1));
   }
   EXPECT_EQ(recorded, written);
+}
+
+// A full disk (a tmpfs of 64 KiB, filled): the run stops with a report,
+// the journal ends with a whole record, and README's recovery steps (free
+// space; add the report's records between its lines of dashes to the
+// journal's end; --undo --check, then --undo) put the database back.
+TEST_P(JournalProcessTest, AFullDiskLeavesAJournalThatReadmesStepsMakeWhole) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const fs::path state = folder_ / "state";
+  fs::create_directories(state);
+  if (mount("tmpfs", state.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{state};
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
+  journals_ = state / "kelvarin-repair-indexes";
+  fs::create_directories(journals_);
+  // All but 2 of its 16 pages: room for a journal of a few dozen rows.
+  std::ofstream(state / "filler", std::ios::binary) << std::string(14 * 4096, 'x');
+  SeedBig();
+  const Snapshot before = Take();
+
+  std::string err;
+  EXPECT_EQ(Run(&err), ui::kExitFailed) << err;
+  EXPECT_THAT(err, HasSubstr("cannot be written"));
+  EXPECT_THAT(err, HasSubstr("ends with its last whole record"));
+  const Snapshot after = Take();
+  ASSERT_NE(after, before);
+  const fs::path path = OnlyJournal("run-");
+  std::string text;
+  {
+    std::ifstream file(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  EXPECT_TRUE(text.ends_with("\r\n")) << "no partial record";
+
+  fs::remove(state / "filler");
+  const std::size_t start = err.find(std::string(kLackedRecordsStart) + "\n");
+  const std::size_t end = err.find(kLackedRecordsEnd);
+  ASSERT_NE(start, std::string::npos) << err;
+  ASSERT_NE(end, std::string::npos) << err;
+  const std::size_t from = start + std::string(kLackedRecordsStart).size() + 1;
+  std::ofstream(path, std::ios::binary | std::ios::app) << err.substr(from, end - from);
+
+  const JournalContents journal = ReadJournal(path.string());
+  Changes changed = Between(before, after), listed = Listed(journal, false, true);
+  EXPECT_TRUE(std::includes(listed["tblDocument"].begin(), listed["tblDocument"].end(),
+                            changed["tblDocument"].begin(), changed["tblDocument"].end()));
+  std::string out;
+  const int check = Undo(path, true, &out);
+  EXPECT_TRUE(check == ui::kExitOk || check == ui::kExitRowsLeft) << out;
+  EXPECT_EQ(Take(), after) << "--undo --check wrote";
+  const int undo = Undo(path, false, &out);
+  EXPECT_TRUE(undo == ui::kExitOk || undo == ui::kExitRowsLeft) << out;
+  EXPECT_EQ(Take(), before) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, JournalProcessTest, testing::ValuesIn(kri_test::TestEngines()),
