@@ -18,6 +18,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -133,56 +134,97 @@ void RemoveOldJournals(const fs::path& folder, int kept, const fs::path& keep_pa
   }
 }
 
+#ifdef _WIN32
 // The journal's file, written by the system's own calls: what a write hands
 // over is the system's once it returns, so that a killed program loses none of it.
 class FileSink : public JournalSink {
  public:
   explicit FileSink(int fd) : fd_(fd) {}
-  ~FileSink() override {
-#ifdef _WIN32
-    _close(fd_);
-#else
-    close(fd_);
-#endif
-  }
+  ~FileSink() override { _close(fd_); }
   std::size_t Write(const char* data, std::size_t size, int* error) override {
-    for (;;) {
-#ifdef _WIN32
-      const int n = _write(fd_, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
-#else
-      const ssize_t n = write(fd_, data, size);
-#endif
-      if (n > 0) return static_cast<std::size_t>(n);
-      if (n < 0 && errno == EINTR) continue;
-      *error = n < 0 ? errno : ENOSPC;
-      return 0;
-    }
+    const int n = _write(fd_, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+    if (n > 0) return static_cast<std::size_t>(n);
+    *error = n < 0 ? errno : ENOSPC;
+    return 0;
   }
   bool Cut(std::uint64_t size, int* error) override {
-#ifdef _WIN32
     const errno_t failed = _chsize_s(fd_, static_cast<long long>(size));
     if (failed != 0) *error = failed;
     return failed == 0 && _lseeki64(fd_, 0, SEEK_END) >= 0;
-#else
-    if (ftruncate(fd_, static_cast<off_t>(size)) != 0) {
-      *error = errno;
-      return false;
-    }
-    return true;  // O_APPEND: the next write goes to the new end
-#endif
   }
 
  private:
   int fd_;
 };
+#else
+// The journal's file, mapped: a record copied into the mapping is the
+// system's at once (a killed program loses none of it), without a system
+// call for each row. Its space is reserved ahead (posix_fallocate), so that
+// a full disk is an error of Write, never a fault of the copy. Closed, the
+// file is cut to its records; a killed program's file ends in the NULs of
+// the space reserved and not used, which a reader passes over.
+class FileSink : public JournalSink {
+ public:
+  static constexpr std::size_t kChunk = 1 << 20;
+  static constexpr std::size_t kPage = 1 << 12;
+
+  explicit FileSink(int fd) : fd_(fd) {}
+  ~FileSink() override {
+    if (map_) munmap(map_, capacity_);
+    if (ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
+      // The NULs after its records stay: a reader passes over them.
+    }
+    close(fd_);
+  }
+  std::size_t Write(const char* data, std::size_t size, int* error) override {
+    if (size_ + size > capacity_ && !Grow(size_ + size, error)) return 0;
+    std::memcpy(map_ + size_, data, size);
+    size_ += size;
+    return size;
+  }
+  bool Cut(std::uint64_t size, int*) override {
+    if (size < size_) std::memset(map_ + size, 0, size_ - static_cast<std::size_t>(size));
+    size_ = static_cast<std::size_t>(size);
+    return true;
+  }
+
+ private:
+  // Reserves a chunk more or, where the disk has not that much left, the pages needed.
+  bool Grow(std::size_t needed, int* error) {
+    std::size_t capacity = (needed + kChunk - 1) / kChunk * kChunk;
+    int failed = posix_fallocate(fd_, static_cast<off_t>(capacity_), static_cast<off_t>(capacity - capacity_));
+    if (failed != 0) {
+      capacity = (needed + kPage - 1) / kPage * kPage;
+      failed = posix_fallocate(fd_, static_cast<off_t>(capacity_), static_cast<off_t>(capacity - capacity_));
+    }
+    if (failed != 0) {
+      *error = failed;
+      return false;
+    }
+    void* map = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (map == MAP_FAILED) {
+      *error = errno;
+      return false;
+    }
+    if (map_) munmap(map_, capacity_);
+    map_ = static_cast<char*>(map);
+    capacity_ = capacity;
+    return true;
+  }
+
+  int fd_;
+  char* map_ = nullptr;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+#endif
 
 std::unique_ptr<JournalSink> OpenNewJournalFile(const fs::path& path, int* error) {
 #ifdef _WIN32
   const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_APPEND | _O_NOINHERIT,
                         _S_IREAD | _S_IWRITE);
 #else
-  // Owner only: a journal names rows of the database.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0600);
+  // Owner only: a journal names rows of the database. Read too: it is mapped.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 #endif
   if (fd < 0) {
     *error = errno;

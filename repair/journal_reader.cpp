@@ -104,6 +104,14 @@ class RecordReader {
     int quote_line = 0;
     std::size_t bytes = 0;
     for (int c; (c = Get()) >= 0;) {
+      // NULs from a record's start to the end: space the writer had reserved
+      // and not used when it was killed.
+      if (c == 0 && !any) {
+        while ((c = Get()) == 0) {
+        }
+        if (c < 0) return false;
+        Fail(line_, "holds a NUL character, which no journal holds");
+      }
       any = true;
       if (++bytes > kMaxJournalRecord) {
         Fail(*start_line, "is longer than " + std::to_string(kMaxJournalRecord >> 20) + " MB, which no journal record is");

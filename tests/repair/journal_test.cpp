@@ -110,7 +110,10 @@ const std::string kTable =
 
 TEST_F(JournalFileTest, AJournalCutShortReadsWithoutItsLastLineAndWithoutAnEnd) {
   const std::string rows = "row,tblDocument,0,1,1\r\nrow,tblDocument,0,'-2,'-2\r\n";
-  for (const std::string cut : {"row,tblDocument,0,3", "row,tblDocument,0,\"t:a"}) {
+  // A record cut short; a quote cut short on its own line; the NULs of the
+  // space a killed writer had reserved and not used.
+  for (const std::string& cut : {std::string("row,tblDocument,0,3"), std::string("row,tblDocument,0,\"t:a"),
+                                std::string(5000, '\0')}) {
     const JournalContents contents = ReadJournal(Write("cut.csv", kHeader + kTable + rows + cut));
     EXPECT_FALSE(contents.complete);
     ASSERT_EQ(contents.tables.size(), 1u);
@@ -165,6 +168,7 @@ TEST_F(JournalFileTest, ARecordThatCannotBeReadExactlyIsRefusedNamingItsLine) {
       {start + "row,tblDocument,0,\"1\"x,1\r\n", "line 11 has text after the quote"},
       {start + "row,tblDocument,0,1\"x,1\r\n", "line 11 has a quote inside"},
       {start + std::string("row,tblDocument,0,1,\"t:ab\0cd\"\r\n", 29), "line 11 holds a NUL"},
+      {start + std::string(3, '\0') + "row,tblDocument,0,1,1\r\n", "line 11 holds a NUL"},
       {start + "secret,x\r\n", "line 11 is a record of the kind \"secret\""},
       {start + "end\r\n", "line 11 is no end record"},
       {start + "end,gone,\r\n", "line 11 is no end record"},
