@@ -36,14 +36,22 @@
 // or ' (or a tab or CR) gets a ' put before it; a reader takes one leading '
 // away from every field.
 //
-// Whole records only reach the file, each by one write to the system (so a
-// killed program loses none it wrote): the header at once, each intent
+// Whole records only reach the file, each handed to the system at once (so
+// that a killed program loses none it wrote): the header, each intent
 // together with the row record before it, the table's end, the end record;
-// the records of an undo at least every kFlushInterval. A write that fails
-// or is cut short is cut back off the file, so that it ends with a whole
-// record, and throws JournalError from the call that found it, with the
-// records the file lacks in the journal's own format; the journal then takes
+// the records of an undo at least every kFlushInterval. On Linux the file is
+// mapped, its space reserved ahead a chunk at a time: a killed program's
+// file ends in NULs after its last record, which a reader passes over. A
+// write that fails or is cut short is cut back off the file, so that it ends
+// with a whole record, and throws JournalError from the call that found it,
+// with the records the file lacks in the journal's own format between the
+// lines kLackedRecordsStart and kLackedRecordsEnd; the journal then takes
 // nothing more.
+//
+// Journals kept: at most kKept of ours in the folder. A new journal removes
+// the oldest beyond that which list no row (no intent or row record); only
+// a journal that lists rows, at its end, removes the oldest that do.
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>

@@ -650,18 +650,17 @@ TEST_P(JournalProcessTest, AFullDiskLeavesAJournalThatReadmesStepsMakeWhole) {
   }
   EXPECT_TRUE(text.ends_with("\r\n")) << "no partial record";
 
+  // README's steps, its command as it stands there.
   fs::remove(state / "filler");
-  const std::size_t start = err.find(std::string(kLackedRecordsStart) + "\n");
-  const std::size_t end = err.find(kLackedRecordsEnd);
-  ASSERT_NE(start, std::string::npos) << err;
-  ASSERT_NE(end, std::string::npos) << err;
-  const std::size_t from = start + std::string(kLackedRecordsStart).size() + 1;
-  std::ofstream(path, std::ios::binary | std::ios::app) << err.substr(from, end - from);
+  const fs::path log = folder_ / "kelvarin-repair.log";
+  std::ofstream(log, std::ios::binary) << "KelvarinRepairIndexes: table 1 of 11: tblDocument\n" << err;
+  const std::string command = "cd '" + folder_.string() + "' && sed -n '/^--- records the journal lacks ---$/,"
+                              "/^--- end of the records the journal lacks ---$/p' kelvarin-repair.log | "
+                              "sed '1d;$d' >> '" + path.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-  const JournalContents journal = ReadJournal(path.string());
-  Changes changed = Between(before, after), listed = Listed(journal, false, true);
-  EXPECT_TRUE(std::includes(listed["tblDocument"].begin(), listed["tblDocument"].end(),
-                            changed["tblDocument"].begin(), changed["tblDocument"].end()));
+  // Whole again: every row changed is listed as written.
+  EXPECT_EQ(Listed(ReadJournal(path.string())), Between(before, after));
   std::string out;
   const int check = Undo(path, true, &out);
   EXPECT_TRUE(check == ui::kExitOk || check == ui::kExitRowsLeft) << out;
