@@ -541,6 +541,7 @@ void Journal::End(Outcome outcome, const std::string& text) {
   Line({"end", name, text});
   ended_ = true;
   Flush();
+  sink_.reset();  // closed: on Linux, cut to its records
   if (changed_ && !folder_.empty()) RemoveOldJournals(PathFromUtf8(folder_), kKept, PathFromUtf8(path_), true);
 }
 
