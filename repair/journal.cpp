@@ -494,7 +494,12 @@ void Journal::AddRow(std::string_view start, const odbc::Recordset& records, con
 }
 
 void Journal::Intent(const odbc::Recordset& records, const odbc::Value& old_key, const odbc::Value& new_key) {
-  if (ended_ || broken_) return;
+  // No row may be written without its intent in the file.
+  if (ended_ || broken_) {
+    throw JournalError("The journal " + path_ + " takes no more records (" +
+                       (ended_ ? "it has its end" : "a write to it failed") +
+                       "): the row was not written. Run again: a new run takes the keys still broken.");
+  }
   AddRow("intent", records, old_key, new_key);
   changed_ = true;
   // With the row record before it, in one write: in the file before the row's UPDATE.

@@ -195,11 +195,13 @@ TEST_F(JournalSinkTest, IntentsAndTheEndAreInTheFileWhenTheirCallsReturn) {
   journal.Intent(records, odbc::Value(0), odbc::Value(1));
   EXPECT_TRUE(file->bytes.ends_with("intent,tblDocument,0,1,1\r\n")) << file->bytes;
   journal.Row(records, odbc::Value(0), odbc::Value(1));
-  records.Close();
   journal.EndTable(1);
   EXPECT_TRUE(file->bytes.ends_with("row,tblDocument,0,1,1\r\ndone,tblDocument,1\r\n")) << file->bytes;
   journal.End(Journal::Outcome::kFinished, "done");
   EXPECT_TRUE(file->bytes.ends_with("end,finished,done\r\n")) << file->bytes;
+  // Once it takes nothing more, no row may be written: its intent says so.
+  EXPECT_THROW(journal.Intent(records, odbc::Value(0), odbc::Value(2)), JournalError);
+  records.Close();
   const JournalContents contents = Read(file->bytes);
   EXPECT_TRUE(contents.complete);
   ASSERT_EQ(contents.tables.at(0).rows.size(), 1u);

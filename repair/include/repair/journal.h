@@ -127,7 +127,8 @@ class Journal {
   // A table's selection, once opened, with the identity its rows are told apart by.
   void BeginTable(const IndexDefinition& index, const std::string& selection, const odbc::Recordset& records);
   // The current row of records, about to be written: its key is old_key and
-  // is to be new_key. In the file when it returns.
+  // is to be new_key. In the file when it returns; throws JournalError where
+  // it cannot be, also once the journal takes nothing more.
   void Intent(const odbc::Recordset& records, const odbc::Value& old_key, const odbc::Value& new_key);
   // The current row of records, just written: its key was old_key and is new_key.
   void Row(const odbc::Recordset& records, const odbc::Value& old_key, const odbc::Value& new_key);
