@@ -189,7 +189,9 @@ class FileSink : public JournalSink {
   }
 
  private:
-  // Reserves a chunk more or, where the disk has not that much left, the pages needed.
+  // Reserves a chunk more or, where the disk has not that much left, the
+  // pages needed. Mapped with its pages made writable at once: a first write
+  // to each page would otherwise cost a fault, more than its rows' records.
   bool Grow(std::size_t needed, int* error) {
     std::size_t capacity = (needed + kChunk - 1) / kChunk * kChunk;
     int failed = posix_fallocate(fd_, static_cast<off_t>(capacity_), static_cast<off_t>(capacity - capacity_));
@@ -201,7 +203,7 @@ class FileSink : public JournalSink {
       *error = failed;
       return false;
     }
-    void* map = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    void* map = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_, 0);
     if (map == MAP_FAILED) {
       *error = errno;
       return false;
