@@ -135,26 +135,79 @@ void RemoveOldJournals(const fs::path& folder, int kept, const fs::path& keep_pa
 }
 
 #ifdef _WIN32
-// The journal's file, written by the system's own calls: what a write hands
-// over is the system's once it returns, so that a killed program loses none of it.
+// The journal's file, mapped: a record copied into the view is the system's
+// at once (a killed program loses none of it), without a system call for
+// each row. Its space is allocated ahead (SetEndOfFile), so that a full disk
+// is an error of Write, never a fault of the copy. Closed, the file is cut
+// to its records; a killed program's file ends in the NULs of the space
+// allocated and not used, which a reader passes over.
 class FileSink : public JournalSink {
  public:
-  explicit FileSink(int fd) : fd_(fd) {}
-  ~FileSink() override { _close(fd_); }
-  std::size_t Write(const char* data, std::size_t size, int* error) override {
-    const int n = _write(fd_, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
-    if (n > 0) return static_cast<std::size_t>(n);
-    *error = n < 0 ? errno : ENOSPC;
-    return 0;
+  static constexpr std::size_t kChunk = 1 << 20;
+  static constexpr std::size_t kPage = 1 << 16;  // the views' granularity
+
+  explicit FileSink(int fd) : fd_(fd), file_(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) {}
+  ~FileSink() override {
+    Unmap();
+    _chsize_s(fd_, static_cast<long long>(size_));
+    _close(fd_);
   }
-  bool Cut(std::uint64_t size, int* error) override {
-    const errno_t failed = _chsize_s(fd_, static_cast<long long>(size));
-    if (failed != 0) *error = failed;
-    return failed == 0 && _lseeki64(fd_, 0, SEEK_END) >= 0;
+  std::size_t Write(const char* data, std::size_t size, int* error) override {
+    if (size_ + size > capacity_ && !Grow(size_ + size, error)) return 0;
+    std::memcpy(view_ + size_, data, size);
+    size_ += size;
+    return size;
+  }
+  bool Cut(std::uint64_t size, int*) override {
+    if (view_ && size < size_) std::memset(view_ + size, 0, size_ - static_cast<std::size_t>(size));
+    size_ = static_cast<std::size_t>(size);
+    return true;
   }
 
  private:
+  void Unmap() {
+    if (view_) UnmapViewOfFile(view_);
+    if (mapping_) CloseHandle(mapping_);
+    view_ = nullptr;
+    mapping_ = nullptr;
+  }
+  bool Extend(std::size_t capacity) {
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(capacity);
+    return SetFilePointerEx(file_, end, nullptr, FILE_BEGIN) && SetEndOfFile(file_);
+  }
+  // Allocates a chunk more or, where the disk has not that much left, what is needed.
+  bool Grow(std::size_t needed, int* error) {
+    std::size_t capacity = (needed + kChunk - 1) / kChunk * kChunk;
+    if (!Extend(capacity)) {
+      capacity = (needed + kPage - 1) / kPage * kPage;
+      if (!Extend(capacity)) {
+        const DWORD failed = GetLastError();
+        *error = failed == ERROR_DISK_FULL || failed == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
+        Extend(capacity_);
+        return false;
+      }
+    }
+    Unmap();
+    mapping_ = CreateFileMappingW(file_, nullptr, PAGE_READWRITE, static_cast<DWORD>(std::uint64_t(capacity) >> 32),
+                                  static_cast<DWORD>(capacity & 0xffffffffu), nullptr);
+    void* view = mapping_ ? MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, capacity) : nullptr;
+    if (!view) {
+      *error = EIO;
+      Unmap();
+      capacity_ = 0;  // the next write maps again, or fails
+      return false;
+    }
+    view_ = static_cast<char*>(view);
+    capacity_ = capacity;
+    return true;
+  }
+
   int fd_;
+  HANDLE file_;
+  HANDLE mapping_ = nullptr;
+  char* view_ = nullptr;
+  std::size_t size_ = 0, capacity_ = 0;
 };
 #else
 // The journal's file, mapped: a record copied into the mapping is the
@@ -222,8 +275,7 @@ class FileSink : public JournalSink {
 
 std::unique_ptr<JournalSink> OpenNewJournalFile(const fs::path& path, int* error) {
 #ifdef _WIN32
-  const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_APPEND | _O_NOINHERIT,
-                        _S_IREAD | _S_IWRITE);
+  const int fd = _wopen(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
 #else
   // Owner only: a journal names rows of the database. Read too: it is mapped.
   const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -39,9 +39,9 @@
 // Whole records only reach the file, each handed to the system at once (so
 // that a killed program loses none it wrote): the header, each intent
 // together with the row record before it, the table's end, the end record;
-// the records of an undo at least every kFlushInterval. On Linux the file is
-// mapped, its space reserved ahead a chunk at a time: a killed program's
-// file ends in NULs after its last record, which a reader passes over. A
+// the records of an undo at least every kFlushInterval. The file is mapped,
+// its space reserved ahead a chunk at a time: a killed program's file ends
+// in NULs after its last record, which a reader passes over. A
 // write that fails or is cut short is cut back off the file, so that it ends
 // with a whole record, and throws JournalError from the call that found it,
 // with the records the file lacks in the journal's own format between the
