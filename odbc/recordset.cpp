@@ -32,6 +32,7 @@ struct Recordset::State {
   std::size_t row = 0;
   std::vector<std::optional<odbc::Value>> pending;  // one slot per selected column
   bool has_pending = false;
+  bool last_update_held = false;  // the last Update found the row holding its values already
   std::optional<detail::RowWriter> writer;
   detail::Context update_context;  // made once: Update runs for every row
   const detail::ConnectionState* connection = nullptr;  // the open connection's, which outlives the record set
@@ -392,6 +393,7 @@ std::string Recordset::DescribeCurrentRow() const {
 
 void Recordset::Update() {
   State& state = OpenState("Update of the record set");
+  state.last_update_held = false;
   if (!state.has_pending) return;
   const detail::Context& context = state.update_context;
   try {
@@ -404,7 +406,7 @@ void Recordset::Update() {
     // The row is saved at once, in its own transaction where that carries
     // the wait bounds.
     detail::BoundedTransaction bounded(*state.connection, context, "the row's own transaction");
-    state.writer->Write(state.row, state.pending, state.store, context);
+    state.last_update_held = !state.writer->Write(state.row, state.pending, state.store, context);
     bounded.End();
   } catch (const Error& e) {
     throw e.WithRow(DescribeCurrentRow());
@@ -423,6 +425,10 @@ void Recordset::MoveNext() {
 
 const std::vector<std::string>& Recordset::IdentityColumns() const {
   return OpenState("IdentityColumns of the record set").identity_names;
+}
+
+bool Recordset::UpdateFoundValuesHeld() const {
+  return OpenState("UpdateFoundValuesHeld of the record set").last_update_held;
 }
 
 bool Recordset::IdentityIsValues() const {

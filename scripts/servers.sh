@@ -581,6 +581,7 @@ declare -A SHIM_PROFILES=(
   [KriShimBigintIgnored]=bigint_ignored [KriShimNoCatalog]=no_catalog [KriShimBigintAsInteger]=bigint_as_integer
   [KriShimCodepage]=codepage_diag [KriShimCodepageAnsi]=codepage_diag [KriShimBadSqlstate]=bad_sqlstate
   [KriShimFault]=fault [KriShimGeneric]=generic [KriShimGetDataInOrder]=getdata_in_order [KriShimRowError]=row_error
+  [KriShimSlowExecute]=slow_execute
 )
 SHIM_PROFILES[KriShimBigintAsText]=bigint_as_text
 SHIM_DIR=

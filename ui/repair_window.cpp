@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "ui/error_box_layout.h"
 #include "ui/failure_report.h"
 #include "ui/program_identity.h"
+#include "stop_signals.h"
 
 namespace ui {
 namespace {
@@ -126,6 +128,8 @@ void RepairWindow::AdvanceProgress() {
   const bool unchecked = position >= -kUncheckedBelow && position < kUncheckedBelow;
   const float sum = unchecked ? position + 1.0f : CheckedSum(position);
   bar.SetValue(sum);
+  // A signal stops the run before its row, as a close would at PumpEvents.
+  if (StopSignal() != 0) StopBySignal();
   if (--rows_to_clock_read_ == 0) ReadClock();
 }
 
@@ -156,10 +160,17 @@ void RepairWindow::RestartClockReads(std::chrono::steady_clock::time_point now) 
   last_alive_ = now;
 }
 
+void RepairWindow::StopBySignal() {
+  if (stop_signal_ == 0) stop_signal_ = StopSignal();
+  closed_ = true;
+  if (IndexNameText() != kFinishText) throw RunStopped{};
+}
+
 void RepairWindow::PumpEvents() {
   ProcessPendingEvents();
   RestartClockReads(clock_());
   if (failed_) throw RunStopped{};
+  if (StopSignal() != 0) StopBySignal();
   // A close at a run's last PumpEvents, after its finish text, stops nothing:
   // that run is done, and only a run it was nested in is cut short.
   if (closed_ && IndexNameText() != kFinishText) throw RunStopped{};
@@ -171,6 +182,9 @@ void RepairWindow::OnStartClicked() {
   // Once the program is ending, a click still delivered runs nothing.
   if (failed_ || closed_) return;
   if (depth_++ == 0) RestartClockReads(clock_());
+  // The outermost run takes the signals that would end the program mid-run.
+  std::optional<StopOnSignals> signals;
+  if (depth_ == 1) signals.emplace();
   // Nothing may leave this handler: exceptions must not cross the event loop.
   std::unique_ptr<Journal> journal;
   try {
@@ -179,12 +193,16 @@ void RepairWindow::OnStartClicked() {
   } catch (const RunStopped&) {
     // The failure that stopped it has been reported already; a stop by
     // closing is noted once, however many runs were nested.
+    const std::string stopped =
+        stop_signal_ != 0 ? std::string("Stopped by ") + StopSignalName(stop_signal_) +
+                                " before the next row; the rows repaired until then stay saved."
+                          : StoppedByCloseText();
     EndJournal(journal.get(), Journal::Outcome::kStopped,
                failed_ ? "A run started during this one failed, and the program ended (its journal has the report)."
-                       : StoppedByCloseText());
+                       : stopped);
     if (!failed_ && !stop_noted_) {
       stop_noted_ = true;
-      WriteToStandardError(StoppedByCloseText());
+      WriteToStandardError(stopped);
     }
   } catch (...) {
     ReportFailure(std::current_exception(), journal.get());

@@ -258,7 +258,7 @@ RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<s
   return *(last_ = &prepared_.emplace(shape_, std::move(prepared)).first->second);
 }
 
-void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& pending, ColumnStore& store,
+bool RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& pending, ColumnStore& store,
                       const Context& context) {
   const std::size_t visible = statement_.columns.size();
   Prepared& prepared = PreparedFor(row, pending, store, context);
@@ -296,7 +296,8 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
   }
   // No row matched. MariaDB also says so when the row already held the
   // values written; only a row that now holds exactly them counts as written.
-  if (rows == 0 && !RowHoldsValues(row, pending, store, context)) ThrowNoRowMatched(row, store, prepared, context);
+  const bool held = rows == 0;
+  if (held && !RowHoldsValues(row, pending, store, context)) ThrowNoRowMatched(row, store, prepared, context);
   // Where nothing else vouches for the driver (integers moved as text, an
   // engine the layer does not know), the row is read back: a value the
   // engine changed is reported, with what the row now holds.
@@ -323,6 +324,7 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
       store.Set(row, identity_.proof_column, Value::FromText(returned_version_));
     }
   }
+  return !held;
 }
 
 // An UPDATE that matched no row. Only a row that holds other values than

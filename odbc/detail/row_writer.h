@@ -50,12 +50,15 @@ class RowWriter {
   // matches the row's identity and every value it was read with. On success
   // store holds the row's new values. Throws Error if the row was changed or
   // deleted by someone else since it was read, and on any failure of the
-  // driver.
+  // driver. Returns false where no row matched because the row held the
+  // values written already (another session wrote them meanwhile, or
+  // MariaDB, which counts a write of the values a row holds as no change):
+  // nothing was written then.
   //
   // In the steady state of a walk (the same shape of write, values of the
   // same kinds) it allocates nothing: the statement, its parameters and
   // their bindings are kept from row to row.
-  void Write(std::size_t row, const std::vector<std::optional<Value>>& pending, ColumnStore& store,
+  bool Write(std::size_t row, const std::vector<std::optional<Value>>& pending, ColumnStore& store,
              const Context& context);
 
  private:

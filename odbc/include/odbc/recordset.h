@@ -101,6 +101,10 @@ class Recordset {
 
   // Writes the current row's pending changes now; does nothing if there are none.
   void Update();
+  // True where the last Update wrote nothing because the row held exactly
+  // the values it was to be given already (another session wrote them
+  // meanwhile, or the engine counts a write of equal values as no change).
+  bool UpdateFoundValuesHeld() const;
   // Moves to the next row, first writing a pending change as Update does.
   void MoveNext();
   // Closes the selection, discarding a pending change; the object can be

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,8 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <random>
+#include <streambuf>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,6 +27,7 @@
 
 #ifndef _WIN32
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,14 +141,18 @@ class JournalRunTest : public testing::TestWithParam<kri_test::Engine> {
     }
     return changes;
   }
-  // The rows a journal lists as written; a row written with the value it
-  // held (a source of 0 over a key of 0) is listed, but only where asked,
-  // as a comparison of values cannot see it.
-  static Changes Listed(const JournalContents& journal, bool unchanged_too = false) {
+  // The rows a journal lists as written (with intended, those it lists as
+  // maybe written); a row written with the value it held (a source of 0 over
+  // a key of 0) is listed, but only where asked, as a comparison of values
+  // cannot see it.
+  static Changes Listed(const JournalContents& journal, bool unchanged_too = false, bool intended = false) {
+    using State = JournalContents::Row::State;
     Changes changes;
     for (const JournalContents::Table& table : journal.tables) {
       const bool keyed = table.identity_columns.size() == 1 && SameName(table.identity_columns[0], "Id");
       for (const JournalContents::Row& row : table.rows) {
+        if (row.state == State::kAlreadyHeld && !unchanged_too) continue;
+        if (row.state == State::kIntended && !intended) continue;
         if (row.old_key == row.new_key && !unchanged_too) continue;
         changes[table.name].insert({keyed ? CellOf(row.identity[0]) : std::nullopt, CellOf(row.old_key), CellOf(row.new_key)});
       }
@@ -560,6 +569,24 @@ TEST_P(JournalRunTest, AJournalFolderThatCannotBeWrittenStopsTheRunBeforeAnyRow)
   EXPECT_EQ(Take(), before);
 }
 
+// 3 runs that repaired rows, then 100 that could not connect (a nightly
+// run during an outage): the 3 journals with rows remain, the empty ones go.
+TEST_P(JournalRunTest, RunsThatChangedNothingNeverPruneAJournalWithRows) {
+  if (GetParam().name != "sqlite") GTEST_SKIP() << "the rule is the engine's no matter: once is enough";
+  std::vector<fs::path> with_rows;
+  for (int i = 0; i < 3; ++i) {
+    Seed(Broken());
+    std::string err;
+    ASSERT_EQ(Run(&err), ui::kExitOk) << err;
+    with_rows = Journals("run-");
+  }
+  ASSERT_EQ(with_rows.size(), 3u);
+  settings_.DataSource = "KriNoSuchDataSource";
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(Run(), ui::kExitFailed);
+  EXPECT_EQ(Journals("run-").size(), static_cast<std::size_t>(Journal::kKept));
+  for (const fs::path& path : with_rows) EXPECT_TRUE(fs::exists(path)) << path;
+}
+
 #ifndef _WIN32
 // A big table, and a child process running --run (or another command) on it.
 struct Child {
@@ -604,21 +631,76 @@ class JournalProcessTest : public JournalRunTest {
     read_fd_ = pipe_fds[0];
     return child;
   }
-  // Waits until the journal on disk (the newest named prefix...) lists at least rows rows.
-  bool WaitForRows(std::size_t rows, const std::string& prefix = "run-") {
+  // Waits until the journal on disk (the newest named prefix...) lists at
+  // least rows records of the kind (row records, by default).
+  bool WaitForRows(std::size_t rows, const std::string& prefix = "run-", const std::string& kind = "row,") {
     for (int i = 0; i < 3000; ++i) {
       const auto found = Journals(prefix);
       if (!found.empty()) {
         std::ifstream file(found.back());
         std::string line;
         std::size_t n = 0;
-        while (std::getline(file, line)) n += line.starts_with("row,") ? 1 : 0;
+        while (std::getline(file, line)) n += line.starts_with(kind) ? 1 : 0;
         if (n >= rows) return true;
       }
       usleep(10000);
     }
     return false;
   }
+  // Each row's write lasts 3 ms by construction, so that a signal lands
+  // mid-table however fast the machine: on SQLite the test driver's
+  // slow_execute (call before Seed), on the servers a sleeping trigger (call
+  // after Seed, which makes the table anew).
+  bool UseSlowDriver() {
+    if (GetParam().name != "sqlite") return true;
+    if (!std::getenv("KRI_TEST_SHIM")) return false;
+    settings_.DataSource = "KriShimSlowExecute";
+    other_.Close();
+    other_.Open("KriShimSlowExecuteDirect", "", "");
+    return true;
+  }
+  void AddSleepingTrigger() {
+    if (GetParam().name == "postgresql") {
+      Execute(other_, "CREATE OR REPLACE FUNCTION kri_test_sleep() RETURNS trigger LANGUAGE plpgsql AS "
+                      "'BEGIN PERFORM pg_sleep(0.003); RETURN NEW; END'");
+      Execute(other_, "CREATE TRIGGER kri_test_sleep BEFORE UPDATE ON tblDocument FOR EACH ROW "
+                      "EXECUTE FUNCTION kri_test_sleep()");
+    } else if (GetParam().name == "mariadb") {
+      Execute(other_, "CREATE TRIGGER kri_test_sleep BEFORE UPDATE ON tblDocument FOR EACH ROW "
+                      "SET @kri_test_sleep = SLEEP(0.003)");
+    }
+  }
+  // Forks a --run whose standard error is fd (a stream that writes to it
+  // by the system's calls, as std::cerr does), and closes fd here.
+  Child StartWritingTo(int fd) {
+    Child child;
+    child.pid = fork();
+    if (child.pid == 0) {
+      FdBuf buffer(fd);
+      std::ostream err(&buffer);
+      _exit(ui::RunUnattended(settings_, err));
+    }
+    if (fd >= 0) close(fd);
+    waitpid(child.pid, &child.status, 0);
+    return child;
+  }
+  class FdBuf : public std::streambuf {
+   public:
+    explicit FdBuf(int fd) : fd_(fd) {}
+
+   protected:
+    int overflow(int c) override {
+      const char ch = static_cast<char>(c);
+      return c == EOF ? 0 : write(fd_, &ch, 1) == 1 ? c : EOF;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+      const ssize_t written = write(fd_, s, static_cast<std::size_t>(n));
+      return written < 0 ? 0 : written;
+    }
+
+   private:
+    int fd_;
+  };
   void Finish(Child& child) {
     char buffer[4096];
     for (ssize_t n; (n = read(read_fd_, buffer, sizeof buffer)) > 0;) child.err.append(buffer, static_cast<std::size_t>(n));
@@ -628,50 +710,96 @@ class JournalProcessTest : public JournalRunTest {
   int read_fd_ = -1;
 };
 
-TEST_P(JournalProcessTest, AKilledRunLeavesAJournalWithoutAnEndThatStillUndoes) {
-  SeedBig();
-  const Snapshot before = Take();
-  Child child = Start();
-  ASSERT_TRUE(WaitForRows(20));
-  kill(child.pid, SIGKILL);
-  Finish(child);
-  ASSERT_TRUE(WIFSIGNALED(child.status));
-  // A server may still commit the update it had in hand when its client died.
-  Snapshot after = Take();
-  for (Snapshot again; (usleep(300000), again = Take()) != after;) after = again;
+// SIGKILL at random moments mid-table: the journal lists every row the
+// database shows changed (written, or meant to be), and --undo puts the
+// database back exactly.
+TEST_P(JournalProcessTest, AKillAtAnyMomentLeavesEveryChangedRowInTheJournalAndUndoRestoresThem) {
+  if (!UseSlowDriver()) GTEST_SKIP() << "needs the test driver (KRI_TEST_SHIM)";
+  const int kills = GetParam().name == "sqlite" ? 10 : 2;
+  constexpr int kRows = 1000;  // 3 s of writes at least; killed within its first 300 rows
+  std::mt19937 random(std::random_device{}());
+  std::vector<std::pair<Cell, Cell>> documents;
+  for (int id = 1; id <= kRows; ++id) documents.push_back({std::to_string(id), "0"});
+  for (int round = 0; round < kills; ++round) {
+    const int at = std::uniform_int_distribution<int>(1, 300)(random);
+    SCOPED_TRACE("killed once " + std::to_string(at) + " intents were in the journal");
+    Seed({{"tblDocument", documents}, {"tblTreeItem", {{kri_test::S("1"), kri_test::S("0")}}}});
+    AddSleepingTrigger();
+    std::error_code ignored;
+    fs::remove_all(journals_, ignored);
+    const Snapshot before = Take();
+    Child child = Start();
+    ASSERT_TRUE(WaitForRows(static_cast<std::size_t>(at), "run-", "intent,"));
+    kill(child.pid, SIGKILL);
+    Finish(child);
+    ASSERT_TRUE(WIFSIGNALED(child.status));
+    // A server may still commit the update it had in hand when its client died.
+    Snapshot after = Take();
+    for (Snapshot again; (usleep(300000), again = Take()) != after;) after = again;
 
-  const fs::path path = OnlyJournal("run-");
-  const JournalContents journal = ReadJournal(path.string());
-  EXPECT_FALSE(journal.complete);
-  ASSERT_EQ(journal.tables.size(), 1u);
-  // Every row listed was written; the few written after the last write-out are not listed.
-  const Changes listed = Listed(journal), changed = Between(before, after);
-  EXPECT_GE(listed.at("tblDocument").size(), 20u);
-  EXPECT_LT(listed.at("tblDocument").size(), before.at("tblDocument").size()) << "killed mid-table";
-  EXPECT_TRUE(std::includes(changed.at("tblDocument").begin(), changed.at("tblDocument").end(),
-                            listed.at("tblDocument").begin(), listed.at("tblDocument").end()));
+    const fs::path path = OnlyJournal("run-");
+    const JournalContents journal = ReadJournal(path.string());
+    EXPECT_FALSE(journal.complete);
+    Changes changed = Between(before, after), listed = Listed(journal, false, true);
+    EXPECT_LT(changed["tblDocument"].size(), static_cast<std::size_t>(kRows)) << "killed mid-table";
+    EXPECT_TRUE(std::includes(listed["tblDocument"].begin(), listed["tblDocument"].end(),
+                              changed["tblDocument"].begin(), changed["tblDocument"].end()))
+        << listed["tblDocument"].size() << " listed, " << changed["tblDocument"].size() << " changed";
 
-  std::string out;
-  EXPECT_EQ(Undo(path, false, &out), ui::kExitOk) << out;
-  EXPECT_THAT(out, HasSubstr("no end record"));
-  EXPECT_EQ(Between(before, Take())["tblDocument"].size(), changed.at("tblDocument").size() - listed.at("tblDocument").size());
+    std::string out;
+    const int status = Undo(path, false, &out);
+    EXPECT_TRUE(status == ui::kExitOk || status == ui::kExitRowsLeft) << out;
+    EXPECT_EQ(Take(), before) << out;
+  }
 }
 
-TEST_P(JournalProcessTest, SigtermStopsTheRunBeforeTheNextRowWithTheEndRecordStopped) {
-  SeedBig();
+TEST_P(JournalProcessTest, SigtermAndSighupStopTheRunBeforeTheNextRowWithTheEndRecordStopped) {
+  for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
+    SCOPED_TRACE(name);
+    SeedBig();
+    std::error_code ignored;
+    fs::remove_all(journals_, ignored);
+    const Snapshot before = Take();
+    Child child = Start();
+    ASSERT_TRUE(WaitForRows(20));
+    kill(child.pid, signal);
+    Finish(child);
+    ASSERT_TRUE(WIFEXITED(child.status));
+    EXPECT_EQ(WEXITSTATUS(child.status), ui::kExitStopped) << child.err;
+    EXPECT_THAT(child.err, HasSubstr(name));
+    const JournalContents journal = ReadJournal(OnlyJournal("run-").string());
+    EXPECT_TRUE(journal.complete);
+    EXPECT_EQ(journal.outcome, "stopped");
+    EXPECT_THAT(journal.outcome_text, HasSubstr(name));
+    EXPECT_EQ(Listed(journal), Between(before, Take()));
+    EXPECT_EQ(Take().at("tblTreeItem"), before.at("tblTreeItem")) << "the tables after are not touched";
+  }
+}
+
+// Standard error whose reader is gone (SIGPIPE, as with --run 2>&1 | head -1)
+// or closed (EBADF): the run stops before its first row, its journal ended
+// "stopped", the database untouched.
+TEST_P(JournalProcessTest, AnOutputWithoutReaderOrClosedStopsTheRunWithItsJournalEnded) {
+  Seed(Broken());
   const Snapshot before = Take();
-  Child child = Start();
-  ASSERT_TRUE(WaitForRows(20));
-  kill(child.pid, SIGTERM);
-  Finish(child);
-  ASSERT_TRUE(WIFEXITED(child.status));
-  EXPECT_EQ(WEXITSTATUS(child.status), ui::kExitStopped) << child.err;
-  EXPECT_THAT(child.err, HasSubstr("SIGTERM"));
-  const JournalContents journal = ReadJournal(OnlyJournal("run-").string());
-  EXPECT_TRUE(journal.complete);
-  EXPECT_EQ(journal.outcome, "stopped");
-  EXPECT_EQ(Listed(journal), Between(before, Take()));
-  EXPECT_EQ(Take().at("tblTreeItem"), before.at("tblTreeItem")) << "the tables after are not touched";
+  for (const bool closed : {false, true}) {
+    SCOPED_TRACE(closed ? "closed" : "no reader");
+    std::error_code ignored;
+    fs::remove_all(journals_, ignored);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    close(fds[0]);
+    if (closed) close(fds[1]);
+    // A closed descriptor is one no open file can take the number of: -1.
+    Child child = StartWritingTo(closed ? -1 : fds[1]);
+    ASSERT_TRUE(WIFEXITED(child.status)) << "ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(child.status), ui::kExitStopped);
+    const JournalContents journal = ReadJournal(OnlyJournal("run-").string());
+    EXPECT_TRUE(journal.complete);
+    EXPECT_EQ(journal.outcome, "stopped");
+    EXPECT_THAT(journal.outcome_text, HasSubstr(closed ? "a write to its standard error that failed" : "SIGPIPE"));
+    EXPECT_EQ(Take(), before);
+  }
 }
 
 // SIGTERM mid-undo: it stops before its next row, its journal ends
@@ -733,6 +861,63 @@ TEST_P(JournalProcessTest, AJournalThatCannotBeWrittenMidTableStopsTheRunAndLose
     if (line.starts_with("row,tblDocument,")) recorded.insert(line.substr(line.rfind(',') + 1));
   }
   EXPECT_EQ(recorded, written);
+}
+
+// A full disk (a tmpfs of 64 KiB, filled): the run stops with a report,
+// the journal ends with a whole record, and README's recovery steps (free
+// space; add the report's records between its lines of dashes to the
+// journal's end; --undo --check, then --undo) put the database back.
+TEST_P(JournalProcessTest, AFullDiskLeavesAJournalThatReadmesStepsMakeWhole) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  const fs::path state = folder_ / "state";
+  fs::create_directories(state);
+  if (mount("tmpfs", state.c_str(), "tmpfs", 0, "size=64k,mode=0700") != 0) {
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    fs::path path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{state};
+  setenv("XDG_STATE_HOME", state.c_str(), 1);
+  journals_ = state / "kelvarin-repair-indexes";
+  fs::create_directories(journals_);
+  // All but 2 of its 16 pages: room for a journal of a few dozen rows.
+  std::ofstream(state / "filler", std::ios::binary) << std::string(14 * 4096, 'x');
+  SeedBig();
+  const Snapshot before = Take();
+
+  std::string err;
+  EXPECT_EQ(Run(&err), ui::kExitFailed) << err;
+  EXPECT_THAT(err, HasSubstr("cannot be written"));
+  EXPECT_THAT(err, HasSubstr("ends with its last whole record"));
+  const Snapshot after = Take();
+  ASSERT_NE(after, before);
+  const fs::path path = OnlyJournal("run-");
+  std::string text;
+  {
+    std::ifstream file(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  EXPECT_TRUE(text.ends_with("\r\n")) << "no partial record";
+
+  // README's steps, its command as it stands there.
+  fs::remove(state / "filler");
+  const fs::path log = folder_ / "kelvarin-repair.log";
+  std::ofstream(log, std::ios::binary) << "KelvarinRepairIndexes: table 1 of 11: tblDocument\n" << err;
+  const std::string command = "cd '" + folder_.string() + "' && sed -n '/^--- records the journal lacks ---$/,"
+                              "/^--- end of the records the journal lacks ---$/p' kelvarin-repair.log | "
+                              "sed '1d;$d' >> '" + path.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  // Whole again: every row changed is listed as written.
+  EXPECT_EQ(Listed(ReadJournal(path.string())), Between(before, after));
+  std::string out;
+  const int check = Undo(path, true, &out);
+  EXPECT_TRUE(check == ui::kExitOk || check == ui::kExitRowsLeft) << out;
+  EXPECT_EQ(Take(), after) << "--undo --check wrote";
+  const int undo = Undo(path, false, &out);
+  EXPECT_TRUE(undo == ui::kExitOk || undo == ui::kExitRowsLeft) << out;
+  EXPECT_EQ(Take(), before) << out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, JournalProcessTest, testing::ValuesIn(kri_test::TestEngines()),

@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -262,6 +264,29 @@ TEST_F(RepairWindowTest, ClosingStopsEveryRunAtItsPumpEventsAndEndsTheProgramOnc
   window.Click();
   EXPECT_EQ(runs, 2) << "a click after the close ran";
 }
+
+#ifndef _WIN32
+// A signal during a run (here SIGHUP: its terminal closed) stops it before
+// its next row, as a close does, and the program ends stopped, saying which;
+// after the run the signal's own action is back.
+TEST_F(RepairWindowTest, ASignalDuringARunStopsItBeforeItsNextRowAndEndsTheProgramStopped) {
+  Script([&](int, ProgressView& v) {
+    v.ShowIndexName("tblDocument");
+    v.SetProgressRange(10);
+    v.AdvanceProgress();
+    raise(SIGHUP);
+    v.AdvanceProgress();
+    log.push_back("past the row");
+  });
+  const std::string err = ClickCapturingStandardError();
+  EXPECT_EQ(log, (std::vector<std::string>{"1 begin"}));
+  EXPECT_EQ(window.ended, std::vector<int>{ui::RepairWindow::kStatusStopped});
+  EXPECT_NE(err.find("Stopped by SIGHUP"), std::string::npos) << err;
+  struct sigaction now {};
+  sigaction(SIGHUP, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+#endif
 
 TEST_F(RepairWindowTest, ClosingAtTheFinishOrWithNoRunStopsNothing) {
   Script([&](int, ProgressView& v) {

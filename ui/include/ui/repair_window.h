@@ -37,7 +37,9 @@ namespace ui {
 // cases every run still on the stack unwinds from its PumpEvents point,
 // releasing what it holds, and no click runs anything afterwards. A run
 // stopped by a close ends the program with kStatusStopped; a close with no
-// run stopped (none started, or at a finish) with 0.
+// run stopped (none started, or at a finish) with 0. While a run goes,
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE (StopOnSignals) stop it as a close
+// does, at its next row or PumpEvents, its journal ended "stopped".
 //
 // Staying alive during a table: between PumpEvents points the window
 // processes no input, but a table can take many minutes. So AdvanceProgress
@@ -117,6 +119,7 @@ class RepairWindow : public ProgressView {
   void RunOnce(std::unique_ptr<Journal>& journal);
   void ReadClock();
   void RestartClockReads(std::chrono::steady_clock::time_point now);
+  void StopBySignal();
 
   Run run_;
   Clock clock_;
@@ -126,6 +129,7 @@ class RepairWindow : public ProgressView {
   bool failed_ = false;      // a run failed: the program is ending
   bool closed_ = false;      // the operator closed the window
   bool stop_noted_ = false;  // the stop by closing is on standard error
+  int stop_signal_ = 0;      // the signal that stopped the runs, if one did
   int depth_ = 0;            // runs on the stack, nested ones included
   bool keeping_alive_ = false;
   unsigned rows_per_clock_read_ = 1;
