@@ -135,16 +135,13 @@ std::vector<std::string> NotNullColumns(const ConnectionState& connection, const
 }
 
 // The columns of the table's first unique index whose columns never hold
-// null (a unique index lets several rows hold null), in index order.
+// null, in index order.
 std::vector<std::string> UniqueIndexColumns(const ConnectionState& connection, const CatalogName& name,
                                             const Context& context) {
   if (!connection.driver.statistics) return {};
   std::vector<std::string> not_null = NotNullColumns(connection, name, context);
   if (not_null.empty()) return {};
-  // Index name -> (position, column); an index with a column that may be
-  // null is left out.
-  std::map<std::string, std::vector<std::pair<long, std::string>>> indexes;
-  std::set<std::string> unusable;
+  std::vector<StatisticsRow> rows;
   ForEachCatalogRow(
       connection, name, context,
       [](SQLHSTMT statement, SQLWCHAR* schema, SQLSMALLINT schema_length, SQLWCHAR* table, SQLSMALLINT table_length) {
@@ -153,26 +150,16 @@ std::vector<std::string> UniqueIndexColumns(const ConnectionState& connection, c
       },
       [&](const Handle& statement) {
         // In column order: a driver may allow SQLGetData no other.
+        StatisticsRow row;
         const std::string table = TextColumn(connection, statement, 3, context);
-        const std::optional<long> non_unique = NumberColumn(connection, statement, 4, context);
-        const std::string index = TextColumn(connection, statement, 6, context);
-        const std::optional<long> type = NumberColumn(connection, statement, 7, context);
-        const long position = NumberColumn(connection, statement, 8, context).value_or(0);
-        const std::string column = TextColumn(connection, statement, 9, context);
-        if (!SameTable(connection, table, name) || type == SQL_TABLE_STAT || non_unique != SQL_FALSE) return;
-        const bool never_null = std::any_of(not_null.begin(), not_null.end(),
-                                            [&](const std::string& c) { return SameColumnName(c, column); });
-        if (column.empty() || !never_null) unusable.insert(index);
-        indexes[index].emplace_back(position, column);
+        row.non_unique = NumberColumn(connection, statement, 4, context);
+        row.index = TextColumn(connection, statement, 6, context);
+        row.type = NumberColumn(connection, statement, 7, context);
+        row.position = NumberColumn(connection, statement, 8, context).value_or(0);
+        row.column = TextColumn(connection, statement, 9, context);
+        if (SameTable(connection, table, name)) rows.push_back(std::move(row));
       });
-  for (auto& [index, columns] : indexes) {
-    if (unusable.count(index) != 0) continue;
-    std::sort(columns.begin(), columns.end());
-    std::vector<std::string> names;
-    for (auto& column : columns) names.push_back(std::move(column.second));
-    return names;
-  }
-  return {};
+  return ChooseUniqueIndex(rows, not_null);
 }
 
 // The driver's best row id for the table (SQLSpecialColumns), columns or
@@ -192,6 +179,29 @@ std::vector<std::string> BestRowIdColumns(const ConnectionState& connection, con
 }
 
 }  // namespace
+
+std::vector<std::string> ChooseUniqueIndex(const std::vector<StatisticsRow>& rows,
+                                           const std::vector<std::string>& not_null) {
+  // Index name -> (position, column); an index with a column that may be
+  // null is left out.
+  std::map<std::string, std::vector<std::pair<long, std::string>>> indexes;
+  std::set<std::string> unusable;
+  for (const StatisticsRow& row : rows) {
+    if (row.type == SQL_TABLE_STAT || row.non_unique != SQL_FALSE) continue;
+    const bool never_null = std::any_of(not_null.begin(), not_null.end(),
+                                        [&](const std::string& c) { return SameColumnName(c, row.column); });
+    if (row.column.empty() || !never_null) unusable.insert(row.index);
+    indexes[row.index].emplace_back(row.position, row.column);
+  }
+  for (auto& [index, columns] : indexes) {
+    if (unusable.count(index) != 0) continue;
+    std::sort(columns.begin(), columns.end());
+    std::vector<std::string> names;
+    for (auto& column : columns) names.push_back(std::move(column.second));
+    return names;
+  }
+  return {};
+}
 
 std::vector<std::pair<std::string, std::string>> CatalogTypeNames(const ConnectionState& connection,
                                                                   const SelectStatement& statement,
