@@ -1,12 +1,10 @@
 #include "detail/column_store.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -230,29 +228,34 @@ SQLSMALLINT ColumnStore::BoundType(const Column& column) const {
   return 0;
 }
 
-// ODBC's base rule lets SQLGetData read only unbound columns after the last
-// bound one, in increasing order. The columns it reads are read in that
-// order always; a driver that allows no more gets bound only the columns
-// before the first of them.
-void ColumnStore::PlanBindings() {
-  bound_.clear();
-  read_.clear();
-  std::vector<std::size_t> order(columns_.size());
+BindPlan PlanBindings(const std::vector<PlannedColumn>& columns, bool any_column) {
+  std::vector<std::size_t> order(columns.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
-            [this](std::size_t a, std::size_t b) { return columns_[a].value_number < columns_[b].value_number; });
-  const bool any_column = (getdata_extensions_ & SQL_GD_ANY_COLUMN) != 0;
+            [&columns](std::size_t a, std::size_t b) { return columns[a].number < columns[b].number; });
   SQLUSMALLINT first_read = std::numeric_limits<SQLUSMALLINT>::max();
-  for (const Column& column : columns_) {
-    if (BoundType(column) == 0) first_read = std::min(first_read, column.value_number);
+  for (const PlannedColumn& column : columns) {
+    if (!column.bindable) first_read = std::min(first_read, column.number);
   }
+  BindPlan plan;
   for (std::size_t i : order) {
-    if (BoundType(columns_[i]) == 0 || (!any_column && columns_[i].value_number > first_read)) {
-      read_.push_back(i);
+    if (!columns[i].bindable || (!any_column && columns[i].number > first_read)) {
+      plan.read.push_back(i);
     } else {
-      bound_.push_back(i);
+      plan.bound.push_back(i);
     }
   }
+  return plan;
+}
+
+// The columns it reads are read in result column order always.
+void ColumnStore::PlanBindings() {
+  std::vector<PlannedColumn> planned;
+  planned.reserve(columns_.size());
+  for (const Column& column : columns_) planned.push_back({column.value_number, BoundType(column) != 0});
+  BindPlan plan = detail::PlanBindings(planned, (getdata_extensions_ & SQL_GD_ANY_COLUMN) != 0);
+  bound_ = std::move(plan.bound);
+  read_ = std::move(plan.read);
 }
 
 std::size_t ColumnStore::UseBlock(const Handle& statement, std::size_t wanted, const Context& context) {

@@ -57,6 +57,22 @@ struct ColumnDescription {
 // engine but SQLite.
 Representation RepresentationOf(SQLSMALLINT sql_type, bool is_unsigned);
 
+// Which of a result's columns are bound to buffers and which read with
+// SQLGetData, each in result column order (indexes into columns). A column
+// is given by its result column number and whether it can be bound (a value
+// of a fixed size). ODBC's base rule lets SQLGetData read only unbound
+// columns after the last bound one, in increasing order: without
+// any_column (SQL_GD_ANY_COLUMN), only the bindable columns before the
+// first one read are bound.
+struct PlannedColumn {
+  SQLUSMALLINT number = 0;
+  bool bindable = false;
+};
+struct BindPlan {
+  std::vector<std::size_t> bound, read;
+};
+BindPlan PlanBindings(const std::vector<PlannedColumn>& columns, bool any_column);
+
 class ColumnStore {
  public:
   // Reads the result set's column descriptions from an executed statement.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -45,6 +46,31 @@ TEST(ColumnStoreTest, EachSqlTypeIsKeptInTheRepresentationItNeeds) {
   }
 }
 
+TEST(ColumnStoreTest, OnlyColumnsBeforeTheFirstOneReadAreBoundUnderOdbcsBaseRule) {
+  using odbc::detail::PlannedColumn;
+  struct Case {
+    const char* what;
+    std::vector<PlannedColumn> columns;  // result column number, bindable
+    bool any_column;
+    std::vector<std::size_t> bound, read;
+  };
+  const Case cases[] = {
+      {"all bindable", {{1, true}, {2, true}}, false, {0, 1}, {}},
+      {"none bindable", {{1, false}, {2, false}}, false, {}, {0, 1}},
+      {"a bindable column after one read", {{1, true}, {2, false}, {3, true}}, false, {0}, {1, 2}},
+      {"the same, any column allowed", {{1, true}, {2, false}, {3, true}}, true, {0, 2}, {1}},
+      // SQLite: values read from quote() companions after the select list.
+      {"by result column number", {{1, true}, {4, false}, {2, true}, {5, false}}, false, {0, 2}, {1, 3}},
+      {"a companion before a bindable column", {{3, false}, {2, true}, {1, true}, {4, true}}, false, {2, 1}, {0, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const odbc::detail::BindPlan plan = odbc::detail::PlanBindings(c.columns, c.any_column);
+    EXPECT_EQ(plan.bound, c.bound);
+    EXPECT_EQ(plan.read, c.read);
+  }
+}
+
 // What a driver writes for one fetch of a block: the rows it reports, and
 // for each of them a value (nothing: it writes no indicator) of each column.
 struct Written {
@@ -60,7 +86,7 @@ std::function<SQLRETURN()> Driver(FetchBlock& block, const std::vector<Written>&
     const Written& w = fetches.at(call++);
     if (w.rc != SQL_SUCCESS) return w.rc;
     *block.rows_fetched() = w.rows;
-    for (std::size_t row = 0; row < w.rows; ++row) {
+    for (std::size_t row = 0; row < std::min(w.rows, block.rows()); ++row) {
       block.row_status()[row] = w.statuses.empty() ? SQLUSMALLINT{SQL_ROW_SUCCESS} : w.statuses[row];
     }
     for (std::size_t column = 0; column < w.indicators.size(); ++column) {
