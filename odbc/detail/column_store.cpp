@@ -46,6 +46,14 @@ Representation RepresentationOf(SQLSMALLINT sql_type, bool is_unsigned) {
   }
 }
 
+std::optional<std::int64_t> IntegerOfDigits(const std::string& digits) {
+  errno = 0;
+  char* end = nullptr;
+  const long long parsed = std::strtoll(digits.c_str(), &end, 10);
+  if (digits.empty() || errno == ERANGE || end != digits.c_str() + digits.size()) return std::nullopt;
+  return static_cast<std::int64_t>(parsed);
+}
+
 void ColumnStore::Describe(const Handle& statement, const Context& context, bool dynamic_values,
                            const DriverProfile& driver, const std::vector<bool>& integer_columns) {
   Clear();
@@ -169,14 +177,12 @@ void ColumnStore::FetchValue(const Handle& statement, SQLUSMALLINT number, Colum
         std::string digits;
         present = FetchBytes(statement, number, SQL_C_CHAR, &digits, context);
         if (present) {
-          errno = 0;
-          char* end = nullptr;
-          const long long parsed = std::strtoll(digits.c_str(), &end, 10);
-          if (digits.empty() || errno == ERANGE || end != digits.c_str() + digits.size()) {
+          const std::optional<std::int64_t> parsed = IntegerOfDigits(digits);
+          if (!parsed) {
             ThrowOwn(context, "the driver spelled a value of integer column " + column.description.name + " as '" +
                                   digits + "', which is no integer");
           }
-          value = static_cast<std::int64_t>(parsed);
+          value = *parsed;
         }
       }
       column.integers.push_back(present ? value : 0);

@@ -57,6 +57,11 @@ struct ColumnDescription {
 // engine but SQLite.
 Representation RepresentationOf(SQLSMALLINT sql_type, bool is_unsigned);
 
+// The integer a driver's digits spell (an integer column read as SQL_C_CHAR,
+// where the driver cannot move SQL_C_SBIGINT): all of digits, within 64
+// bits; else nothing.
+std::optional<std::int64_t> IntegerOfDigits(const std::string& digits);
+
 // Which of a result's columns are bound to buffers and which read with
 // SQLGetData, each in result column order (indexes into columns). A column
 // is given by its result column number and whether it can be bound (a value

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,31 @@ TEST(ColumnStoreTest, EachSqlTypeIsKeptInTheRepresentationItNeeds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sql_type);
     EXPECT_EQ(odbc::detail::RepresentationOf(c.sql_type, c.is_unsigned), c.representation);
+  }
+}
+
+TEST(ColumnStoreTest, AnIntegerReadAsDigitsIsTakenOnlyWhereTheyAllSpellIt) {
+  struct Case {
+    const char* digits;
+    std::optional<std::int64_t> integer;
+  };
+  const Case cases[] = {
+      {"12", 12},
+      {"-5", -5},
+      {"+7", 7},
+      {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+      {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+      {"9223372036854775808", std::nullopt},
+      {"-9223372036854775809", std::nullopt},
+      {"", std::nullopt},
+      {"12x", std::nullopt},
+      {"1.0", std::nullopt},
+      {"12 ", std::nullopt},
+      {"-", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.digits);
+    EXPECT_EQ(odbc::detail::IntegerOfDigits(c.digits), c.integer);
   }
 }
 
