@@ -18,29 +18,21 @@ namespace {
 using odbc::Value;
 using odbc::detail::Affinity;
 using odbc::detail::ColumnDescription;
-using odbc::detail::ConvertForColumn;
-using odbc::detail::Representation;
+using Rep = odbc::detail::Representation;
 
-ColumnDescription Column(Representation representation, SQLSMALLINT sql_type, SQLULEN size = 0,
-                         SQLSMALLINT digits = 0, bool is_unsigned = false) {
-  ColumnDescription column;
-  column.name = "lngIndex";
-  column.representation = representation;
-  column.sql_type = sql_type;
-  column.size = size;
-  column.digits = digits;
-  column.is_unsigned = is_unsigned;
-  return column;
+ColumnDescription Column(Rep representation, SQLSMALLINT sql_type, SQLULEN size = 0, SQLSMALLINT digits = 0,
+                         bool is_unsigned = false) {
+  return {.name = "lngIndex", .sql_type = sql_type, .size = size, .digits = digits, .is_unsigned = is_unsigned,
+          .representation = representation, .type_name = {}};
 }
 
 ColumnDescription Integer(SQLSMALLINT sql_type, SQLULEN size, bool is_unsigned = false) {
-  return Column(Representation::kInteger, sql_type, size, 0, is_unsigned);
+  return Column(Rep::kInteger, sql_type, size, 0, is_unsigned);
 }
 
 ColumnDescription Sqlite(Affinity affinity) {
-  ColumnDescription column = Column(Representation::kDynamic, SQL_VARCHAR);
-  column.affinity = affinity;
-  return column;
+  return {.name = "lngIndex", .sql_type = SQL_VARCHAR, .representation = Rep::kDynamic, .affinity = affinity,
+          .type_name = {}};
 }
 
 Value Text(const char* text) { return Value::FromText(text); }
@@ -88,36 +80,36 @@ TEST(ExactConversionTest, GivesTheValueTheColumnHoldsOrRefusesIt) {
       {"past 64 bits", Text("9223372036854775808"), Integer(SQL_BIGINT, 19), std::nullopt},
       {"past 64 bits, negative", Text("-9223372036854775809"), Integer(SQL_BIGINT, 20), std::nullopt},
       // Floating point.
-      {"2^53 in a double", Value(k2To53), Column(Representation::kReal, SQL_DOUBLE), Value(9007199254740992.0)},
-      {"2^53+1 in a double", Value(k2To53 + 1), Column(Representation::kReal, SQL_DOUBLE), std::nullopt},
-      {"-2^63 in a double", Value(kMin), Column(Representation::kReal, SQL_DOUBLE), Value(-9223372036854775808.0)},
-      {"0.1 in single precision", Value(0.1), Column(Representation::kReal, SQL_REAL), std::nullopt},
-      {"0.5 in single precision", Value(0.5), Column(Representation::kReal, SQL_REAL), Value(0.5)},
-      {"2^24+1 in single precision", Value(16777217), Column(Representation::kReal, SQL_REAL), std::nullopt},
-      {"digits in a double", Text("1"), Column(Representation::kReal, SQL_DOUBLE), std::nullopt},
+      {"2^53 in a double", Value(k2To53), Column(Rep::kReal, SQL_DOUBLE), Value(9007199254740992.0)},
+      {"2^53+1 in a double", Value(k2To53 + 1), Column(Rep::kReal, SQL_DOUBLE), std::nullopt},
+      {"-2^63 in a double", Value(kMin), Column(Rep::kReal, SQL_DOUBLE), Value(-9223372036854775808.0)},
+      {"0.1 in single precision", Value(0.1), Column(Rep::kReal, SQL_REAL), std::nullopt},
+      {"0.5 in single precision", Value(0.5), Column(Rep::kReal, SQL_REAL), Value(0.5)},
+      {"2^24+1 in single precision", Value(16777217), Column(Rep::kReal, SQL_REAL), std::nullopt},
+      {"digits in a double", Text("1"), Column(Rep::kReal, SQL_DOUBLE), std::nullopt},
       // Decimals, kept as digits.
-      {"a decimal", Text("-123.45"), Column(Representation::kNarrowText, SQL_DECIMAL, 5, 2), Text("-123.45")},
-      {"an integer in a decimal", Value(-123), Column(Representation::kNarrowText, SQL_NUMERIC, 5, 2), Text("-123")},
-      {"too many integer digits", Text("1234.5"), Column(Representation::kNarrowText, SQL_DECIMAL, 5, 2),
+      {"a decimal", Text("-123.45"), Column(Rep::kNarrowText, SQL_DECIMAL, 5, 2), Text("-123.45")},
+      {"an integer in a decimal", Value(-123), Column(Rep::kNarrowText, SQL_NUMERIC, 5, 2), Text("-123")},
+      {"too many integer digits", Text("1234.5"), Column(Rep::kNarrowText, SQL_DECIMAL, 5, 2),
        std::nullopt},
-      {"too many fraction digits", Text("1.234"), Column(Representation::kNarrowText, SQL_DECIMAL, 5, 2),
+      {"too many fraction digits", Text("1.234"), Column(Rep::kNarrowText, SQL_DECIMAL, 5, 2),
        std::nullopt},
-      {"trailing zeros beyond the scale", Text("1.2300"), Column(Representation::kNarrowText, SQL_DECIMAL, 5, 2),
+      {"trailing zeros beyond the scale", Text("1.2300"), Column(Rep::kNarrowText, SQL_DECIMAL, 5, 2),
        Text("1.2300")},
-      {"no decimal", Text("1e3"), Column(Representation::kNarrowText, SQL_DECIMAL, 5, 2), std::nullopt},
-      {"a real in a decimal", Value(1.5), Column(Representation::kNarrowText, SQL_DECIMAL, 5, 2), std::nullopt},
-      {"an unsigned decimal, negative", Text("-1"), Column(Representation::kNarrowText, SQL_DECIMAL, 5, 0, true),
+      {"no decimal", Text("1e3"), Column(Rep::kNarrowText, SQL_DECIMAL, 5, 2), std::nullopt},
+      {"a real in a decimal", Value(1.5), Column(Rep::kNarrowText, SQL_DECIMAL, 5, 2), std::nullopt},
+      {"an unsigned decimal, negative", Text("-1"), Column(Rep::kNarrowText, SQL_DECIMAL, 5, 0, true),
        std::nullopt},
-      {"a decimal of untold size", Text("1"), Column(Representation::kNarrowText, SQL_DECIMAL, 0, 0), std::nullopt},
+      {"a decimal of untold size", Text("1"), Column(Rep::kNarrowText, SQL_DECIMAL, 0, 0), std::nullopt},
       // Text, digits of other types, binary.
-      {"an integer in a text column", Value(-5), Column(Representation::kWideText, SQL_WVARCHAR, 10), Text("-5")},
-      {"a real in a text column", Value(1.5), Column(Representation::kWideText, SQL_WVARCHAR, 10), std::nullopt},
-      {"a BIGINT UNSIGNED, negative", Value(-1), Column(Representation::kNarrowText, SQL_BIGINT, 20, 0, true),
+      {"an integer in a text column", Value(-5), Column(Rep::kWideText, SQL_WVARCHAR, 10), Text("-5")},
+      {"a real in a text column", Value(1.5), Column(Rep::kWideText, SQL_WVARCHAR, 10), std::nullopt},
+      {"a BIGINT UNSIGNED, negative", Value(-1), Column(Rep::kNarrowText, SQL_BIGINT, 20, 0, true),
        std::nullopt},
       {"a BIGINT UNSIGNED past 2^63", Text("18446744073709551615"),
-       Column(Representation::kNarrowText, SQL_BIGINT, 20, 0, true), Text("18446744073709551615")},
-      {"binary", Value(Value::Binary{"ab"}), Column(Representation::kBinary, SQL_VARBINARY), Value(Value::Binary{"ab"})},
-      {"text in a binary column", Text("ab"), Column(Representation::kBinary, SQL_VARBINARY), std::nullopt},
+       Column(Rep::kNarrowText, SQL_BIGINT, 20, 0, true), Text("18446744073709551615")},
+      {"binary", Value(Value::Binary{"ab"}), Column(Rep::kBinary, SQL_VARBINARY), Value(Value::Binary{"ab"})},
+      {"text in a binary column", Text("ab"), Column(Rep::kBinary, SQL_VARBINARY), std::nullopt},
       {"null", Value(), Integer(SQL_INTEGER, 10), Value()},
       // SQLite: what the column's affinity makes of a value.
       {"digits under INTEGER", Text("-12"), Sqlite(Affinity::kInteger), Value(-12)},
@@ -140,9 +132,9 @@ TEST(ExactConversionTest, GivesTheValueTheColumnHoldsOrRefusesIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string why;
-    const std::optional<Value> told = ConvertForColumn(c.value, c.column, &why);
+    const std::optional<Value> told = odbc::detail::ConvertForColumn(c.value, c.column, &why);
     // The same verdict whether or not the reason is asked for.
-    const std::optional<Value> untold = ConvertForColumn(c.value, c.column);
+    const std::optional<Value> untold = odbc::detail::ConvertForColumn(c.value, c.column);
     EXPECT_EQ(told, c.held);
     EXPECT_EQ(untold, c.held);
     EXPECT_EQ(why.empty(), c.held.has_value()) << why;
@@ -158,25 +150,25 @@ TEST(ExactConversionTest, RefusalsSayWhatTheColumnWouldHaveHeld) {
   const Case cases[] = {
       {Value(std::int64_t{2147483648LL}), Integer(SQL_INTEGER, 10),
        "holds -2147483648 to 2147483647, so it would have held 2147483647"},
-      {Text("1.235"), Column(Representation::kNarrowText, SQL_DECIMAL, 5, 2), "it would have held 1.24, not '1.235'"},
-      {Text("-9.995"), Column(Representation::kNarrowText, SQL_DECIMAL, 5, 2), "it would have held -10.00"},
-      {Value(k2To53 + 1), Column(Representation::kReal, SQL_DOUBLE), "would have held 9007199254740992"},
+      {Text("1.235"), Column(Rep::kNarrowText, SQL_DECIMAL, 5, 2), "it would have held 1.24, not '1.235'"},
+      {Text("-9.995"), Column(Rep::kNarrowText, SQL_DECIMAL, 5, 2), "it would have held -10.00"},
+      {Value(k2To53 + 1), Column(Rep::kReal, SQL_DOUBLE), "would have held 9007199254740992"},
       {Text("012"), Sqlite(Affinity::kInteger), "INTEGER affinity, so SQLite would have stored the integer 12"},
       {Text("1.5"), Sqlite(Affinity::kReal), "stored the real 1.5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);
     std::string why;
-    EXPECT_FALSE(ConvertForColumn(c.value, c.column, &why));
+    EXPECT_FALSE(odbc::detail::ConvertForColumn(c.value, c.column, &why));
     EXPECT_NE(why.find(c.said), std::string::npos) << why;
   }
   ColumnDescription year = Integer(SQL_SMALLINT, 4);
   year.type_name = "year";
   year.unusual_type = true;
   std::string why;
-  EXPECT_FALSE(ConvertForColumn(Value(50), year, &why));
+  EXPECT_FALSE(odbc::detail::ConvertForColumn(Value(50), year, &why));
   EXPECT_NE(why.find("its type year"), std::string::npos) << why;
-  EXPECT_EQ(ConvertForColumn(Value(), year), Value());
+  EXPECT_EQ(odbc::detail::ConvertForColumn(Value(), year), Value());
 }
 
 TEST(ExactConversionTest, ParseDecimalReadsOnlyPlainDecimalNumbers) {

@@ -14,13 +14,7 @@ using odbc::detail::StatisticsRow;
 
 StatisticsRow Row(const char* index, long position, const char* column, long non_unique = SQL_FALSE,
                   long type = SQL_INDEX_OTHER) {
-  StatisticsRow row;
-  row.non_unique = non_unique;
-  row.index = index;
-  row.type = type;
-  row.position = position;
-  row.column = column;
-  return row;
+  return {non_unique, index, type, position, column};
 }
 
 TEST(RowIdentityTest, AUniqueIndexIsTakenOnlyWhereNoneOfItsColumnsHoldsNull) {
