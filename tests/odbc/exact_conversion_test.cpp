@@ -72,6 +72,8 @@ TEST(ExactConversionTest, GivesTheValueTheColumnHoldsOrRefusesIt) {
       {"INTEGER UNSIGNED, negative", Value(-1), Integer(SQL_INTEGER, 10, true), std::nullopt},
       {"SMALLINT", Value(32768), Integer(SQL_SMALLINT, 5), std::nullopt},
       {"SMALLINT's bottom", Value(-32768), Integer(SQL_SMALLINT, 5), Value(-32768)},
+      {"SMALLINT UNSIGNED's top", Value(65535), Integer(SQL_SMALLINT, 5, true), Value(65535)},
+      {"SMALLINT UNSIGNED, past", Value(65536), Integer(SQL_SMALLINT, 5, true), std::nullopt},
       {"TINYINT UNSIGNED", Value(255), Integer(SQL_TINYINT, 3, true), Value(255)},
       {"TINYINT UNSIGNED, past", Value(256), Integer(SQL_TINYINT, 3, true), std::nullopt},
       {"TINYINT", Value(-129), Integer(SQL_TINYINT, 3), std::nullopt},
@@ -115,6 +117,8 @@ TEST(ExactConversionTest, GivesTheValueTheColumnHoldsOrRefusesIt) {
       {"digits under INTEGER", Text("-12"), Sqlite(Affinity::kInteger), Value(-12)},
       {"digits with a leading zero under INTEGER", Text("012"), Sqlite(Affinity::kInteger), std::nullopt},
       {"digits with blanks under INTEGER", Text(" 12"), Sqlite(Affinity::kInteger), std::nullopt},
+      {"digits with a trailing tab under NUMERIC", Text("12\t"), Sqlite(Affinity::kNumeric), std::nullopt},
+      {"an exponent under INTEGER", Text("1e3"), Sqlite(Affinity::kInteger), std::nullopt},
       {"a number past 64 bits under INTEGER", Text("9223372036854775808"), Sqlite(Affinity::kInteger), std::nullopt},
       {"other text under INTEGER", Text("abc"), Sqlite(Affinity::kInteger), Text("abc")},
       {"an integral real under NUMERIC", Value(3.0), Sqlite(Affinity::kNumeric), Value(3)},
@@ -155,6 +159,8 @@ TEST(ExactConversionTest, RefusalsSayWhatTheColumnWouldHaveHeld) {
       {Value(k2To53 + 1), Column(Rep::kReal, SQL_DOUBLE), "would have held 9007199254740992"},
       {Text("012"), Sqlite(Affinity::kInteger), "INTEGER affinity, so SQLite would have stored the integer 12"},
       {Text("1.5"), Sqlite(Affinity::kReal), "stored the real 1.5"},
+      {Text("1e3"), Sqlite(Affinity::kInteger), "stored the integer 1000"},
+      {Text("1.5"), Sqlite(Affinity::kNumeric), "stored the real 1.5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);
