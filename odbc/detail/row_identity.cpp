@@ -239,6 +239,26 @@ std::string QuoteIdentifier(const ConnectionState& connection, const std::string
   return quoted + quote;
 }
 
+RowIdentity IdentityOfColumns(const ConnectionState& connection, const SelectStatement& statement,
+                              RowIdentity::Kind kind, const std::vector<std::string>& columns) {
+  RowIdentity identity;
+  identity.kind = kind;
+  for (const std::string& key : columns) {
+    auto selected = std::find_if(statement.columns.begin(), statement.columns.end(),
+                                 [&](const std::string& column) { return SameColumnName(column, key); });
+    if (selected != statement.columns.end()) {
+      identity.result_columns.push_back(static_cast<std::size_t>(selected - statement.columns.begin()));
+      identity.where_names.push_back(*selected);
+    } else {
+      std::string quoted = QuoteIdentifier(connection, key);
+      identity.result_columns.push_back(statement.columns.size() + identity.added_columns.size());
+      identity.added_columns.push_back(quoted);
+      identity.where_names.push_back(std::move(quoted));
+    }
+  }
+  return identity;
+}
+
 RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectStatement& statement,
                             const Context& context) {
   const CatalogName name = CatalogNameOf(connection, statement.table);
@@ -250,56 +270,34 @@ RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectState
     }
   }
 
-  RowIdentity identity;
-  const std::size_t visible = statement.columns.size();
-  auto add = [&](std::string select_text, std::string where_name) {
-    identity.result_columns.push_back(visible + identity.added_columns.size());
-    identity.added_columns.push_back(std::move(select_text));
-    identity.where_names.push_back(std::move(where_name));
-  };
-  // Identity columns by name: a selected one is used where it stands, any
-  // other is added to the select list.
-  auto take = [&](RowIdentity::Kind kind, const std::vector<std::string>& columns) {
+  if (!keys.empty()) return IdentityOfColumns(connection, statement, RowIdentity::Kind::kPrimaryKey, keys);
+  // The engine's own row id, added to the select list.
+  auto engine_row_id = [&](RowIdentity::Kind kind, const char* column) {
+    RowIdentity identity;
     identity.kind = kind;
-    for (const std::string& key : columns) {
-      auto selected = std::find_if(statement.columns.begin(), statement.columns.end(),
-                                   [&](const std::string& column) { return SameColumnName(column, key); });
-      if (selected != statement.columns.end()) {
-        identity.result_columns.push_back(static_cast<std::size_t>(selected - statement.columns.begin()));
-        identity.where_names.push_back(*selected);
-      } else {
-        std::string quoted = QuoteIdentifier(connection, key);
-        add(quoted, quoted);
-      }
-    }
+    identity.result_columns.push_back(statement.columns.size());
+    identity.added_columns.push_back(column);
+    identity.where_names.push_back(column);
     return identity;
   };
-
-  if (!keys.empty()) return take(RowIdentity::Kind::kPrimaryKey, keys);
   switch (connection.engine) {
     case Engine::kSqlite:
-      identity.kind = RowIdentity::Kind::kRowId;
-      add("rowid", "rowid");
-      return identity;
+      return engine_row_id(RowIdentity::Kind::kRowId, "rowid");
     case Engine::kPostgreSql:
-      identity.kind = RowIdentity::Kind::kTupleId;
-      add("ctid", "ctid");
-      return identity;
+      return engine_row_id(RowIdentity::Kind::kTupleId, "ctid");
     case Engine::kMySql:
-      identity.kind = RowIdentity::Kind::kAllValues;
-      return identity;
+      return RowIdentity{};  // no identity: the selected values themselves
     case Engine::kOther:
       break;
   }
   // An engine the layer has no knowledge of: what standard ODBC tells.
   if (std::vector<std::string> unique = UniqueIndexColumns(connection, name, context); !unique.empty()) {
-    return take(RowIdentity::Kind::kUniqueKey, unique);
+    return IdentityOfColumns(connection, statement, RowIdentity::Kind::kUniqueKey, unique);
   }
   if (std::vector<std::string> best = BestRowIdColumns(connection, name, context); !best.empty()) {
-    return take(RowIdentity::Kind::kRowId, best);
+    return IdentityOfColumns(connection, statement, RowIdentity::Kind::kRowId, best);
   }
-  identity.kind = RowIdentity::Kind::kAllValues;
-  return identity;
+  return RowIdentity{};
 }
 
 }  // namespace odbc::detail

@@ -57,6 +57,13 @@ struct StatisticsRow {
 std::vector<std::string> ChooseUniqueIndex(const std::vector<StatisticsRow>& rows,
                                            const std::vector<std::string>& not_null);
 
+// The identity of kind made of columns (as the catalog names them): a
+// column the statement selects (by SameColumnName) is used where it stands
+// and named as the statement writes it; any other is added to the select
+// list, quoted for the connection.
+RowIdentity IdentityOfColumns(const ConnectionState& connection, const SelectStatement& statement,
+                              RowIdentity::Kind kind, const std::vector<std::string>& columns);
+
 // The engine's type name of each column of statement's table, as the
 // catalog (SQLColumns' TYPE_NAME) gives it: {column, type name}. Empty where
 // the driver has no SQLColumns or cannot answer.

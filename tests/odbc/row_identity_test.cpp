@@ -48,4 +48,40 @@ TEST(RowIdentityTest, AUniqueIndexIsTakenOnlyWhereNoneOfItsColumnsHoldsNull) {
   }
 }
 
+TEST(RowIdentityTest, IdentityColumnsAreUsedWhereSelectedAndAddedQuotedElse) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> selected;
+    std::vector<std::string> key;
+    const char* quote;
+    std::vector<std::size_t> result_columns;
+    std::vector<std::string> added, where_names;
+  };
+  const Case cases[] = {
+      {"selected", {"Id", "lngIndex"}, {"lngIndex"}, "\"", {1}, {}, {"lngIndex"}},
+      {"selected in another case, named as the statement writes it", {"LNGINDEX"}, {"lngIndex"}, "\"", {0}, {},
+       {"LNGINDEX"}},
+      {"selected quoted", {"`Id`"}, {"Id"}, "`", {0}, {}, {"`Id`"}},
+      {"not selected: added after the select list", {"lngIndex", "lngSource"}, {"Id", "Rev"}, "\"", {2, 3},
+       {"\"Id\"", "\"Rev\""}, {"\"Id\"", "\"Rev\""}},
+      {"one selected, one added", {"Rev"}, {"Id", "Rev"}, "`", {1, 0}, {"`Id`"}, {"`Id`", "Rev"}},
+      {"a quote in the name doubled", {"x"}, {"a\"b"}, "\"", {1}, {"\"a\"\"b\""}, {"\"a\"\"b\""}},
+      {"no identifier quote", {"x"}, {"Id"}, "", {1}, {"Id"}, {"Id"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    odbc::detail::ConnectionState connection;
+    connection.identifier_quote = c.quote;
+    odbc::detail::SelectStatement statement;
+    statement.columns = c.selected;
+    statement.table = "tblDocument";
+    const odbc::detail::RowIdentity identity = odbc::detail::IdentityOfColumns(
+        connection, statement, odbc::detail::RowIdentity::Kind::kPrimaryKey, c.key);
+    EXPECT_EQ(identity.kind, odbc::detail::RowIdentity::Kind::kPrimaryKey);
+    EXPECT_EQ(identity.result_columns, c.result_columns);
+    EXPECT_EQ(identity.added_columns, c.added);
+    EXPECT_EQ(identity.where_names, c.where_names);
+  }
+}
+
 }  // namespace
