@@ -1,5 +1,5 @@
 #include "repair/key_check.h"
 
 void CheckKeys(const ConnectionSettings& settings, CheckReport& report) {
-  CheckKeysWith<odbc::Connection, odbc::Recordset>(settings, report);
+  CheckKeysWith<odbc::Recordset, odbc::Connection>(settings, report);
 }

@@ -60,7 +60,7 @@ KeyCount CountKeys(const IndexDefinition& index, Connection& connection) {
 // run; nothing has been written.
 void CheckKeys(const ConnectionSettings& settings, CheckReport& report);
 
-template <class Connection, class Recordset>
+template <class Recordset, class Connection>
 void CheckKeysWith(const ConnectionSettings& settings, CheckReport& report) {
   Connection connection;
   connection.Open(settings.DataSource, settings.UserName, settings.Password, odbc::kConnectUnspecified);
