@@ -13,9 +13,9 @@
 
 #include "repair/repair_run.h"
 #include "ui/error_box_layout.h"
-#include "ui/failure_report.h"
-#include "ui/program_identity.h"
-#include "stop_signals.h"
+#include "shared/failure_report.h"
+#include "shared/program_identity.h"
+#include "shared/stop_signals.h"
 
 namespace ui {
 namespace {

@@ -22,7 +22,7 @@
 #include "database.h"
 #include "odbc/error.h"
 #include "odbc/recordset.h"
-#include "ui/error_kinds.h"
+#include "shared/error_kinds.h"
 
 namespace {
 

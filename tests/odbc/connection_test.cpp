@@ -13,7 +13,7 @@
 #include "detail/connection_state.h"
 #include "odbc/error.h"
 #include "database.h"
-#include "ui/error_kinds.h"
+#include "shared/error_kinds.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "detail/sqlite_selection.h"
 #include "odbc/error.h"
 #include "odbc/recordset.h"
-#include "ui/error_kinds.h"
+#include "shared/error_kinds.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "detail/handle.h"
 #include "odbc/error.h"
-#include "ui/error_kinds.h"
+#include "shared/error_kinds.h"
 
 namespace {
 

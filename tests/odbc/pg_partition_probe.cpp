@@ -18,7 +18,7 @@
 #include "database.h"
 #include "odbc/error.h"
 #include "repair/repair_run.h"
-#include "ui/error_kinds.h"
+#include "shared/error_kinds.h"
 
 namespace {
 

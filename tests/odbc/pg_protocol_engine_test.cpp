@@ -13,7 +13,7 @@
 
 #include "database.h"
 #include "odbc/error.h"
-#include "ui/error_kinds.h"
+#include "shared/error_kinds.h"
 
 namespace {
 

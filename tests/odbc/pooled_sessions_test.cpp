@@ -18,7 +18,7 @@
 #include "odbc/error.h"
 #include "odbc/recordset.h"
 #include "pool_clients.h"
-#include "ui/error_kinds.h"
+#include "shared/error_kinds.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "frm_repair_indexes.h"
 #include "layout.h"
 #include "resource.h"
-#include "wide_text.h"
+#include "shared/wide_text.h"
 
 namespace win32 {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "resource.h"
 #include "test_trace.h"
-#include "wide_text.h"
+#include "shared/wide_text.h"
 #include "ui/error_box_layout.h"
 
 namespace win32 {

@@ -9,7 +9,7 @@
 #include "layout.h"
 #include "resource.h"
 #include "test_trace.h"
-#include "wide_text.h"
+#include "shared/wide_text.h"
 
 namespace win32 {
 namespace {

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "ui/error_box_layout.h"
-#include "ui/failure_report.h"
+#include "shared/failure_report.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/error_kinds.h"
+#include "shared/error_kinds.h"
 
 #include <cstddef>
 #include <string_view>

@@ -15,7 +15,7 @@
 #include "database.h"
 #include "pool_clients.h"
 #include "repair/connection_settings.h"
-#include "ui/command_line.h"
+#include "cli/command_line.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "ui/command_line.h"
+#include "cli/command_line.h"
 
 #include <ostream>
 
 #include "kri/version.h"
-#include "journal_end.h"
-#include "ui/program_identity.h"
+#include "shared/journal_end.h"
+#include "shared/program_identity.h"
 
 namespace ui {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "repair/key_check.h"
-#include "ui/command_line.h"
-#include "ui/failure_report.h"
+#include "cli/command_line.h"
+#include "shared/failure_report.h"
 
 namespace ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "console_output.h"
+#include "cli/console_output.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "wide_text.h"
+#include "shared/wide_text.h"
 
 namespace win32 {
 namespace {

@@ -1,6 +1,6 @@
 // The command line of both programs: what each argument list asks for, and
 // the actions that need no database (--help, --version, a usage error).
-#include "ui/command_line.h"
+#include "cli/command_line.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

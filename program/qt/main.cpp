@@ -9,8 +9,8 @@
 #include "frm_repair_indexes.h"
 #include "kri/version.h"
 #include "repair/repair_run.h"
-#include "ui/command_line.h"
-#include "ui/program_identity.h"
+#include "cli/command_line.h"
+#include "shared/program_identity.h"
 
 int main(int argc, char* argv[]) {
   // The only settings the program has: the defaults, with the credentials

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "console_output.h"
+#include "cli/console_output.h"
 #include "frm_repair_indexes.h"
 #include "repair/repair_run.h"
-#include "ui/command_line.h"
-#include "ui/program_identity.h"
-#include "wide_text.h"
+#include "cli/command_line.h"
+#include "shared/program_identity.h"
+#include "shared/wide_text.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};

@@ -2,7 +2,7 @@
 // kind of error, how far it says the run got, and how it tidies the
 // driver's text. The same errors from the real drivers are in
 // tests/ui/qt/window_failure_report_test.cpp.
-#include "ui/failure_report.h"
+#include "shared/failure_report.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -37,7 +37,7 @@
 #include "odbc/connection.h"
 #include "repair/index_list.h"
 #include "repair/journal.h"
-#include "ui/command_line.h"
+#include "cli/command_line.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "key_rows.h"
 #include "repair/connection_settings.h"
 #include "repair/index_list.h"
-#include "ui/command_line.h"
+#include "cli/command_line.h"
 
 namespace {
 

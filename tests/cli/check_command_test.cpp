@@ -16,7 +16,7 @@
 #include "recording_view.h"
 #include "repair/index_list.h"
 #include "repair/repair_run.h"
-#include "ui/command_line.h"
+#include "cli/command_line.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include "repair/journal.h"
 #include "repair/repair_run.h"
-#include "ui/command_line.h"
-#include "journal_end.h"
-#include "stop_signals.h"
-#include "ui/failure_report.h"
-#include "ui/program_identity.h"
+#include "cli/command_line.h"
+#include "shared/journal_end.h"
+#include "shared/stop_signals.h"
+#include "shared/failure_report.h"
+#include "shared/program_identity.h"
 
 namespace ui {
 namespace {

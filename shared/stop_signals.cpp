@@ -1,4 +1,4 @@
-#include "stop_signals.h"
+#include "shared/stop_signals.h"
 
 #include <csignal>
 

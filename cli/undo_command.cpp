@@ -17,10 +17,10 @@
 #include "repair/index_list.h"
 #include "repair/journal.h"
 #include "repair/undo.h"
-#include "ui/command_line.h"
-#include "journal_end.h"
-#include "stop_signals.h"
-#include "ui/program_identity.h"
+#include "cli/command_line.h"
+#include "shared/journal_end.h"
+#include "shared/stop_signals.h"
+#include "shared/program_identity.h"
 
 namespace ui {
 namespace {

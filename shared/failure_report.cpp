@@ -1,4 +1,4 @@
-#include "ui/failure_report.h"
+#include "shared/failure_report.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "odbc/error.h"
-#include "ui/error_kinds.h"
+#include "shared/error_kinds.h"
 #include "repair/index_list.h"
 #include "repair/repair_run.h"
 
