@@ -18,7 +18,7 @@ rows="${2:-20000}"
 source "$here/../tests/lib/x_session.sh"
 session_begin instructions
 need_tools valgrind Xvfb xdotool sqlite3
-program="$build/ui/qt/KelvarinRepairIndexes"
+program="$build/program/qt/KelvarinRepairIndexes"
 bare="$build/bench/program_bench"
 [[ -x $program && -x $bare ]] || fail "build $build first (with its benchmarks)"
 

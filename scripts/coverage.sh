@@ -5,10 +5,10 @@
 #   bash scripts/coverage.sh [--unit] [--jobs N]
 #
 # Builds build-coverage/ (Debug, gcc's --coverage, no benchmarks), clears its counters, runs the tests with ctest
-# and prints gcovr's branch summary of odbc/, repair/, cli/ and ui/, file by file. By default every test but the
-# end-to-end ones (label e2e: Xvfb, wine, the packages), so the servers fixture starts PostgreSQL and MariaDB as for
-# ctest; --unit runs only the tests that need no server. Branches of throw expressions and branches the compiler
-# marks unreachable are left out (gcovr --exclude-throw-branches --exclude-unreachable-branches). The full report is
+# and prints gcovr's branch summary of odbc/, repair/, shared/, cli/, ui/ and program/, file by file. By default
+# every test but the end-to-end ones (label e2e: Xvfb, wine, the packages), so the servers fixture starts PostgreSQL
+# and MariaDB as for ctest; --unit runs only the tests that need no server. Branches of throw expressions and
+# branches the compiler marks unreachable are left out (gcovr --exclude-throw-branches --exclude-unreachable-branches). The full report is
 # also written as HTML, build-coverage/coverage/index.html.
 #
 # Needs gcovr (Debian's package): installed here when missing and run as root, else named.
@@ -66,7 +66,7 @@ fi
 [[ $status -eq 0 ]] || echo "coverage.sh: some tests failed (ctest exit $status); the coverage is of what ran" >&2
 
 filters=()
-for part in odbc repair cli ui; do
+for part in odbc repair shared cli ui program; do
   [[ -d $part ]] && filters+=(--filter "$ROOT/$part/")
 done
 mkdir -p "$DIR/coverage"

@@ -22,7 +22,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 DEMO_SOURCES=$ROOT/scripts/demo
 BUILD_DIR=${KRI_DEMO_BUILD_DIR:-$ROOT/build-demo}
-PROGRAM=$BUILD_DIR/ui/qt/KelvarinRepairIndexes
+PROGRAM=$BUILD_DIR/program/qt/KelvarinRepairIndexes
 DATABASE_NAME=kelvarin-demo.db
 # The throwaway servers' database and user (scripts/servers.sh).
 SERVER_DATABASE=kelvarin

@@ -4,7 +4,7 @@
 #
 #   bash scripts/screenshot-win32.sh [PROGRAM.exe]
 #
-# PROGRAM.exe defaults to build-win/ui/win32/KelvarinRepairIndexes.exe, which is then brought up to date first (the
+# PROGRAM.exe defaults to build-win/program/win32/KelvarinRepairIndexes.exe, which is then brought up to date first (the
 # cross build of README's "On Windows"). Runs under its own Xvfb with no window manager (wine draws the frame), in a
 # wine prefix of its own copied from build-win's, on a fresh demo database made by scripts/demo.sh --prepare-only in a
 # temporary folder; needs no display and touches no user settings. Installs nothing: the tools come with
@@ -25,7 +25,7 @@ need_tools Xvfb xdotool import sqlite3 timeout wine
 if [[ $# -ge 1 ]]; then
   PROGRAM=$(realpath "$1")
 else
-  PROGRAM=$BUILD_DIR/ui/win32/KelvarinRepairIndexes.exe
+  PROGRAM=$BUILD_DIR/program/win32/KelvarinRepairIndexes.exe
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" >/dev/null ||
     die "configuring $BUILD_DIR failed"
   cmake --build "$BUILD_DIR" --target KelvarinRepairIndexes -j "$(nproc)" >/dev/null || die "building the program failed"

@@ -5,7 +5,7 @@
 #
 #   bash scripts/screenshot.sh [PROGRAM]
 #
-# PROGRAM defaults to build-demo/ui/qt/KelvarinRepairIndexes, which is then brought up to date first (the same build as
+# PROGRAM defaults to build-demo/program/qt/KelvarinRepairIndexes, which is then brought up to date first (the same build as
 # scripts/demo.sh). Runs under its own Xvfb with openbox as the window manager, with Debian's default openbox settings
 # (the frame as a Debian desktop draws it), on a fresh demo database made by scripts/demo.sh --prepare-only in a
 # temporary folder; needs no display of its own and touches no user settings. Installs nothing: the tools come with
@@ -25,7 +25,7 @@ need_tools Xvfb openbox xdotool xprop import sqlite3 timeout
 if [[ $# -ge 1 ]]; then
   PROGRAM=$(realpath "$1")
 else
-  PROGRAM=$BUILD_DIR/ui/qt/KelvarinRepairIndexes
+  PROGRAM=$BUILD_DIR/program/qt/KelvarinRepairIndexes
   cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRI_BUILD_TESTS=OFF \
     -DKRI_BUILD_BENCH=OFF >/dev/null || die "configuring $BUILD_DIR failed"
   cmake --build "$BUILD_DIR" --target KelvarinRepairIndexes -j "$(nproc)" >/dev/null || die "building the program failed"

@@ -29,7 +29,7 @@ session_begin demo-test
 need_tools Xvfb openbox xdotool xprop isql timeout
 TMP=$SESSION_TMP
 if [[ -n $BUILD ]]; then
-  [[ -x $BUILD/ui/qt/KelvarinRepairIndexes ]] || fail "the program of $BUILD is not built"
+  [[ -x $BUILD/program/qt/KelvarinRepairIndexes ]] || fail "the program of $BUILD is not built"
   # What the demos write into the build, gone again with the test.
   at_exit rm -rf "$BUILD/demo" "$BUILD/demo-postgresql" "$BUILD/demo-mariadb"
 else
@@ -61,7 +61,7 @@ expect_line() {
 run_demo() {
   local engine=$1 log=$TMP/demo-$1.log wid limit=120 password left file
   # A demo that builds the program.
-  [[ -x "$BUILD/ui/qt/KelvarinRepairIndexes" ]] || limit=900
+  [[ -x "$BUILD/program/qt/KelvarinRepairIndexes" ]] || limit=900
   KRI_DEMO_BUILD_DIR=$BUILD bash "$DEMO_SH" "$engine" >"$log" 2>&1 &
   DEMO_PID=$!
   # SIGTERM: the demo's own EXIT trap stops its server.
@@ -98,7 +98,7 @@ run_demo() {
   expect_line "$log" "  tblTree                    4       0 -> 0         4 -> 0"
   expect_line "$log" "Null keys are left in: tblDocument tblDossierDbRelation tblscreenSettings."
   expect_line "$log" "A key 0 stays in: tblDossierRelations."
-  expect_line "$log" "The program is $BUILD/ui/qt/KelvarinRepairIndexes."
+  expect_line "$log" "The program is $BUILD/program/qt/KelvarinRepairIndexes."
   if [[ $engine != sqlite ]]; then
     expect_line "$log" "demo.sh: stopping the"
     [[ ! -e "$BUILD/demo-$engine/servers" ]] || fail "$engine: the demo left its servers folder behind"

@@ -35,7 +35,7 @@ class Error : public std::runtime_error {
     kReadOnly,            // the database, or the account, may not be written to
     kOther,
   };
-  // Each kind's name and what an operator is to do about it: ui/error_kinds.h.
+  // Each kind's name and what an operator is to do about it: shared/error_kinds.h.
 
   struct Details {
     std::string operation;       // e.g. "Open of the record set"
