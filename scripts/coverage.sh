@@ -8,8 +8,8 @@
 # and prints gcovr's branch summary of odbc/, repair/, shared/, cli/, ui/ and program/, file by file. By default
 # every test but the end-to-end ones (label e2e: Xvfb, wine, the packages), so the servers fixture starts PostgreSQL
 # and MariaDB as for ctest; --unit runs only the tests that need no server. Branches of throw expressions and
-# branches the compiler marks unreachable are left out (gcovr --exclude-throw-branches --exclude-unreachable-branches). The full report is
-# also written as HTML, build-coverage/coverage/index.html.
+# branches the compiler marks unreachable are left out (gcovr --exclude-throw-branches
+# --exclude-unreachable-branches). The full report is also written as HTML, build-coverage/coverage/index.html.
 #
 # Needs gcovr (Debian's package): installed here when missing and run as root, else named.
 set -euo pipefail
