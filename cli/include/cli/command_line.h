@@ -1,5 +1,5 @@
-#ifndef KRI_UI_COMMAND_LINE_H_
-#define KRI_UI_COMMAND_LINE_H_
+#ifndef KRI_CLI_COMMAND_LINE_H_
+#define KRI_CLI_COMMAND_LINE_H_
 
 #include <iosfwd>
 #include <string>
@@ -52,4 +52,4 @@ int RunUndo(const std::string& journal, bool count_only, const ConnectionSetting
 
 }  // namespace ui
 
-#endif  // KRI_UI_COMMAND_LINE_H_
+#endif  // KRI_CLI_COMMAND_LINE_H_

@@ -1,5 +1,5 @@
-#ifndef KRI_UI_WIN32_CONSOLE_OUTPUT_H_
-#define KRI_UI_WIN32_CONSOLE_OUTPUT_H_
+#ifndef KRI_CLI_CONSOLE_OUTPUT_H_
+#define KRI_CLI_CONSOLE_OUTPUT_H_
 
 #include <memory>
 #include <streambuf>
@@ -34,4 +34,4 @@ class ConsoleOutput {
 
 }  // namespace win32
 
-#endif  // KRI_UI_WIN32_CONSOLE_OUTPUT_H_
+#endif  // KRI_CLI_CONSOLE_OUTPUT_H_

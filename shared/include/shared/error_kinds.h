@@ -1,5 +1,5 @@
-#ifndef KRI_UI_ERROR_KINDS_H_
-#define KRI_UI_ERROR_KINDS_H_
+#ifndef KRI_SHARED_ERROR_KINDS_H_
+#define KRI_SHARED_ERROR_KINDS_H_
 
 #include <string>
 
@@ -22,4 +22,4 @@ std::string KindAdvice(odbc::Error::Kind kind, bool at_connect, bool for_check =
 
 }  // namespace ui
 
-#endif  // KRI_UI_ERROR_KINDS_H_
+#endif  // KRI_SHARED_ERROR_KINDS_H_

@@ -1,5 +1,5 @@
-#ifndef KRI_UI_FAILURE_REPORT_H_
-#define KRI_UI_FAILURE_REPORT_H_
+#ifndef KRI_SHARED_FAILURE_REPORT_H_
+#define KRI_SHARED_FAILURE_REPORT_H_
 
 #include <exception>
 #include <string>
@@ -58,4 +58,4 @@ std::string StoppedByCloseText();
 
 }  // namespace ui
 
-#endif  // KRI_UI_FAILURE_REPORT_H_
+#endif  // KRI_SHARED_FAILURE_REPORT_H_

@@ -1,5 +1,5 @@
-#ifndef KRI_UI_JOURNAL_END_H_
-#define KRI_UI_JOURNAL_END_H_
+#ifndef KRI_SHARED_JOURNAL_END_H_
+#define KRI_SHARED_JOURNAL_END_H_
 
 #include <iosfwd>
 #include <string>
@@ -15,4 +15,4 @@ void EndJournal(Journal* journal, Journal::Outcome outcome, const std::string& t
 
 }  // namespace ui
 
-#endif  // KRI_UI_JOURNAL_END_H_
+#endif  // KRI_SHARED_JOURNAL_END_H_

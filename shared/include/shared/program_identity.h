@@ -1,5 +1,5 @@
-#ifndef KRI_UI_PROGRAM_IDENTITY_H_
-#define KRI_UI_PROGRAM_IDENTITY_H_
+#ifndef KRI_SHARED_PROGRAM_IDENTITY_H_
+#define KRI_SHARED_PROGRAM_IDENTITY_H_
 
 namespace ui {
 
@@ -9,4 +9,4 @@ inline constexpr char kProgramTitle[] = "KelvarinRepairIndexes";
 
 }  // namespace ui
 
-#endif  // KRI_UI_PROGRAM_IDENTITY_H_
+#endif  // KRI_SHARED_PROGRAM_IDENTITY_H_

@@ -1,5 +1,5 @@
-#ifndef KRI_UI_STOP_SIGNALS_H_
-#define KRI_UI_STOP_SIGNALS_H_
+#ifndef KRI_SHARED_STOP_SIGNALS_H_
+#define KRI_SHARED_STOP_SIGNALS_H_
 
 namespace ui {
 
@@ -33,4 +33,4 @@ const char* StopSignalName(int signal);
 
 }  // namespace ui
 
-#endif  // KRI_UI_STOP_SIGNALS_H_
+#endif  // KRI_SHARED_STOP_SIGNALS_H_

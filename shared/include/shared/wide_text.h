@@ -1,5 +1,5 @@
-#ifndef KRI_UI_WIN32_WIDE_TEXT_H_
-#define KRI_UI_WIN32_WIDE_TEXT_H_
+#ifndef KRI_SHARED_WIDE_TEXT_H_
+#define KRI_SHARED_WIDE_TEXT_H_
 
 #include <string>
 #include <string_view>
@@ -13,4 +13,4 @@ std::string Utf8FromWide(std::wstring_view text);
 
 }  // namespace win32
 
-#endif  // KRI_UI_WIN32_WIDE_TEXT_H_
+#endif  // KRI_SHARED_WIDE_TEXT_H_
