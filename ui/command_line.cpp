@@ -48,10 +48,18 @@ CommandLine UsageError(std::string what) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   bool help = false, version = false, check = false, run = false, undo = false;
+  // After "--" every argument is an argument, never an option.
+  bool options_ended = false;
   std::string journal;
+  const auto unexpected = [](const std::string& argument) {
+    return UsageError("unexpected argument: " + (argument.empty() ? std::string("\"\"") : argument));
+  };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--help" || argument == "-h") {
+    if (options_ended) return unexpected(argument);
+    if (argument == "--") {
+      options_ended = true;
+    } else if (argument == "--help" || argument == "-h") {
       help = true;
     } else if (argument == "--version") {
       version = true;
@@ -66,22 +74,29 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         journal = argument.substr(7);
       } else {
         // The journal is the next argument that is not an option of its own,
-        // so that "--undo --check JOURNAL" reads as it is written.
+        // so that "--undo --check JOURNAL" reads as it is written; after a
+        // "--" it is the next argument whatever it starts with.
         std::size_t j = i + 1;
         while (j < arguments.size() && arguments[j] == "--check") {
           check = true;
           ++j;
         }
+        if (j < arguments.size() && arguments[j] == "--") {
+          options_ended = true;
+          ++j;
+        }
         if (j == arguments.size()) return UsageError("--undo needs the journal file of the run to undo");
         journal = arguments[j];
-        if (journal.starts_with("--")) return UsageError("--undo needs the journal file of the run to undo, not " + journal);
+        if (!options_ended && journal.starts_with("--")) {
+          return UsageError("--undo needs the journal file of the run to undo, not " + journal);
+        }
         i = j;
       }
       if (journal.empty()) return UsageError("--undo needs the journal file of the run to undo");
     } else if (argument.starts_with("-")) {
       return UsageError("unknown option: " + argument);
     } else {
-      return UsageError("unexpected argument: " + (argument.empty() ? std::string("\"\"") : argument));
+      return unexpected(argument);
     }
   }
   CommandLine command;
