@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -97,10 +98,19 @@ struct Output {
   int status;
   std::string out, err;
 };
-Output RunWith(const std::vector<std::string>& arguments) {
+Output RunWith(const std::vector<std::string>& arguments, int width = 0) {
   std::ostringstream out, err;
-  const int status = ui::RunCommand(ui::ParseCommandLine(arguments), ConnectionSettings{}, out, err);
+  const int status = ui::RunCommand(ui::ParseCommandLine(arguments), ConnectionSettings{}, out, err, width);
   return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::istringstream in(text);
+  for (std::string part; std::getline(in, part, separator);) {
+    if (!part.empty()) parts.push_back(part);
+  }
+  return parts;
 }
 
 TEST(RunCommandTest, HelpNamesEveryOptionAndTheExitStatusesOnStandardOutput) {
@@ -109,8 +119,28 @@ TEST(RunCommandTest, HelpNamesEveryOptionAndTheExitStatusesOnStandardOutput) {
   EXPECT_EQ(help.err, "");
   EXPECT_THAT(help.out, testing::StartsWith("Usage: KelvarinRepairIndexes [OPTION]\n"));
   for (const char* part : {"--check", "--run", "--undo JOURNAL", "--undo --check JOURNAL", "--help", "--version",
-                           "\"Rodorivero\"", "Exit status: 0", " 10 ", " 1 ", " 2 "}) {
+                           "--  ", "\"Rodorivero\"", "Exit status: 0", " 10 ", " 1 ", " 2 "}) {
     EXPECT_THAT(help.out, HasSubstr(part));
+  }
+}
+
+// The terminal's width, or 80 where out is no terminal (0): the same words
+// in every width, no line wider unless it is one word.
+TEST(RunCommandTest, HelpIsWrappedToTheGivenWidth) {
+  const auto words = [](std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return Split(text, ' ');
+  };
+  const std::vector<std::string> all = words(RunWith({"--help"}, 132).out);
+  for (const int width : {0, 40, 80, 132}) {
+    const std::string help = RunWith({"--help"}, width).out;
+    std::size_t widest = 0;
+    for (const std::string& line : Split(help, '\n')) {
+      if (line.find(' ', line.find_first_not_of(' ')) != std::string::npos) widest = std::max(widest, line.size());
+    }
+    EXPECT_LE(widest, static_cast<std::size_t>(width > 0 ? width : 80)) << help;
+    EXPECT_GT(widest, static_cast<std::size_t>(width > 0 ? width : 80) - 10) << help;
+    EXPECT_EQ(words(help), all) << width;
   }
 }
 
