@@ -13,8 +13,11 @@ namespace ui {
 namespace {
 
 // Plain aligned columns of single words, so that the table reads well and
-// splits on blanks: the header, then one line per table in run order.
-constexpr int kTableWidth = 22, kKeyWidth = 18, kCountWidth = 8, kSelectionWidth = 11, kUnfixableWidth = 11;
+// splits on blanks: the header, then one line per table in run order. The
+// line is 79 columns wide, so that a Windows console of 80 shows it on one
+// line; a column of numbers starts with a blank, and a number too wide for
+// it widens the line rather than touch its neighbour.
+constexpr int kTableWidth = 21, kKeyWidth = 17, kCountWidth = 7, kSelectionWidth = 9, kUnfixableWidth = 10;
 
 std::string Padded(std::string_view text, int width) {
   std::string padded(text);
@@ -24,7 +27,7 @@ std::string Padded(std::string_view text, int width) {
 
 std::string RightAligned(std::int32_t number, int width) {
   char text[16];
-  std::snprintf(text, sizeof text, "%*d", width, static_cast<int>(number));
+  std::snprintf(text, sizeof text, " %*d", width - 1, static_cast<int>(number));
   return text;
 }
 
@@ -49,13 +52,13 @@ class TableOutput : public CheckReport {
                        : "Neither the driver nor the database offers a read-only connection; the check sends only "
                          "SELECT statements.\n");
     out_ << Padded("TABLE", kTableWidth) << Padded("KEY", kKeyWidth) << RightAlignedText("ZERO")
-         << RightAlignedText("NULL") << "  " << Padded("SELECTION", kSelectionWidth) << RightAlignedText("WRITES")
-         << "  UNFIXABLE\n" << std::flush;
+         << RightAlignedText("NULL") << ' ' << Padded("SELECTION", kSelectionWidth) << RightAlignedText("WRITES")
+         << " UNFIXABLE\n" << std::flush;
   }
   void Counting(const IndexDefinition& index) override { position_.index_name = std::string(index.TableName); }
   void Counted(const IndexDefinition& index, const KeyCount& count) override {
     out_ << Padded(index.TableName, kTableWidth) << Padded(index.KeyColumn, kKeyWidth)
-         << RightAligned(count.zero_keys, kCountWidth) << RightAligned(count.null_keys, kCountWidth) << "  "
+         << RightAligned(count.zero_keys, kCountWidth) << RightAligned(count.null_keys, kCountWidth) << ' '
          << Padded(SelectionName(count.selection()), kSelectionWidth)
          << RightAligned(count.rows_to_write(), kCountWidth)
          << RightAligned(count.rows_left_broken(), kUnfixableWidth) << '\n' << std::flush;

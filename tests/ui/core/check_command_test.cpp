@@ -79,7 +79,7 @@ Check RunCheck(const std::string& data_source) {
   std::getline(text, header);
   EXPECT_EQ(header.substr(0, 5), "TABLE") << check.out;
   Line line;
-  EXPECT_THAT(header, testing::EndsWith(" WRITES  UNFIXABLE"));
+  EXPECT_THAT(header, testing::EndsWith(" WRITES UNFIXABLE"));
   while (text >> table && text >> line.key >> line.zero >> line.null >> line.selection >> line.writes >>
          line.unfixable) {
     check.tables.push_back(table);
