@@ -143,8 +143,8 @@ class CheckCommandTest : public testing::TestWithParam<kri_test::Engine> {
   Check ExpectCheckOf(const std::string& data_source, const KeyTables& tables) {
     const Check check = RunCheck(data_source);
     const bool needs_repair = std::any_of(IndexList.begin(), IndexList.end(), [&](const IndexDefinition& index) {
-      const Line line = Model(index, tables.count(std::string(index.TableName)) ? tables.at(std::string(index.TableName))
-                                                                                : std::vector<KeyRow>{});
+      const auto rows = tables.find(std::string(index.TableName));
+      const Line line = Model(index, rows == tables.end() ? std::vector<KeyRow>{} : rows->second);
       return line.writes > line.unfixable;
     });
     EXPECT_EQ(check.status, needs_repair ? 10 : 0) << check.out << check.err;

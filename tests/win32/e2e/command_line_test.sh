@@ -83,7 +83,8 @@ done
 # widest TEXT: the longest line of more than one word.
 widest() { tr -d '\r' <<<"$1" | awk '/[^ ] +[^ ]/ { if (length > m) m = length } END { print m + 0 }'; }
 words() { tr -d '\r' <<<"$1" | tr -s ' \n' '\n\n' | grep .; }
-(($(widest "$help") <= 80 && $(widest "$help") > 70)) || fail "--help through a pipe is not wrapped to 80 columns: $help"
+(($(widest "$help") <= 80 && $(widest "$help") > 70)) ||
+  fail "--help through a pipe is not wrapped to 80 columns: $help"
 
 wine_run bad --bögus€
 [[ $status -eq 2 ]] || fail "an unknown option: exit status $status, not 2"

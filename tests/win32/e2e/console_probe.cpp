@@ -48,7 +48,8 @@ int wmain(int argc, wchar_t** argv) {
     if (!GetConsoleScreenBufferInfo(own, &info)) return Fail(report, "reading the console's size");
     info.dwSize.X = static_cast<SHORT>(_wtoi(columns));
     // A window wider than the buffer is refused: it is narrowed first.
-    SMALL_RECT window{0, 0, static_cast<SHORT>(info.dwSize.X - 1), static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top)};
+    SMALL_RECT window{0, 0, static_cast<SHORT>(info.dwSize.X - 1),
+                      static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top)};
     SetConsoleWindowInfo(own, TRUE, &window);
     if (!SetConsoleScreenBufferSize(own, info.dwSize)) return Fail(report, "SetConsoleScreenBufferSize");
   }
