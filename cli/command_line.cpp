@@ -5,7 +5,7 @@
 #include "kri/version.h"
 #include "shared/journal_end.h"
 #include "shared/program_identity.h"
-#include "ui/text_wrap.h"
+#include "cli/text_wrap.h"
 
 namespace ui {
 namespace {

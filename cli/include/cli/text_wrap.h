@@ -1,5 +1,5 @@
-#ifndef KRI_UI_TEXT_WRAP_H_
-#define KRI_UI_TEXT_WRAP_H_
+#ifndef KRI_CLI_TEXT_WRAP_H_
+#define KRI_CLI_TEXT_WRAP_H_
 
 #include <string>
 #include <string_view>
@@ -24,4 +24,4 @@ std::string WrapText(std::string_view text, int width);
 
 }  // namespace ui
 
-#endif  // KRI_UI_TEXT_WRAP_H_
+#endif  // KRI_CLI_TEXT_WRAP_H_

@@ -1,5 +1,5 @@
 // The wrapping of --help's text to a terminal's width.
-#include "ui/text_wrap.h"
+#include "cli/text_wrap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/text_wrap.h"
+#include "cli/text_wrap.h"
 
 #include <algorithm>
 #include <cstddef>
