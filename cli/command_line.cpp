@@ -3,7 +3,6 @@
 #include <ostream>
 
 #include "kri/version.h"
-#include "shared/journal_end.h"
 #include "shared/program_identity.h"
 #include "cli/text_wrap.h"
 
@@ -118,15 +117,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     command.action = CommandLine::Action::kRun;
   }
   return command;
-}
-
-void EndJournal(Journal* journal, Journal::Outcome outcome, const std::string& text, std::ostream& err) {
-  if (!journal) return;
-  try {
-    journal->End(outcome, text);
-  } catch (const JournalError& e) {
-    err << kProgramTitle << ": " << e.what() << '\n';
-  }
 }
 
 int RunCommand(const CommandLine& command, const ConnectionSettings& settings, std::ostream& out,

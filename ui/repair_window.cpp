@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cstdio>
+#include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "repair/repair_run.h"
 #include "ui/error_box_layout.h"
 #include "shared/failure_report.h"
+#include "shared/journal_end.h"
 #include "shared/program_identity.h"
 #include "shared/stop_signals.h"
 
@@ -67,17 +69,6 @@ void WriteToStandardError(const std::string& text) {
   std::fflush(stderr);
 }
 
-// The end record, on every way out of a run. A journal that cannot take it
-// has said so where the run could still be stopped; its text goes to
-// standard error, so that nothing is lost.
-void EndJournal(Journal* journal, Journal::Outcome outcome, const std::string& text) {
-  if (!journal) return;
-  try {
-    journal->End(outcome, text);
-  } catch (const JournalError& e) {
-    WriteToStandardError(e.what());
-  }
-}
 
 }  // namespace
 
@@ -189,7 +180,7 @@ void RepairWindow::OnStartClicked() {
   std::unique_ptr<Journal> journal;
   try {
     RunOnce(journal);
-    EndJournal(journal.get(), Journal::Outcome::kFinished, kFinishText);
+    EndJournal(journal.get(), Journal::Outcome::kFinished, kFinishText, std::cerr);
   } catch (const RunStopped&) {
     // The failure that stopped it has been reported already; a stop by
     // closing is noted once, however many runs were nested.
@@ -199,7 +190,7 @@ void RepairWindow::OnStartClicked() {
                           : StoppedByCloseText();
     EndJournal(journal.get(), Journal::Outcome::kStopped,
                failed_ ? "A run started during this one failed, and the program ended (its journal has the report)."
-                       : stopped);
+                       : stopped, std::cerr);
     if (!failed_ && !stop_noted_) {
       stop_noted_ = true;
       WriteToStandardError(stopped);
@@ -218,7 +209,7 @@ void RepairWindow::ReportFailure(std::exception_ptr error, Journal* journal) {
   failed_ = true;
   const FloatProgressBar& bar = Bar();
   std::string text = FailureReport(error, RunPosition{IndexNameText(), bar.Value(), bar.Max()});
-  EndJournal(journal, Journal::Outcome::kFailed, text);
+  EndJournal(journal, Journal::Outcome::kFailed, text, std::cerr);
   if (journal) text += "\n\nHet journaal van deze reparatie: " + journal->path();
   // Standard error has the whole report; the box, where it is very long,
   // the start of it.
