@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "odbc/error.h"
 #include "shared/error_kinds.h"
@@ -129,6 +130,18 @@ std::string TablesLines(const RunPosition& position, const Cause& cause, FailedA
          (check ? ".\nNiet geteld: " : ".\nNiet aangeraakt: ") + TableNames(table, IndexList.size()) + ".\n";
 }
 
+// text's lines, split at each '\n': one more than it has '\n's (an empty
+// text is one empty line).
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  lines.push_back(text.substr(start));
+  return lines;
+}
+
 // Lines of the driver's text that mean nothing to an operator: PostgreSQL's
 // CONTEXT (where in the server's own code it happened, "tuple (8,64)") with
 // the indented lines that continue it, and lines of bare punctuation (a
@@ -136,12 +149,7 @@ std::string TablesLines(const RunPosition& position, const Cause& cause, FailedA
 std::string WithoutNoise(const std::string& text) {
   std::string out;
   bool in_context = false;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& line : Lines(text)) {
     const std::size_t first = line.find_first_not_of(" \t\r");
     const bool indented = first != 0 && first != std::string::npos;
     const bool continues_context = in_context && indented;
@@ -175,11 +183,7 @@ std::string OutcomeLine(const RunPosition& position, const Cause& cause, FailedA
 std::string TidyText(const std::string& text) {
   std::string out;
   bool blank_pending = false;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
+  for (std::string line : Lines(text)) {
     std::replace(line.begin(), line.end(), '\t', ' ');
     std::replace(line.begin(), line.end(), '\r', ' ');
     const std::size_t first = line.find_first_not_of(' ');
@@ -192,7 +196,6 @@ std::string TidyText(const std::string& text) {
       out += line;
       blank_pending = false;
     }
-    start = end + 1;
   }
   return out;
 }

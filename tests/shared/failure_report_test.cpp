@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "odbc/error.h"
+#include "text_lines.h"
 
 namespace {
 
@@ -21,23 +22,8 @@ using Kind = odbc::Error::Kind;
 using testing::HasSubstr;
 using testing::Not;
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  lines.push_back(text.substr(start));
-  return lines;
-}
-
-// The one line of the report that starts with prefix, or "" when none does.
-std::string LineStartingWith(const std::string& report, const std::string& prefix) {
-  for (const std::string& line : Lines(report)) {
-    if (line.rfind(prefix, 0) == 0) return line;
-  }
-  return "";
-}
+using kri_test::LineStartingWith;
+using kri_test::Lines;
 
 constexpr const char* kConnect = "Connect to data source \"Rodorivero\"";
 
@@ -211,46 +197,42 @@ INSTANTIATE_TEST_SUITE_P(
                      "Er is niets in de database gewijzigd."}),
     [](const testing::TestParamInfo<PositionCase>& info) { return std::string(info.param.name); });
 
+// The whole report, of a repair and of a --check: the advice and the error
+// read the same in both; what is said of the run and of the database differs,
+// and a check speaks of counting, never of repaired rows.
 TEST(FailureReportTest, ReadsAsParagraphsInOrder) {
-  const std::string report = ui::FailureReport(OdbcError(Kind::kNotFound), kInTable8);
-  EXPECT_EQ(report,
-            "Het repareren is afgebroken door een fout.\n"
-            "\n"
-            "Dit gebeurde in tabel 8 van 11 (tblScreens), voordat er een rij van die tabel was gerepareerd.\n"
-            "Klaar: tblDocument, tblDossierDbRelation, tbldossierReference, tblDossierRefTabs, tblDossierRelations, "
-            "tblDossierTabs, tbldossierTypes.\n"
-            "Niet aangeraakt: tblscreenSettings, tblTree, tblTreeItem.\n"
-            "\n"
-            "Wat te doen: Een tabel of kolom die het programma repareert, bestaat niet in deze database. Controleer "
-            "of de gegevensbron \"Rodorivero\" naar de Kelvarin-database wijst.\n"
-            "\n"
-            "De fout: Open of the record set on table tblScreens failed: [HY000] (native 7) [driver] what the "
-            "driver said (statement: select Id,ScreenId from tblScreens Where ScreenId = 0)\n"
-            "Stuurprogramma en database: driver libkri.so 1.02, DBMS Kri 9.1\n"
-            "\n"
-            "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen. Het programma wordt nu afgesloten.");
+  const std::string advice_and_error =
+      "Wat te doen: Een tabel of kolom die het programma repareert, bestaat niet in deze database. Controleer "
+      "of de gegevensbron \"Rodorivero\" naar de Kelvarin-database wijst.\n"
+      "\n"
+      "De fout: Open of the record set on table tblScreens failed: [HY000] (native 7) [driver] what the "
+      "driver said (statement: select Id,ScreenId from tblScreens Where ScreenId = 0)\n"
+      "Stuurprogramma en database: driver libkri.so 1.02, DBMS Kri 9.1\n";
+  const std::string before = "tblDocument, tblDossierDbRelation, tbldossierReference, tblDossierRefTabs, "
+                             "tblDossierRelations, tblDossierTabs, tbldossierTypes.\n";
+  const std::string after = "tblscreenSettings, tblTree, tblTreeItem.\n";
+  const struct {
+    ui::FailedAction action;
+    std::string head, where, outcome;
+  } cases[] = {
+      {ui::FailedAction::kRepair, "Het repareren is afgebroken door een fout.",
+       "Dit gebeurde in tabel 8 van 11 (tblScreens), voordat er een rij van die tabel was gerepareerd.\n"
+       "Klaar: " + before + "Niet aangeraakt: " + after,
+       "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen."},
+      {ui::FailedAction::kCheck, "De controle is afgebroken door een fout.",
+       "Dit gebeurde in tabel 8 van 11 (tblScreens), bij het tellen van de sleutels.\n"
+       "Geteld: " + before + "Niet geteld: " + after,
+       "De controle schrijft niets: er is niets in de database gewijzigd."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ui::FailureReport(OdbcError(Kind::kNotFound), kInTable8, c.action),
+              c.head + "\n\n" + c.where + "\n" + advice_and_error + "\n" + c.outcome +
+                  " Het programma wordt nu afgesloten.");
+  }
 }
 
-// --check writes nothing: its report says so wherever it failed, and
-// speaks of counting, never of repaired rows.
+// --check writes nothing: its report says so wherever it failed.
 TEST(FailureReportTest, OfACheckTellsOfTheCountAndThatNothingWasWritten) {
-  EXPECT_EQ(ui::FailureReport(OdbcError(Kind::kNotFound), kInTable8, ui::FailedAction::kCheck),
-            "De controle is afgebroken door een fout.\n"
-            "\n"
-            "Dit gebeurde in tabel 8 van 11 (tblScreens), bij het tellen van de sleutels.\n"
-            "Geteld: tblDocument, tblDossierDbRelation, tbldossierReference, tblDossierRefTabs, tblDossierRelations, "
-            "tblDossierTabs, tbldossierTypes.\n"
-            "Niet geteld: tblscreenSettings, tblTree, tblTreeItem.\n"
-            "\n"
-            "Wat te doen: Een tabel of kolom die het programma repareert, bestaat niet in deze database. Controleer "
-            "of de gegevensbron \"Rodorivero\" naar de Kelvarin-database wijst.\n"
-            "\n"
-            "De fout: Open of the record set on table tblScreens failed: [HY000] (native 7) [driver] what the "
-            "driver said (statement: select Id,ScreenId from tblScreens Where ScreenId = 0)\n"
-            "Stuurprogramma en database: driver libkri.so 1.02, DBMS Kri 9.1\n"
-            "\n"
-            "De controle schrijft niets: er is niets in de database gewijzigd. Het programma wordt nu afgesloten.");
-
   const std::string at_connect =
       ui::FailureReport(OdbcError(Kind::kLoginRejected, kConnect), {"", 0.0f, 1.0f}, ui::FailedAction::kCheck);
   EXPECT_EQ(Lines(at_connect)[2],

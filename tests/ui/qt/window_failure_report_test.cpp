@@ -14,6 +14,7 @@
 #include "repair/index_list.h"
 #include "repair/repair_run.h"
 #include "database.h"
+#include "text_lines.h"
 #include "window_test_support.h"
 
 namespace {
@@ -61,22 +62,8 @@ constexpr const char* kNoDatabase = "bestaat niet of kan niet worden geopend";
 constexpr const char* kConnectionLost = "De verbinding met de databaseserver is tijdens het repareren verbroken.";
 constexpr const char* kOtherUser = "Een andere gebruiker heeft een rij gewijzigd of verwijderd";
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  lines.push_back(text.substr(start));
-  return lines;
-}
-
-std::string LineStartingWith(const std::vector<std::string>& lines, const std::string& prefix) {
-  for (const std::string& line : lines) {
-    if (line.rfind(prefix, 0) == 0) return line;
-  }
-  return "";
-}
+using kri_test::LineStartingWith;
+using kri_test::Lines;
 
 class WindowFailureReportTest : public testing::TestWithParam<FailureCase> {
  protected:
