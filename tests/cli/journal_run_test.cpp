@@ -68,6 +68,9 @@ using Snapshot = std::map<std::string, std::map<int, std::pair<Cell, Cell>>>;
 using Change = std::tuple<Cell, Cell, Cell>;
 using Changes = std::map<std::string, std::multiset<Change>>;
 
+// The rows every case starts from (below).
+std::map<std::string, std::vector<std::pair<Cell, Cell>>> Broken();
+
 class JournalRunTest : public testing::TestWithParam<kri_test::Engine> {
  protected:
   void SetUp() override {
@@ -181,6 +184,17 @@ class JournalRunTest : public testing::TestWithParam<kri_test::Engine> {
     if (err_text) *err_text = err.str();
     return status;
   }
+  // The broken rows seeded and one --run over them, which finishes: the
+  // tables before it (where asked for) and after it, and what it wrote on
+  // standard error (where asked for).
+  void SeedAndRun(Snapshot* before, Snapshot* after, std::string* err_text = nullptr) {
+    Seed(Broken());
+    if (before) *before = Take();
+    std::string err;
+    ASSERT_EQ(Run(&err), ui::kExitOk) << err;
+    *after = Take();
+    if (err_text) *err_text = err;
+  }
   int Undo(const fs::path& journal, bool check, std::string* out_text) {
     std::ostringstream out, err;
     const int status = ui::RunUndo(journal.string(), check, settings_, out, err);
@@ -210,11 +224,9 @@ std::map<std::string, std::vector<std::pair<Cell, Cell>>> Broken() {
 // The journal of --run lists exactly the rows that changed; --undo puts every one
 // back but a row another session changed since, which it lists and leaves.
 TEST_P(JournalRunTest, RunJournalsEveryChangedRowAndUndoPutsThemBack) {
-  Seed(Broken());
-  const Snapshot before = Take();
+  Snapshot before, after;
   std::string err;
-  ASSERT_EQ(Run(&err), ui::kExitOk) << err;
-  const Snapshot after = Take();
+  ASSERT_NO_FATAL_FAILURE(SeedAndRun(&before, &after, &err));
 
   const fs::path path = OnlyJournal("run-");
   const JournalContents journal = ReadJournal(path.string());
@@ -304,10 +316,8 @@ std::size_t LineStarting(const std::vector<std::string>& lines, const std::strin
 // its database, and one whose old keys no run can have replaced: each is
 // refused before anything is written, and says why.
 TEST_P(JournalRunTest, AJournalOfAnotherDatabaseOrWithKeysNoRunReplacedIsRefusedBeforeAnyWrite) {
-  Seed(Broken());
-  std::string text;
-  ASSERT_EQ(Run(&text), ui::kExitOk) << text;
-  const Snapshot after = Take();
+  Snapshot after;
+  ASSERT_NO_FATAL_FAILURE(SeedAndRun(nullptr, &after));
   const std::vector<std::string> lines = JournalLines(OnlyJournal("run-"));
   const std::size_t database = LineStarting(lines, "database,");
   const std::size_t dbms = LineStarting(lines, "dbms,");
@@ -369,11 +379,8 @@ TEST_P(JournalRunTest, AJournalOfAnotherDatabaseOrWithKeysNoRunReplacedIsRefused
 // cut took the records that name its database: every row then holds either
 // the run's value or the one before it, and no other.
 TEST_P(JournalRunTest, AJournalCutAtEveryRecordUndoesExactlyTheRowsItLists) {
-  Seed(Broken());
-  const Snapshot before = Take();
-  std::string text;
-  ASSERT_EQ(Run(&text), ui::kExitOk) << text;
-  const Snapshot after = Take();
+  Snapshot before, after;
+  ASSERT_NO_FATAL_FAILURE(SeedAndRun(&before, &after));
   const std::vector<std::string> lines = JournalLines(OnlyJournal("run-"));
   const fs::path cut = folder_ / "cut.csv";
   std::size_t put_back_before = 0;

@@ -3,6 +3,7 @@
 
 // A report read line by line, for the tests of what the operator is told.
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,10 @@ namespace kri_test {
 // text split at each '\n': one line more than it has '\n's.
 inline std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  lines.push_back(text.substr(start));
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  // getline gives no line after a last '\n', nor any for an empty text.
+  if (text.empty() || text.back() == '\n') lines.emplace_back();
   return lines;
 }
 
