@@ -9,6 +9,8 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool IsScalarValue(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
 
+// A copy on purpose of the data layer's (odbc/detail/utf16.cpp): the driver links nothing of the program, so a fault
+// in the layer's conversion cannot hide in the driver its tests go through.
 void AppendUtf8(std::string& out, char32_t c) {
   if (!IsScalarValue(c)) c = kReplacement;
   if (c < 0x80) {
