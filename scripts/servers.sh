@@ -657,62 +657,30 @@ write_odbc_files() {
   mkdir -p "$DIR/odbc"
   chmod 700 "$DIR/odbc"
   # DontDLClose keeps each driver mapped after disconnect, so leak reports can name the driver's frames.
+  # driver_entry NAME DESCRIPTION LIBRARY [REAL_DRIVER]: one driver's section, after a blank line but the first.
+  driver_entry() {
+    [[ $1 == SQLite3 ]] || echo
+    printf '[%s]\nDescription=%s\nDriver=%s\n' "$1" "$2" "$3"
+    [[ -z ${4:-} ]] || printf 'RealDriver=%s\n' "$4"
+    printf 'Threading=0\nDontDLClose=1\n'
+  }
   {
-    cat <<EOF
-[SQLite3]
-Description=SQLite3 ODBC driver
-Driver=$sqlite_so
-Threading=0
-DontDLClose=1
-EOF
+    driver_entry SQLite3 "SQLite3 ODBC driver" "$sqlite_so"
     if uses postgresql; then
-      cat <<EOF
-
-[PostgreSQL Unicode]
-Description=PostgreSQL ODBC driver (Unicode)
-Driver=$pg_so
-Threading=0
-DontDLClose=1
-EOF
+      driver_entry "PostgreSQL Unicode" "PostgreSQL ODBC driver (Unicode)" "$pg_so"
     fi
     if uses mariadb; then
-      cat <<EOF
-
-[MariaDB Unicode]
-Description=MariaDB Connector/ODBC (Unicode)
-Driver=$maria_so
-Threading=0
-DontDLClose=1
-EOF
+      driver_entry "MariaDB Unicode" "MariaDB Connector/ODBC (Unicode)" "$maria_so"
     fi
     if uses postgresql; then
-      cat <<EOF
-
-[PostgreSQL ANSI]
-Description=PostgreSQL ODBC driver (ANSI)
-Driver=$pg_ansi_so
-Threading=0
-DontDLClose=1
-EOF
+      driver_entry "PostgreSQL ANSI" "PostgreSQL ODBC driver (ANSI)" "$pg_ansi_so"
     fi
     if [[ -n "$SHIM_DIR" ]]; then
       # RealDriver= is where the test driver forwards; it finds its entry here by its own path.
-      cat <<EOF
-
-[Kri Test Driver]
-Description=Test driver over SQLite3 that takes capabilities away (tests/test_driver)
-Driver=$SHIM_DIR/libkri_test_driver.so
-RealDriver=$sqlite_so
-Threading=0
-DontDLClose=1
-
-[Kri Test Driver ANSI]
-Description=The same without W entry points
-Driver=$SHIM_DIR/libkri_test_driver_ansi.so
-RealDriver=$sqlite_so
-Threading=0
-DontDLClose=1
-EOF
+      driver_entry "Kri Test Driver" "Test driver over SQLite3 that takes capabilities away (tests/test_driver)" \
+        "$SHIM_DIR/libkri_test_driver.so" "$sqlite_so"
+      driver_entry "Kri Test Driver ANSI" "The same without W entry points" \
+        "$SHIM_DIR/libkri_test_driver_ansi.so" "$sqlite_so"
     fi
   } >"$DIR/odbc/odbcinst.ini"
   # What every data source should carry (README explains it): SQLite's busy timeout, no database made for a mistyped
