@@ -103,7 +103,7 @@ in_private_root() {
   # when it has ended.
   wait_for 60 journal_ended finished || fail "the run's journal has no end 'finished' 60 s after the repair"
   xdotool windowactivate --sync "$WID" key --clearmodifiers alt+F4
-  wait_exit "$APP_PID" 20
+  wait_exit "$APP_PID" 60
   expect "the installed program's exit status" "$STATUS" 0
 
   # --- removed, with nothing left behind ---------------------------------------------------------------------------

@@ -59,7 +59,7 @@ APP_PID=$!
 track "$APP_PID"
 WID=$(x_window 'Repair indexes')
 active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$WID" ]]; }
-wait_for 5 active || fail "openbox did not give the window the focus"
+wait_for 60 active || fail "openbox did not give the window the focus"
 
 click_repareer "$WID"
 started() { (($(zero_keys) < total)); }

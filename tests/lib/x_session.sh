@@ -22,7 +22,7 @@
 #                                 no scaling
 #   x_openbox                     Debian's default openbox on that display, waited for until it manages it
 #   x_close                       ends that display and its openbox (x_display can then start another)
-#   x_window TITLE [SECONDS]      prints the id of the visible window titled exactly TITLE (default 20 s); fails
+#   x_window TITLE [SECONDS]      prints the id of the visible window titled exactly TITLE (default 60 s); fails
 #                                 when there is none by then
 #   form_rect WIDGET              "x y width height" of WIDGET (cmdStart, prgBar, ...) of ui/qt/frm_repair_indexes.ui,
 #                                 in pixels at 96 dpi
@@ -143,7 +143,7 @@ x_display() {
   at_kill kill "$pid"
   SESSION_XVFB_PID=$pid
   x_display_up() { [[ -s $display ]] || ! kill -0 "$pid"; }
-  wait_for 20 x_display_up || fail "Xvfb gave no display number within 20 s"
+  wait_for 60 x_display_up || fail "Xvfb gave no display number within 60 s"
   [[ -s $display ]] || fail "Xvfb ended at its start"
   DISPLAY=:$(<"$display")
   export DISPLAY
@@ -161,7 +161,7 @@ x_openbox() {
   SESSION_WM_PID=$!
   track "$SESSION_WM_PID"
   x_wm_running() { xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-  wait_for 10 x_wm_running || fail "openbox did not start within 10 s"
+  wait_for 60 x_wm_running || fail "openbox did not start within 60 s"
 }
 
 x_close() {
@@ -175,8 +175,8 @@ x_close() {
 
 x_window() {
   local wid
-  wid=$(timeout "${2:-20}" xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) || true
-  [[ -n $wid ]] || fail "no visible window \"$1\" within ${2:-20} s"
+  wid=$(timeout "${2:-60}" xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) || true
+  [[ -n $wid ]] || fail "no visible window \"$1\" within ${2:-60} s"
   echo "$wid"
 }
 

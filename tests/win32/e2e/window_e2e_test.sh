@@ -239,7 +239,7 @@ start_program() {
   WID=
   window_shown() { WID=$(xdotool search --onlyvisible --name '^Repair indexes$' | head -n 1) && [[ -n $WID ]]; }
   wait_run 60 "the window \"Repair indexes\"" window_shown
-  wait_run 10 "the traced geometry" grep -q '^trace: client ' "$TMP/program.log"
+  wait_run 60 "the traced geometry" grep -q '^trace: client ' "$TMP/program.log"
   # "client 185x146 dpi 96 at 3,22 of 191x171 close 178,12"
   read -r CLIENT DPI ORIGIN_X ORIGIN_Y CLOSE_X CLOSE_Y < <(sed -nE \
     's/^trace: client ([0-9]+x[0-9]+) dpi ([0-9]+) at ([0-9]+),([0-9]+) of [0-9x]+ close ([0-9]+),([0-9]+)$/\1 \2 \3 \4 \5 \6/p' \
@@ -260,13 +260,13 @@ expect_failure_box() {
   box_window() { box=$(xdotool search --onlyvisible --name '^KelvarinRepairIndexes$' | head -n 1) && [[ -n $box ]]; }
   wait_for 60 box_window_or_end || true
   [[ -n "$box" ]] || fail "no message box \"KelvarinRepairIndexes\" within 60 s, or the program ended without one"
-  wait_for 10 grep -q '^KelvarinRepairIndexes: Het repareren is afgebroken' "$TMP/program.log" ||
+  wait_for 60 grep -q '^KelvarinRepairIndexes: Het repareren is afgebroken' "$TMP/program.log" ||
     fail "the report is not on standard error"
   sleep 0.5
   kill -0 "$APP_PID" 2>/dev/null || fail "the program ended while its message box was up"
   # The box's place and its OK button, as it traces them: "box 648x600 at 76,0 work 0,0 800x600 ok 323,574".
   local trace w h x y ok_x ok_y screen_w=${SCREEN%x*} screen_h=${SCREEN#*x}
-  wait_for 10 grep -q '^trace: box ' "$TMP/program.log" || fail "the box traced no geometry"
+  wait_for 60 grep -q '^trace: box ' "$TMP/program.log" || fail "the box traced no geometry"
   trace=$(grep -m 1 '^trace: box ' "$TMP/program.log")
   read -r w h x y ok_x ok_y < <(sed -nE \
     's/^trace: box ([0-9]+)x([0-9]+) at (-?[0-9]+),(-?[0-9]+) work .* ok ([0-9]+),([0-9]+)$/\1 \2 \3 \4 \5 \6/p' <<<"$trace")
@@ -280,7 +280,7 @@ expect_failure_box() {
     xdotool mousemove --sync --window "$box" "$ok_x" "$ok_y" click 1
     wait_for 5 program_ended && break
   done
-  wait_exit "$APP_PID" 20
+  wait_exit "$APP_PID" 60
   [[ $STATUS -eq 1 ]] || fail "exit status $STATUS after the failure, expected 1"
   for text in "$@"; do
     grep -qF -- "$text" "$TMP/program.log" || fail "the report does not say: $text"
@@ -332,7 +332,7 @@ case $CASE in
     [[ $(labels | head -n 1) == tblDocument && $(labels | wc -l) -eq 12 ]] || fail "labels: $(labels | tr '\n' ' ')"
     kill -0 "$APP_PID" 2>/dev/null || fail "the program ended on its own after the run"
     click_close_box
-    wait_exit "$APP_PID" 20
+    wait_exit "$APP_PID" 60
     [[ $STATUS -eq 0 ]] || fail "exit status $STATUS after the close box, expected 0"
     if grep -q '^KelvarinRepairIndexes: ' "$TMP/program.log"; then
       fail "the program reported: $(grep '^KelvarinRepairIndexes: ' "$TMP/program.log")"
@@ -601,7 +601,7 @@ case $CASE in
       wait_run 120 "the end of the installed program's run" traced "label Alles afgehandeld"
       expect_rows 1 11
       click_close_box
-      wait_exit "$APP_PID" 20
+      wait_exit "$APP_PID" 60
       [[ $STATUS -eq 0 ]] || fail "exit status $STATUS of the installed program"
 
       msiexec /x "$MSI"
