@@ -44,6 +44,33 @@ installed() { dpkg-query -W -f='${db:Status-Status}' "$QUALIFIED" 2>/dev/null | 
 # files_of DEB: the files the package holds, one a line, sorted.
 files_of() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\./, "", $6); print $6 }' | sort; }
 
+# dpkg_busy: a dpkg or apt of this machine holds dpkg's lock (/proc/locks), or left a transaction unfinished.
+dpkg_busy() {
+  local lock inode
+  for lock in /var/lib/dpkg/lock-frontend /var/lib/dpkg/lock; do
+    [[ -e $lock ]] || continue
+    inode=$(stat -c %i "$lock")
+    awk -v inode="$inode" '{ n = split($6, id, ":"); if (id[n] == inode) found = 1 } END { exit !found }' /proc/locks &&
+      return 0
+  done
+  compgen -G '/var/lib/dpkg/updates/0*' >/dev/null
+}
+
+# snapshot_dpkg DIR: a copy of dpkg's database in DIR, taken while no dpkg of this machine changed it.
+snapshot_dpkg() {
+  local tries stamp
+  for ((tries = 0; tries < 600; tries++)); do
+    if ! dpkg_busy; then
+      stamp=$(stat -c '%y %s' /var/lib/dpkg/status)
+      rm -rf "$1"
+      cp -a /var/lib/dpkg "$1"
+      ! dpkg_busy && [[ $(stat -c '%y %s' /var/lib/dpkg/status) == "$stamp" ]] && return 0
+    fi
+    sleep 0.5
+  done
+  fail "dpkg of this machine was busy for 5 minutes"
+}
+
 # in_private_root DEB DEMO_SH LAYERS: install, run and remove, in the mount namespace this runs in.
 in_private_root() {
   local deb=$1 demo_sh=$2 layers=$3 dir name files
@@ -51,14 +78,16 @@ in_private_root() {
   TMP=$SESSION_TMP
   # The layers' tmpfs and the overlays are this namespace's alone (its mounts are private) and go with it.
   mount -t tmpfs -o mode=700 kri-deb-layers "$layers" || fail "cannot mount a tmpfs at $layers"
+  # dpkg's database this namespace's own from a moment no dpkg of the machine was changing it: an apt run on the
+  # machine meanwhile (an operator's, another test's) changes nothing of it here.
+  snapshot_dpkg "$layers/dpkg"
   for dir in "${PRIVATE_DIRS[@]}"; do
     name=${dir#/}
     mkdir "$layers/$name" "$layers/$name.work"
     mount -t overlay kri-deb-root -o "lowerdir=$dir,upperdir=$layers/$name,workdir=$layers/$name.work" "$dir" ||
       fail "cannot lay an overlay over $dir"
   done
-  # dpkg's records copied up now: an apt run on the machine meanwhile changes nothing of them here.
-  touch -c /var/lib/dpkg/status /var/lib/dpkg/available /var/lib/dpkg/diversions /var/lib/dpkg/statoverride
+  mount --bind "$layers/dpkg" /var/lib/dpkg || fail "cannot put the copy of dpkg's database in place"
   # An operator's installation, gone here only.
   if installed; then
     "${APT[@]}" remove --purge "$PACKAGE" >"$TMP/apt.log" 2>&1 ||
