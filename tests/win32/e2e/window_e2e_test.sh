@@ -193,6 +193,16 @@ slow_first_table() {
   slow_table_sqlite "$TMP/pristine.db" "$1"
 }
 open_first_table() { slow_table_open "$DSN" || fail "could not open the gate of tblDocument"; }
+first_table_left() { isql -b -d'|' "$DSN" <<<"SELECT count(*) FROM tblDocument WHERE DocId = 0" | tr -d '\r '; }
+# rows_go_on ROWS: waits until the program has written ROWS more rows of tblDocument (with the gate shut, ROWS * 2 ms of
+# the program's time, in which it takes the X events queued for it: a click or a close sent before is in its queue).
+rows_go_on() {
+  local left
+  left=$(first_table_left)
+  [[ $left =~ ^[0-9]+$ ]] || fail "cannot count the rows of tblDocument left: $left"
+  went_on() { local now; now=$(first_table_left) && (( now <= left - $1 )); }
+  wait_run 120 "$1 more rows of tblDocument" went_on "$1"
+}
 
 # --- the program ---------------------------------------------------------------------------------------------------
 
@@ -367,7 +377,8 @@ case $CASE in
     click_button
     wait_run 60 "the start of the run" traced "label tblDocument"
     xdotool click 1  # the pointer is still on the button
-    # The click is queued: the table goes on until it is let go.
+    # The click waits in the queue for the next PumpEvents; the table is then let go.
+    rows_go_on 500
     open_first_table
     wait_run 120 "two finished runs" finished_runs 2
     # The second click waited for the next PumpEvents point, at the start of a later table, and ran a complete run
@@ -393,6 +404,7 @@ case $CASE in
     click_button
     wait_run 60 "the start of the run" traced "label tblDocument"
     click_close_box
+    rows_go_on 500
     open_first_table
     wait_exit "$APP_PID" 120
     [[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
@@ -409,7 +421,6 @@ case $CASE in
     [[ -x "$X11_PROBE" ]] || fail "the native build's $X11_PROBE is not built"
     # At least 80 s with the gate shut.
     slow_first_table 40000
-    zero_keys() { isql -b -d'|' "$DSN" <<<"SELECT count(*) FROM tblDocument WHERE DocId = 0" | tr -d '\r '; }
     start_program
     click_button
     wait_run 60 "the start of the run" traced "label tblDocument"
@@ -424,15 +435,15 @@ case $CASE in
         fail "check $i: the window did not repaint its covered button during the table"
       sleep 3
     done
-    zero=$(zero_keys)
+    zero=$(first_table_left)
     # The gate is shut: only checks that took longer than the table's 80 s can see it done.
     ((zero > 0)) || fail "tblDocument was done before the checks ended, with its gate shut"
     click_close_box
-    going_on() { (($(zero_keys) < zero)); }
+    going_on() { (($(first_table_left) < zero)); }
     wait_for 30 going_on || fail "the run did not go on after the close"
     sleep 1
     xdotool search --onlyvisible --name '^Repair indexes$' | grep -qx "$WID" || fail "the close was taken mid-table"
-    (($(zero_keys) > 0)) || fail "tblDocument was done before the close could be seen waiting, with its gate shut"
+    (($(first_table_left) > 0)) || fail "tblDocument was done before the close could be seen waiting, with its gate shut"
     open_first_table
     wait_exit "$APP_PID" 240
     [[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
