@@ -91,7 +91,17 @@ xdotool search --onlyvisible --name '^Repair indexes$' | grep -qx "$WID" || fail
 (($(zero_keys) > 0)) || fail "tblDocument was done before the close could be seen waiting, with its gate shut"
 
 slow_table_open KriPg || fail "could not open the gate of tblDocument"
-wait_exit "$APP_PID" 120
+app_ended() { ! kill -0 "$APP_PID"; }
+if ! wait_for 120 app_ended; then
+  # Where it is: its threads' stacks (shown with the logs).
+  {
+    echo "kernel wait: $(cat "/proc/$APP_PID/wchan" 2>/dev/null)"
+    if command -v gdb >/dev/null; then timeout 60 gdb -batch -p "$APP_PID" -ex 'thread apply all bt' 2>&1; fi
+  } >"$TMP/stall.log"
+  fail "the program did not end within 120 s of the gate's opening; tblDocument has $(zero_keys) rows left," \
+    "the gate shut: $(q 'SELECT shut FROM kri_slow_gate')"
+fi
+wait_exit "$APP_PID" 10
 [[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
 grep -q '^KelvarinRepairIndexes: .*gestopt' "$TMP/program.log" || fail "no word of the stop on standard error"
 [[ $(zero_keys) -eq 0 ]] || fail "tblDocument was not finished before the stop"
