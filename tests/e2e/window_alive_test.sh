@@ -4,9 +4,8 @@
 #   window_alive_test.sh PROGRAM PROBE DEMO_SH TABLES_TXT
 #
 # The demo database on the test servers' PostgreSQL (KRI_TEST_SERVERS, the test_servers fixture), its first table,
-# tblDocument, with 40,000 more zero keys whose updates each wait 2 ms while a gate the test holds is shut
-# (tests/lib/server_demo.sh): the table lasts at least 80 s until the test opens the gate, on any machine, at the pace
-# of a server whose commits wait for its disk. One real click starts the run. Past 6 s into that table, three times
+# tblDocument, with 5,000 more zero keys whose updates each wait 20 ms while a gate the test holds is shut
+# (tests/lib/server_demo.sh): the table lasts at least 100 s until the test opens the gate, on any machine. One real click starts the run. Past 6 s into that table, three times
 # 3 s apart, the window answers a _NET_WM_PING within 1 s, as openbox asks before it offers to kill a program, and
 # repaints its button after another window covered it (PROBE: tests/e2e/x11_alive_probe.cpp). Then openbox closes it
 # (alt+F4, a WM_DELETE_WINDOW): the window stays up and the table goes on; the gate opens, the table is finished, the
@@ -20,7 +19,7 @@ PROGRAM=${1:?$usage}
 PROBE=${2:?$usage}
 DEMO_SH=${3:?$usage}
 TABLES=${4:?$usage}
-readonly EXTRA_ROWS=40000
+readonly EXTRA_ROWS=5000
 
 # shellcheck source=../lib/x_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/x_session.sh"
@@ -76,7 +75,7 @@ for i in 1 2 3; do
   sleep 3
 done
 left=$(zero_keys)
-# The gate is shut: only a check that took longer than the table's 80 s can see it done.
+# The gate is shut: only a check that took longer than the table's 100 s can see it done.
 ((left > 0)) || fail "tblDocument was done before the checks ended, with its gate shut"
 echo "checked during the table with $left of its $total rows still to go"
 grep -q 'Not Responding' <(xprop -id "$WID" WM_NAME _NET_WM_NAME 2>/dev/null) &&

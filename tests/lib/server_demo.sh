@@ -16,15 +16,16 @@
 #   slow_table_install DSN ROWS
 #       tblDocument of DSN's PostgreSQL database, loaded before, gets ROWS more zero keys (Id 1601 on, DocId 0, Title
 #       'Extra', FileName 'extra.pdf': slow_table_sqlite adds the same to a SQLite database) and a trigger that makes
-#       each row's update wait SLOW_TABLE_ROW_MS (2 ms) as long as a gate is shut, as a server's commit that waits
-#       for its disk does; the gate starts shut. The table then lasts at least ROWS * 2 ms until the gate opens,
-#       whatever the machine, its rows at the pace a program sees on a real server
+#       each row's update wait SLOW_TABLE_ROW_MS (20 ms, a distant server's round trip) as long as a gate is shut;
+#       the gate starts shut. The table then lasts at least ROWS * 20 ms until the gate opens, whatever the machine.
+#       Few rows of long waits: what is left once the gate opens goes at the server's own pace, which a loaded
+#       machine slows down (a row is a round trip, two processes to wake)
 #   slow_table_sqlite DB ROWS      the same rows in the SQLite database DB (a model of what the server holds)
 #   slow_table_open DSN            opens the gate: the rows that are left go at the server's own pace
 #
 # Needs isql (unixODBC) and sqlite3.
 
-SLOW_TABLE_ROW_MS=2
+SLOW_TABLE_ROW_MS=20
 
 server_demo_odbc() {
   local servers=${1:?KRI_TEST_SERVERS is not set: run through ctest (test_servers fixture)} section=$2 dir=$3

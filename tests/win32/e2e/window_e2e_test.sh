@@ -48,7 +48,7 @@
 #                        Windows 8.1 (build 9600), the installation is refused (1603) by the minimum-Windows condition
 #
 # nested, close and alive run on the test servers' PostgreSQL, where tblDocument gets more zero keys whose updates each
-# wait 2 ms until the test opens a gate (tests/lib/server_demo.sh): the click, the close or the checks reach the window
+# wait 20 ms until the test opens a gate (tests/lib/server_demo.sh): the click, the close or the checks reach the window
 # while that table is walked on any machine, however fast or loaded. The three skip when the servers have no
 # PostgreSQL.
 #
@@ -186,7 +186,7 @@ expect_rows() {
   fi
 }
 
-# slow_first_table ROWS: tblDocument with ROWS more zero keys, each row's update waiting 2 ms until open_first_table
+# slow_first_table ROWS: tblDocument with ROWS more zero keys, each row's update waiting 20 ms until open_first_table
 # (tests/lib/server_demo.sh); pristine.db, the model of what the server held, gets the same rows.
 slow_first_table() {
   slow_table_install "$DSN" "$1" || fail "the slow tblDocument could not be made"
@@ -194,7 +194,7 @@ slow_first_table() {
 }
 open_first_table() { slow_table_open "$DSN" || fail "could not open the gate of tblDocument"; }
 first_table_left() { isql -b -d'|' "$DSN" <<<"SELECT count(*) FROM tblDocument WHERE DocId = 0" | tr -d '\r '; }
-# rows_go_on ROWS: waits until the program has written ROWS more rows of tblDocument (with the gate shut, ROWS * 2 ms of
+# rows_go_on ROWS: waits until the program has written ROWS more rows of tblDocument (with the gate shut, ROWS * 20 ms of
 # the program's time, in which it takes the X events queued for it: a click or a close sent before is in its queue).
 rows_go_on() {
   local left
@@ -372,13 +372,13 @@ case $CASE in
     ;;
 
   nested)
-    slow_first_table 5000
+    slow_first_table 2000
     start_program
     click_button
     wait_run 60 "the start of the run" traced "label tblDocument"
     xdotool click 1  # the pointer is still on the button
     # The click waits in the queue for the next PumpEvents; the table is then let go.
-    rows_go_on 500
+    rows_go_on 50
     open_first_table
     wait_run 120 "two finished runs" finished_runs 2
     # The second click waited for the next PumpEvents point, at the start of a later table, and ran a complete run
@@ -399,12 +399,12 @@ case $CASE in
     ;;
 
   close)
-    slow_first_table 5000
+    slow_first_table 2000
     start_program
     click_button
     wait_run 60 "the start of the run" traced "label tblDocument"
     click_close_box
-    rows_go_on 500
+    rows_go_on 50
     open_first_table
     wait_exit "$APP_PID" 120
     [[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
@@ -419,8 +419,8 @@ case $CASE in
 
   alive)
     [[ -x "$X11_PROBE" ]] || fail "the native build's $X11_PROBE is not built"
-    # At least 80 s with the gate shut.
-    slow_first_table 40000
+    # At least 100 s with the gate shut.
+    slow_first_table 5000
     start_program
     click_button
     wait_run 60 "the start of the run" traced "label tblDocument"
@@ -436,7 +436,7 @@ case $CASE in
       sleep 3
     done
     zero=$(first_table_left)
-    # The gate is shut: only checks that took longer than the table's 80 s can see it done.
+    # The gate is shut: only checks that took longer than the table's 100 s can see it done.
     ((zero > 0)) || fail "tblDocument was done before the checks ended, with its gate shut"
     click_close_box
     going_on() { (($(first_table_left) < zero)); }
