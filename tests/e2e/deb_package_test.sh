@@ -13,8 +13,8 @@
 # Debian's default openbox on a fresh demo database (one click on "Repareer" must repair it, alt+F4 ends it with
 # status 0), and `apt-get remove --purge`, after which the installed packages are as they were and no file or folder
 # of the package is left. The namespace and its writes go with its last process: afterwards the machine's state of
-# the package and its files are as before, installed or not. Fails (never skips) when not root, or when the private
-# root cannot be made.
+# the package and its files are as before, installed or not. Fails when not root; exits 77 (ctest's skip), after the
+# checks of the package, where the machine allows no mount namespace (unshare --mount).
 #
 # The part in the private root is this script again, run by itself under unshare: deb_package_test.sh --private-root
 # DEB DEMO_SH LAYERS (LAYERS: an empty folder, where it mounts the tmpfs).
@@ -208,6 +208,13 @@ machine_state() {
   done <<<"$files"
 }
 state_before=$(machine_state)
+# Without a mount namespace of its own (a container that may not make one) the package is not installed at all.
+if ! probe=$(unshare --mount --propagation private true 2>&1); then
+  echo "deb_package_test.sh: SKIPPED: the package was made and checked, but this machine gives the test no mount" \
+    "namespace of its own to install it in (unshare --mount: $probe)"
+  SESSION_LOG_LINES=0
+  exit 77
+fi
 mkdir "$TMP/layers"
 unshare --mount --propagation private bash "${BASH_SOURCE[0]}" --private-root "$DEB" "$DEMO_SH" "$TMP/layers" ||
   fail "the package's installation, run or removal in the private root failed (above)"
