@@ -7,9 +7,10 @@
 # tblDocument, with 5,000 more zero keys whose updates each wait 20 ms while a gate the test holds is shut
 # (tests/lib/server_demo.sh): the table lasts at least 100 s until the test opens the gate, on any machine. One real click starts the run. Past 6 s into that table, three times
 # 3 s apart, the window answers a _NET_WM_PING within 1 s, as openbox asks before it offers to kill a program, and
-# repaints its button after another window covered it (PROBE: tests/e2e/x11_alive_probe.cpp). Then openbox closes it
-# (alt+F4, a WM_DELETE_WINDOW): the window stays up and the table goes on; the gate opens, the table is finished, the
-# run stops before the next table, and the program ends with status 2 (stopped by a close). Needs Xvfb, openbox,
+# repaints its button after another window covered it (PROBE: tests/e2e/x11_alive_probe.cpp). Then it is closed (the
+# WM_DELETE_WINDOW that openbox sends for alt+F4, sent by PROBE: a key for openbox may miss on a loaded machine, where
+# openbox has no window active for it): the window stays up and the table goes on; the gate opens, the table is
+# finished, the run stops before the next table, and the program ends with status 2 (stopped by a close). Needs Xvfb, openbox,
 # xdotool, xprop, sqlite3 and isql; fails (never skips) when one is missing, and is skipped when the test servers
 # have no PostgreSQL.
 set -euo pipefail
@@ -82,10 +83,10 @@ grep -q 'Not Responding' <(xprop -id "$WID" WM_NAME _NET_WM_NAME 2>/dev/null) &&
   fail "openbox marks the window as not responding"
 
 # A close during the table waits for the table's end: the window is still there, and the run goes on.
-xdotool key --clearmodifiers alt+F4
-going_on() { (($(zero_keys) < left)); }
-wait_for 30 going_on || fail "the run did not go on after the close"
-sleep 1
+"$PROBE" close "$WID" || fail "could not send the window its WM_DELETE_WINDOW"
+# 50 rows, a second of the program's own time with the gate shut: the close is in its hands.
+going_on() { (($(zero_keys) <= left - 50)); }
+wait_for 60 going_on || fail "the run did not go on after the close"
 xdotool search --onlyvisible --name '^Repair indexes$' | grep -qx "$WID" || fail "the close was taken during the table"
 (($(zero_keys) > 0)) || fail "tblDocument was done before the close could be seen waiting, with its gate shut"
 
