@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Instructions a row: the program as it ships against program_bench's bare loop, each run whole under valgrind's
-# cachegrind, at N and 3N broken keys in tblDocument (SQLite, WAL; the other ten tables there and empty). What a run
-# of 3N rows costs beyond a run of N, over the 2N rows added, is what a row costs, without the fixed part (start,
-# connect, window). Unlike wall and CPU time on a shared machine, the count hardly moves between runs (the
-# window's repaints and keep-alives, which follow the clock, move it by a few hundred a row).
+# Instructions a row: the program as it ships (its window, clicked once) and the same program with --run (no window),
+# against program_bench's bare loop, each run whole under valgrind's cachegrind, at N and 3N broken keys in
+# tblDocument (SQLite, WAL; the other ten tables there and empty). What a run of 3N rows costs beyond a run of N, over
+# the 2N rows added, is what a row costs, without the fixed part (start, connect, window). Unlike wall and CPU time on
+# a shared machine, the count hardly moves between runs (the window's repaints and keep-alives, which follow the
+# clock, move it by a few hundred a row: under valgrind a row takes some 50 times as long, so they weigh that much
+# more than in a run at full speed).
 #
 #   bash bench/instructions_per_row.sh [BUILD_DIR [N]]     (default build, 20000)
 #
@@ -73,10 +75,17 @@ for n in "$rows" $((3 * rows)); do
   wait "$pid" || true
   untrack "$pid"
   count[program-$n]=$(counted "$SESSION_TMP/program-$n.out")
+
+  make_database "$n"
+  valgrind --tool=cachegrind --cache-sim=no --cachegrind-out-file="$SESSION_TMP/run-$n.out" \
+    "$program" --run >"$SESSION_TMP/run-$n.log" 2>&1 || fail "--run failed (see $SESSION_TMP/run-$n.log)"
+  repaired || fail "--run left keys unrepaired"
+  count[run-$n]=$(counted "$SESSION_TMP/run-$n.out")
 done
 
 added=$((2 * rows))
 program_row=$(((count[program-$((3 * rows))] - count[program-$rows]) / added))
+run_row=$(((count[run-$((3 * rows))] - count[run-$rows]) / added))
 bare_row=$(((count[bare-$((3 * rows))] - count[bare-$rows]) / added))
-awk -v p="$program_row" -v b="$bare_row" -v n="$rows" 'BEGIN {
-  printf "sqlite %d->%d rows: instructions a row: program %d, bare %d, ratio %.3fx (CPU goal <= 1.02x)\n", n, 3 * n, p, b, p / b }'
+awk -v p="$program_row" -v r="$run_row" -v b="$bare_row" -v n="$rows" 'BEGIN {
+  printf "sqlite %d->%d rows: instructions a row: window %d, --run %d, bare %d; window / bare %.3fx, --run / bare %.3fx, window / --run %.4fx\n", n, 3 * n, p, r, b, p / b, r / b, p / r }'

@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
       ratio.push_back(seconds[0] / seconds[1]);
     }
     // The journal's own part alone, without the writes' noise: a walk of the
-    // selection recording every row, against the same walk without.
+    // selection recording every row (its intent and its row record), against
+    // the same walk without.
     kri_test::Execute(connection, "UPDATE tblDocument SET DocId = 0");
     double walk[2] = {1e9, 1e9};
     for (int round = 0; round < 2 * rounds; ++round) {
@@ -82,7 +83,11 @@ int main(int argc, char** argv) {
       for (; !records.Eof(); records.MoveNext()) {
         auto& key = records.Fields().Item(IndexList[0].KeyColumn);
         const odbc::Value old_key = key.Value();
-        if (journalled) journal.Row(records, old_key, records.Fields().Item(IndexList[0].SourceColumn).Value());
+        if (journalled) {
+          const odbc::Value new_key = records.Fields().Item(IndexList[0].SourceColumn).Value();
+          journal.Intent(records, old_key, new_key);
+          journal.Row(records, old_key, new_key);
+        }
       }
       journal.End(Journal::Outcome::kFinished, "");
       const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -9,16 +9,19 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace bench {
 
-// A "VmRSS:" (resident now) or "VmHWM:" (its peak) figure of
-// /proc/self/status, in KiB; -1 where it cannot be read.
-inline long StatusKiB(const char* field) {
+// A "VmRSS:" (resident now) or "VmHWM:" (its peak) figure of the status of
+// process (a /proc folder: this process's, or another's of the same user),
+// in KiB; -1 where it cannot be read.
+inline long StatusKiB(const char* field, const char* process = "/proc/self") {
   char buffer[4096];
-  const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  std::snprintf(buffer, sizeof buffer, "%s/status", process);
+  const int fd = open(buffer, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   const ssize_t n = read(fd, buffer, sizeof buffer - 1);
   close(fd);
@@ -28,9 +31,11 @@ inline long StatusKiB(const char* field) {
   return at != nullptr ? std::strtol(at + std::strlen(field), nullptr, 10) : -1;
 }
 
-// Starts the peak ("VmHWM:") again from the present resident size.
-inline bool ResetPeakResident() {
-  const int fd = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+// Starts the peak ("VmHWM:") of process again from its present resident size.
+inline bool ResetPeakResident(const char* process = "/proc/self") {
+  char path[256];
+  std::snprintf(path, sizeof path, "%s/clear_refs", process);
+  const int fd = open(path, O_WRONLY | O_CLOEXEC);
   if (fd < 0) return false;
   const bool done = write(fd, "5", 1) == 1;
   close(fd);

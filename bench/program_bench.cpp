@@ -1,14 +1,20 @@
 // The whole program against a bare ODBC loop. For N broken keys (DocId = 0)
 // in tblDocument (the other ten tables there and empty), behind the data
 // source Rodorivero (an odbc.ini of the bench's own), each round runs, one
-// after the other and in alternating order, each in a child process of its
-// own:
+// after the other and in an order that turns with the round, each in a child
+// process of its own:
 //
-//   program  the real KelvarinRepairIndexes under an Xvfb of the bench's own,
+//   window   the real KelvarinRepairIndexes under an Xvfb of the bench's own,
 //            clicked once with xdotool; the probe (bench/probe/bench_probe.cpp,
 //            LD_PRELOAD) times from the release of the mouse button on
 //            "Repareer" to the paint of the next table's name, right after
 //            tblDocument's last row was saved (connecting included)
+//   --run    the same program with --run (no window), its standard error a
+//            pipe read here as it comes: from its line "journal ...", written
+//            once the run's journal is made, before it connects, to its line
+//            naming the next table, right after tblDocument's last row was
+//            saved (connecting included); its CPU time read from /proc at
+//            both lines
 //   bare     connect, select Id,DocId where DocId = 0, then one prepared
 //            UPDATE tblDocument SET DocId=? WHERE Id = ? AND DocId = ? per
 //            row in autocommit, its row count checked
@@ -17,20 +23,31 @@
 // system time, all its threads, over the same span), the ratio of each, the
 // time per row, and each process's peak resident growth per row (peak
 // resident size since the start of the timed part, minus the resident size
-// then). Every run must leave every key repaired.
+// then). The ratios: the window against the bare loop (goals <= 1.05x wall,
+// <= 1.02x CPU), --run against the bare loop, and the window against --run
+// (goal <= 1.02x): what the window itself costs. Every run must leave every
+// key repaired.
 //
-//   program_bench [--rows 10000,100000,1000000] [--engines sqlite,postgresql,mariadb] [--rounds 5] [--journal-cost]
+//   program_bench [--rows 10000,100000,1000000] [--engines sqlite,postgresql,mariadb] [--rounds 5]
+//                 [--journal-cost | --threaded-run]
 //
-// With --journal-cost (last), the bare loop's place is taken by the same
-// program without its journal (KRI_BENCH_WITHOUT_JOURNAL=1): what the
-// journal costs a run (goal <= 1.03x).
+// With --threaded-run (last), each round also runs the program with --run
+// with one more thread in it that only sleeps (bench/probe/idle_thread.cpp,
+// LD_PRELOAD), and prints it against --run: what being multi-threaded costs
+// a run, as the window's process is (Qt starts threads of its own).
+//
+// With --journal-cost (last), the window is set against the same program
+// without its journal (KRI_BENCH_WITHOUT_JOURNAL=1) instead: what the journal
+// costs a run (goal <= 1.03x).
 //
 // Engines: sqlite (WAL, StepAPI=1), sqlite-stepapi0 (the same with StepAPI=0
 // in the data source: the program asks for StepAPI=1 itself when it
 // connects, the bare loop does not),
 // postgresql, mariadb. Without --rows, the server engines run 10000 and
 // 100000. Needs Xvfb, xdotool and the test data sources (scripts/servers.sh):
-// the settings of KriSqliteWal, KriPg and KriMaria become Rodorivero.
+// the settings of KriSqliteWal, KriPg and KriMaria become Rodorivero. The
+// SQLite databases live under $TMPDIR (or /tmp): TMPDIR=/dev/shm puts them
+// in memory.
 
 #include <sql.h>
 #include <sqlext.h>
@@ -157,6 +174,48 @@ Run RunProgram(const Setup& setup, long rows, bool journal = true) {
   return run;
 }
 
+// The program with --run, timed from outside by the lines of its standard
+// error (see the top of this file).
+Run RunUnattended(const Setup& setup, long rows, bool idle_thread = false) {
+  std::vector<std::string> env = bench::QtChildEnvironment(setup.display, setup.folder);
+  if (idle_thread) env.push_back(std::string("LD_PRELOAD=") + KRI_IDLE_THREAD_LIBRARY);
+  std::error_code ignored;
+  std::filesystem::remove_all(setup.folder + "/state/kelvarin-repair-indexes", ignored);
+  env.push_back("ODBCINI=" + setup.ini);
+  bench::Child program({KRI_PROGRAM, "--run"}, env, setup.folder + "/run.log", true);
+  const std::string proc = "/proc/" + std::to_string(program.pid());
+  const std::string prefix = "KelvarinRepairIndexes:";
+  std::string said;  // its lines so far, for a failure
+  auto await_line = [&](const std::string& second, const std::string& last, double timeout_s) {
+    for (;;) {
+      std::vector<std::string> words;
+      try {
+        words = program.Await(prefix, timeout_s);
+      } catch (const std::exception& e) {
+        bench::Fail(std::string("--run: ") + e.what() + "; it said:\n" + said);
+      }
+      for (const std::string& w : words) said += w + " ";
+      said += "\n";
+      if (words.size() >= 2 && words[1] == second && (last.empty() || words.back() == last)) return;
+    }
+  };
+  await_line("journal", "", 30);
+  Run run;
+  const long long start = program.ReadAt(), cpu_start = bench::ProcessCpuNs(program.pid());
+  const long rss = bench::StatusKiB("VmRSS:", proc.c_str());
+  bench::ResetPeakResident(proc.c_str());
+  await_line("table", std::string(IndexList[1].TableName), 3600);
+  const long long end = program.ReadAt(), cpu_end = bench::ProcessCpuNs(program.pid());
+  const long hwm = bench::StatusKiB("VmHWM:", proc.c_str());
+  await_line("Alles", "", 60);
+  if (program.Wait() != 0) bench::Fail("--run failed (see " + setup.folder + "/run.log)");
+  run.seconds = (end - start) / 1e9;
+  run.cpu_seconds = (cpu_end - cpu_start) / 1e9;
+  run.growth_kb = hwm - rss;
+  run.bytes_per_row = run.growth_kb * 1024.0 / rows;
+  return run;
+}
+
 Run RunBare(const Setup& setup, long rows) {
   bench::Child bare({"/proc/self/exe", "--bare-child"}, {"ODBCINI=" + setup.ini}, setup.folder + "/bare.log");
   const std::vector<std::string> line = bare.Await("bare", 3600);
@@ -174,30 +233,51 @@ struct Result {
   bench::Spread program, bare, ratio, program_bytes, bare_bytes;
   bench::Spread program_cpu, bare_cpu, cpu_ratio;
   double program_growth_kb = 0, bare_growth_kb = 0;  // medians
+  // --run (not with journal_cost): its times, and the window's against them.
+  bench::Spread run, run_cpu, run_bytes, run_ratio, run_cpu_ratio, window_run_ratio, window_run_cpu_ratio;
+  // --run with one more thread (threaded_run only): its times against --run's.
+  bench::Spread threaded, threaded_ratio, threaded_cpu_ratio;
 };
 
 // With journal_cost, the other side is the program without its journal in
-// place of the bare loop.
+// place of the bare loop, and --run is left out.
 Result Measure(odbc::Connection& connection, const Engine& engine, const Setup& setup, long rows, int rounds,
-               bool journal_cost) {
+               bool journal_cost, bool threaded_run) {
   kri_test::CreateIndexTables(connection);
   char fill[256];
   std::snprintf(fill, sizeof fill, engine.fill.c_str(), rows);
   kri_test::Execute(connection, fill);
+  enum Side { kWindow, kOther, kRunSide, kThreadedRun };
+  const int sides = journal_cost ? 2 : threaded_run ? 4 : 3;
   std::vector<double> program, bare, ratio, program_bytes, bare_bytes, program_growth, bare_growth;
   std::vector<double> program_cpu, bare_cpu, cpu_ratio;
+  std::vector<double> run, run_cpu, run_bytes, run_ratio, run_cpu_ratio, window_run_ratio, window_run_cpu_ratio;
+  std::vector<double> threaded, threaded_ratio, threaded_cpu_ratio;
   for (int round = 0; round < rounds; ++round) {
-    Run p, b;
-    for (int side = 0; side < 2; ++side) {
-      const bool program_now = (side == 0) == (round % 2 == 0);
+    Run measured[4];
+    for (int i = 0; i < sides; ++i) {
+      const int side = (round + i) % sides;
       Rebreak(connection, engine);
-      if (program_now) {
-        p = RunProgram(setup, rows);
+      const char* name = "the bare loop";
+      if (side == kWindow) {
+        measured[side] = RunProgram(setup, rows);
+        name = "the program";
+      } else if (side == kRunSide) {
+        measured[side] = RunUnattended(setup, rows);
+        name = "the program with --run";
+      } else if (side == kThreadedRun) {
+        measured[side] = RunUnattended(setup, rows, true);
+        name = "the program with --run and one more thread";
+      } else if (journal_cost) {
+        measured[side] = RunProgram(setup, rows, false);
+        name = "the program without journal";
       } else {
-        b = journal_cost ? RunProgram(setup, rows, false) : RunBare(setup, rows);
+        measured[side] = RunBare(setup, rows);
       }
-      CheckRepaired(connection, rows, program_now ? "the program" : journal_cost ? "the program without journal" : "the bare loop");
+      CheckRepaired(connection, rows, name);
     }
+    const Run& p = measured[kWindow];
+    const Run& b = measured[kOther];
     program.push_back(p.seconds);
     bare.push_back(b.seconds);
     ratio.push_back(p.seconds / b.seconds);
@@ -208,6 +288,23 @@ Result Measure(odbc::Connection& connection, const Engine& engine, const Setup& 
     bare_bytes.push_back(b.bytes_per_row);
     program_growth.push_back(static_cast<double>(p.growth_kb));
     bare_growth.push_back(static_cast<double>(b.growth_kb));
+    if (!journal_cost) {
+      const Run& r = measured[kRunSide];
+      run.push_back(r.seconds);
+      run_cpu.push_back(r.cpu_seconds);
+      run_bytes.push_back(r.bytes_per_row);
+      run_ratio.push_back(r.seconds / b.seconds);
+      run_cpu_ratio.push_back(r.cpu_seconds / b.cpu_seconds);
+      window_run_ratio.push_back(p.seconds / r.seconds);
+      window_run_cpu_ratio.push_back(p.cpu_seconds / r.cpu_seconds);
+    }
+    if (threaded_run) {
+      const Run& t = measured[kThreadedRun];
+      const Run& r = measured[kRunSide];
+      threaded.push_back(t.seconds);
+      threaded_ratio.push_back(t.seconds / r.seconds);
+      threaded_cpu_ratio.push_back(t.cpu_seconds / r.cpu_seconds);
+    }
   }
   Result result;
   result.rows = rows;
@@ -221,20 +318,46 @@ Result Measure(odbc::Connection& connection, const Engine& engine, const Setup& 
   result.bare_bytes = bench::SpreadOf(bare_bytes);
   result.program_growth_kb = bench::SpreadOf(program_growth).median;
   result.bare_growth_kb = bench::SpreadOf(bare_growth).median;
+  result.run = bench::SpreadOf(run);
+  result.run_cpu = bench::SpreadOf(run_cpu);
+  result.run_bytes = bench::SpreadOf(run_bytes);
+  result.run_ratio = bench::SpreadOf(run_ratio);
+  result.run_cpu_ratio = bench::SpreadOf(run_cpu_ratio);
+  result.window_run_ratio = bench::SpreadOf(window_run_ratio);
+  result.window_run_cpu_ratio = bench::SpreadOf(window_run_cpu_ratio);
+  result.threaded = bench::SpreadOf(threaded);
+  result.threaded_ratio = bench::SpreadOf(threaded_ratio);
+  result.threaded_cpu_ratio = bench::SpreadOf(threaded_cpu_ratio);
   return result;
 }
 
-void Print(const Engine& engine, const Result& r, bool journal_cost) {
+void Print(const Engine& engine, const Result& r, bool journal_cost, bool threaded_run) {
   const double n = static_cast<double>(r.rows);
-  std::printf(journal_cost ? "%-15s %8ld  program %8.3f s (%.3f-%.3f)  without journal %8.3f s (%.3f-%.3f)  ratio %.3fx (rounds %.3f-%.3f; goal <= 1.03x)\n"
-                           : "%-15s %8ld  program %8.3f s (%.3f-%.3f)  bare %8.3f s (%.3f-%.3f)  ratio %.3fx (rounds %.3f-%.3f; goal <= 1.05x)\n",
+  std::printf(journal_cost ? "%-15s %8ld  window %8.3f s (%.3f-%.3f)  without journal %8.3f s (%.3f-%.3f)  ratio %.3fx (rounds %.3f-%.3f; goal <= 1.03x)\n"
+                           : "%-15s %8ld  window %8.3f s (%.3f-%.3f)  bare %8.3f s (%.3f-%.3f)  ratio %.3fx (rounds %.3f-%.3f; goal <= 1.05x)\n",
               engine.name.c_str(), r.rows, r.program.median, r.program.low, r.program.high, r.bare.median, r.bare.low,
               r.bare.high, r.program.median / r.bare.median, r.ratio.low, r.ratio.high);
-  std::printf("%-15s %8s  cpu     %8.3f s (%.3f-%.3f)  bare %8.3f s (%.3f-%.3f)  ratio %.3fx (rounds %.3f-%.3f; goal <= 1.02x)\n",
+  std::printf("%-15s %8s  cpu    %8.3f s (%.3f-%.3f)  bare %8.3f s (%.3f-%.3f)  ratio %.3fx (rounds %.3f-%.3f; goal <= 1.02x)\n",
               "", "", r.program_cpu.median, r.program_cpu.low, r.program_cpu.high, r.bare_cpu.median, r.bare_cpu.low,
               r.bare_cpu.high, r.program_cpu.median / r.bare_cpu.median, r.cpu_ratio.low, r.cpu_ratio.high);
-  std::printf("%-15s %8s  per row: program %6.2f us (cpu %5.2f), bare %6.2f us (cpu %5.2f);  peak RSS growth per row: "
-              "program %7.1f B (%.1f-%.1f), bare %7.1f B (%.1f-%.1f) (goal <= 40 B/row)\n",
+  if (!journal_cost) {
+    std::printf("%-15s %8s  --run  %8.3f s (%.3f-%.3f)  cpu %.3f s;  --run / bare %.3fx (rounds %.3f-%.3f), cpu %.3fx"
+                " (%.3f-%.3f)\n",
+                "", "", r.run.median, r.run.low, r.run.high, r.run_cpu.median, r.run_ratio.median, r.run_ratio.low,
+                r.run_ratio.high, r.run_cpu_ratio.median, r.run_cpu_ratio.low, r.run_cpu_ratio.high);
+    std::printf("%-15s %8s  window / --run: wall %.3fx (rounds %.3f-%.3f), cpu %.3fx (rounds %.3f-%.3f; goal <= 1.02x)\n",
+                "", "", r.window_run_ratio.median, r.window_run_ratio.low, r.window_run_ratio.high,
+                r.window_run_cpu_ratio.median, r.window_run_cpu_ratio.low, r.window_run_cpu_ratio.high);
+  }
+  if (threaded_run) {
+    std::printf("%-15s %8s  --run with one more thread %8.3f s (%.3f-%.3f);  against --run: wall %.3fx (rounds "
+                "%.3f-%.3f), cpu %.3fx (rounds %.3f-%.3f)\n",
+                "", "", r.threaded.median, r.threaded.low, r.threaded.high, r.threaded_ratio.median,
+                r.threaded_ratio.low, r.threaded_ratio.high, r.threaded_cpu_ratio.median, r.threaded_cpu_ratio.low,
+                r.threaded_cpu_ratio.high);
+  }
+  std::printf("%-15s %8s  per row: window %6.2f us (cpu %5.2f), bare %6.2f us (cpu %5.2f);  peak RSS growth per row: "
+              "window %7.1f B (%.1f-%.1f), bare %7.1f B (%.1f-%.1f) (goal <= 40 B/row)\n",
               "", "", 1e6 * r.program.median / n, 1e6 * r.program_cpu.median / n, 1e6 * r.bare.median / n,
               1e6 * r.bare_cpu.median / n, r.program_bytes.median, r.program_bytes.low, r.program_bytes.high,
               r.bare_bytes.median, r.bare_bytes.low, r.bare_bytes.high);
@@ -259,8 +382,12 @@ int main(int argc, char** argv) {
   std::string rows_list, engines_list = "sqlite,postgresql,mariadb";
   int rounds = 5;
   bool journal_cost = false;
+  bool threaded_run = false;
   if (argc >= 2 && !std::strcmp(argv[argc - 1], "--journal-cost")) {
     journal_cost = true;
+    --argc;
+  } else if (argc >= 2 && !std::strcmp(argv[argc - 1], "--threaded-run")) {
+    threaded_run = true;
     --argc;
   }
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -272,15 +399,15 @@ int main(int argc, char** argv) {
   if (rounds < 1 || servers_ini == nullptr || (argc - 1) % 2 != 0) {
     std::fprintf(stderr,
                  "usage: program_bench [--rows 10000,100000,1000000] [--engines sqlite,sqlite-stepapi0,postgresql,mariadb]"
-                 " [--rounds 5] [--journal-cost], with the env of scripts/servers.sh sourced\n");
+                 " [--rounds 5] [--journal-cost | --threaded-run], with the env of scripts/servers.sh sourced\n");
     return 2;
   }
   const std::string servers_ini_path = servers_ini;
   try {
     bench::TempFolder folder;
     bench::Xvfb xvfb(folder.path() + "/xvfb.log");
-    std::printf("program: click to tblDocument's last row saved; bare: connect, select, per-row prepared UPDATE; "
-                "medians of %d alternating rounds, (min-max)\n\n",
+    std::printf("window: click to tblDocument's last row saved; --run: its journal made to the same; bare: connect, "
+                "select, per-row prepared UPDATE; medians of %d rounds in turning order, (min-max)\n\n",
                 rounds);
     // Each engine's Rodorivero for the children, and for this process one
     // file with a data source per engine, read once: unixODBC keeps what it
@@ -316,8 +443,8 @@ int main(int argc, char** argv) {
       std::vector<Result> results;
       for (long rows : sizes) {
         if (rows < 1) bench::Fail("--rows takes positive numbers");
-        results.push_back(Measure(connection, engine, setup, rows, rounds, journal_cost));
-        Print(engine, results.back(), journal_cost);
+        results.push_back(Measure(connection, engine, setup, rows, rounds, journal_cost, threaded_run));
+        Print(engine, results.back(), journal_cost, threaded_run);
       }
       if (results.size() >= 2) PrintSlope(engine, results[results.size() - 2], results.back());
       for (const IndexDefinition& index : IndexList) kri_test::DropTable(connection, std::string(index.TableName));

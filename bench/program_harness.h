@@ -6,6 +6,7 @@
 // (bench/probe/bench_probe.cpp) and a pipe for its lines, a private temporary
 // folder with an odbc.ini of its own, and medians.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -113,12 +114,30 @@ inline void WritePrivateFile(const std::string& file, const std::string& text) {
   if (!written) Fail("cannot write " + file);
 }
 
+// Time on a CPU of every live thread of pid (the first field of each
+// /proc/PID/task/TID/schedstat, in ns); -1 when the process is gone.
+inline long long ProcessCpuNs(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = opendir(tasks.c_str());
+  if (dir == nullptr) return -1;
+  long long sum = 0;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
+    long long ns = 0;
+    if (in >> ns) sum += ns;
+  }
+  closedir(dir);
+  return sum;
+}
+
 // A child process with a pipe whose write end it holds as fd 3.
 class Child {
  public:
   // Runs argv with env added to this process's environment; its output goes
-  // to log.
-  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log) {
+  // to log, or with stderr_to_pipe its standard error to the pipe.
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& log,
+        bool stderr_to_pipe = false) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) Fail("pipe failed");
     pid_ = fork();
@@ -131,6 +150,7 @@ class Child {
         dup2(out, 1);
         dup2(out, 2);
       }
+      if (stderr_to_pipe) dup2(3, 2);
       for (const std::string& e : env) putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> args;
       for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -149,6 +169,9 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   pid_t pid() const { return pid_; }
+  // When the line the last Await returned was read from the pipe
+  // (MonotonicNs).
+  long long ReadAt() const { return read_at_; }
 
   // The next line whose first word is word (other lines are kept for later);
   // fails after timeout_s seconds or when the child closes the pipe first.
@@ -157,10 +180,11 @@ class Child {
     const long long deadline = MonotonicNs() + static_cast<long long>(timeout_s * 1e9);
     for (;;) {
       for (auto line = lines_.begin(); line != lines_.end(); ++line) {
-        std::istringstream words(*line);
+        std::istringstream words(line->second);
         std::vector<std::string> parts;
         for (std::string w; words >> w;) parts.push_back(w);
         if (!parts.empty() && (word.empty() || parts[0] == word)) {
+          read_at_ = line->first;
           lines_.erase(line);
           return parts;
         }
@@ -175,9 +199,10 @@ class Child {
       const ssize_t n = read(read_fd_, buffer, sizeof buffer);
       if (n == 0) Fail("the child ended before \"" + word + "\"" + ExitText());
       if (n < 0) continue;
+      const long long now = MonotonicNs();
       pending_.append(buffer, static_cast<std::size_t>(n));
       for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
-        lines_.push_back(pending_.substr(0, end));
+        lines_.emplace_back(now, pending_.substr(0, end));
         pending_.erase(0, end + 1);
       }
     }
@@ -232,7 +257,8 @@ class Child {
   pid_t pid_ = -1;
   int read_fd_ = -1;
   std::string pending_;
-  std::vector<std::string> lines_;
+  std::vector<std::pair<long long, std::string>> lines_;  // each with when it was read
+  long long read_at_ = 0;
 };
 
 // An Xvfb on a free display, ended with the object: it writes the display's

@@ -14,6 +14,10 @@
 //            tblDossierDbRelation", written as the label turns to the next
 //            table's name, right after tblDocument's last row and the
 //            journal's end of that table were saved (connecting included)
+//   --run    the same program with --run (no window), timed by its own
+//            lines on standard error: from "journal ...", written once the
+//            run's journal is made, before it connects, to the line naming
+//            tblDossierDbRelation (connecting included, as for the window)
 //   bare     bench/win_bare_loop.exe: connect, select Id,DocId where
 //            DocId = 0, then one prepared UPDATE per row in autocommit, its
 //            row count checked; timed by itself (QueryPerformanceCounter)
@@ -62,23 +66,6 @@
 namespace {
 
 // --- CPU time of another process, from /proc -----------------------------------------------------------------------
-
-// Time on a CPU of every live thread of pid (the first field of each
-// /proc/PID/task/TID/schedstat, in ns); -1 when the process is gone.
-long long ProcessCpuNs(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = opendir(tasks.c_str());
-  if (dir == nullptr) return -1;
-  long long sum = 0;
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
-    long long ns = 0;
-    if (in >> ns) sum += ns;
-  }
-  closedir(dir);
-  return sum;
-}
 
 // The same from /proc/PID/stat (user + system, clock ticks, threads that
 // ended included), in ns.
@@ -174,7 +161,7 @@ struct CpuMark {
 };
 
 CpuMark ReadCpu(pid_t process, pid_t server) {
-  return {ProcessCpuNs(process), ProcessStatCpuNs(process), ProcessCpuNs(server)};
+  return {bench::ProcessCpuNs(process), ProcessStatCpuNs(process), bench::ProcessCpuNs(server)};
 }
 
 // With KRI_BENCH_PERF=DIR, perf samples each wine process over its timed
@@ -344,6 +331,54 @@ Run RunProgram(const Setup& setup, const std::string& name, bool journal = true)
   return run;
 }
 
+// The program with --run (no window), timed by its own lines on standard
+// error (a pipe read here as they come): from "KelvarinRepairIndexes:
+// journal ...", written once the run's journal is made, before it connects,
+// to the line that names tblDossierDbRelation, right after tblDocument's last
+// row was saved (connecting included, as for the window).
+Run RunUnattended(const Setup& setup, const std::string& name) {
+  RemoveJournals(setup);
+  const std::string log = setup.folder + "/run.log";
+  bench::Child program({"bash", "-c", "exec bash \"$@\" 2>&3", "bash", setup.wine_run, setup.prefix, setup.program,
+                        "--run"},
+                       WineEnvironment(setup), log);
+  const std::string exe = std::filesystem::path(setup.program).filename().string();
+  pid_t process = -1;
+  for (int i = 0; i < 6000 && (process = WineProcessOf(setup.prefix, exe)) <= 0; ++i) usleep(10000);
+  if (process <= 0) bench::Fail("cannot find the wine process of the program with --run");
+  std::string said;  // its lines so far, for a failure
+  auto await_line = [&](const std::string& second, const std::string& last, double timeout_s) {
+    for (;;) {
+      std::vector<std::string> words;
+      try {
+        words = program.Await("KelvarinRepairIndexes:", timeout_s);
+      } catch (const std::exception& e) {
+        bench::Fail(std::string("--run: ") + e.what() + "; it said:\n" + said + "(see " + log + ")");
+      }
+      for (const std::string& w : words) said += w + " ";
+      said += "\n";
+      if (words.size() >= 2 && words[1] == second && (last.empty() || words.back() == last)) return;
+    }
+  };
+  Perf perf(process, name, log);
+  await_line("journal", "", 120);
+  const long long start = program.ReadAt();
+  const CpuMark cpu_start = ReadCpu(process, setup.server);
+  await_line("table", std::string(IndexList[1].TableName), 3600);
+  const long long end = program.ReadAt();
+  const CpuMark cpu_end = ReadCpu(process, setup.server);
+  perf.Stop();
+  await_line("Alles", "", 60);
+  int status = 0;
+  if (!program.WaitFor(60, &status) || status != 0) bench::Fail("--run failed (see " + log + ")");
+  Run run;
+  run.seconds = (end - start) / 1e9;
+  run.cpu_seconds = (cpu_end.process - cpu_start.process) / 1e9;
+  run.stat_cpu_seconds = (cpu_end.process_stat - cpu_start.process_stat) / 1e9;
+  run.server_cpu_seconds = (cpu_end.server - cpu_start.server) / 1e9;
+  return run;
+}
+
 Run RunBare(const Setup& setup, const std::string& name) {
   const std::string fifo = setup.folder + "/bare.fifo";
   unlink(fifo.c_str());
@@ -409,8 +444,8 @@ struct Series {
 
 struct Result {
   long rows = 0;
-  Series program, other;
-  std::vector<double> ratio, cpu_ratio;
+  Series program, other, run;  // run: --run, when measured
+  std::vector<double> ratio, cpu_ratio, window_run_ratio, window_run_cpu_ratio, run_ratio, run_cpu_ratio;
 };
 
 Result Measure(odbc::Connection& connection, const Setup& setup, long rows, int rounds, bool journal_cost,
@@ -422,21 +457,45 @@ Result Measure(odbc::Connection& connection, const Setup& setup, long rows, int 
                                 "FROM n WHERE x < " + std::to_string(rows) + ") SELECT x, 0 FROM n");
   Result result;
   result.rows = rows;
+  // --run beside the window and the bare loop, unless the journal's cost is
+  // measured.
+  const bool with_run = !journal_cost && program_journal;
+  const int sides = with_run ? 3 : 2;
   for (int round = 0; round < rounds; ++round) {
-    Run p, o;
-    for (int side = 0; side < 2; ++side) {
-      const bool program_now = (side == 0) == (round % 2 == 0);
+    Run measured[3];
+    for (int i = 0; i < sides; ++i) {
+      const int side = (round + i) % sides;  // 0 the window, 1 the other, 2 --run
       Rebreak(connection);
       const std::string tag = std::to_string(rows) + "-" + std::to_string(round + 1);
-      if (program_now) p = RunProgram(setup, "program-" + tag, program_journal);
-      else o = journal_cost ? RunProgram(setup, "without-journal-" + tag, false) : RunBare(setup, "bare-" + tag);
-      CheckRepaired(connection, rows,
-                    program_now ? "the program" : journal_cost ? "the program without journal" : "the bare loop");
+      const char* what = "the bare loop";
+      if (side == 0) {
+        measured[side] = RunProgram(setup, "program-" + tag, program_journal);
+        what = "the program";
+      } else if (side == 2) {
+        measured[side] = RunUnattended(setup, "run-" + tag);
+        what = "the program with --run";
+      } else if (journal_cost) {
+        measured[side] = RunProgram(setup, "without-journal-" + tag, false);
+        what = "the program without journal";
+      } else {
+        measured[side] = RunBare(setup, "bare-" + tag);
+      }
+      CheckRepaired(connection, rows, what);
     }
+    const Run& p = measured[0];
+    const Run& o = measured[1];
     result.program.Add(p);
     result.other.Add(o);
     result.ratio.push_back(p.seconds / o.seconds);
     result.cpu_ratio.push_back(p.cpu_seconds / o.cpu_seconds);
+    if (with_run) {
+      const Run& r = measured[2];
+      result.run.Add(r);
+      result.window_run_ratio.push_back(p.seconds / r.seconds);
+      result.window_run_cpu_ratio.push_back(p.cpu_seconds / r.cpu_seconds);
+      result.run_ratio.push_back(r.seconds / o.seconds);
+      result.run_cpu_ratio.push_back(r.cpu_seconds / o.cpu_seconds);
+    }
   }
   return result;
 }
@@ -453,6 +512,15 @@ void Print(const Result& r, bool journal_cost) {
               rw.high, journal_cost ? "1.03x" : "1.05x");
   std::printf("%15s  cpu   program %8.3f s (%.3f-%.3f)  %s %8.3f s (%.3f-%.3f)  ratio %.3fx (rounds %.3f-%.3f)\n", "",
               pc.median, pc.low, pc.high, other, oc.median, oc.low, oc.high, pc.median / oc.median, rc.low, rc.high);
+  if (!r.run.seconds.empty()) {
+    const bench::Spread uw = s(r.run.seconds), uc = s(r.run.cpu), wr = s(r.window_run_ratio),
+                        wrc = s(r.window_run_cpu_ratio), ur = s(r.run_ratio), urc = s(r.run_cpu_ratio);
+    std::printf("%15s  --run %8.3f s (%.3f-%.3f), cpu %.3f s;  --run / bare %.3fx (rounds %.3f-%.3f), cpu %.3fx "
+                "(rounds %.3f-%.3f)\n",
+                "", uw.median, uw.low, uw.high, uc.median, ur.median, ur.low, ur.high, urc.median, urc.low, urc.high);
+    std::printf("%15s  window / --run: wall %.3fx (rounds %.3f-%.3f), cpu %.3fx (rounds %.3f-%.3f; goal <= 1.02x)\n",
+                "", wr.median, wr.low, wr.high, wrc.median, wrc.low, wrc.high);
+  }
   std::printf("%15s  per row: program %6.2f us (cpu %5.2f), %s %6.2f us (cpu %5.2f)\n", "", 1e6 * pw.median / n,
               1e6 * pc.median / n, other, 1e6 * ow.median / n, 1e6 * oc.median / n);
   std::printf("%15s  cpu from /proc/PID/stat: program %.3f s, %s %.3f s", "", s(r.program.stat_cpu).median, other,
@@ -533,7 +601,7 @@ int main(int argc, char** argv) {
     setenv("ODBCINI", (folder.path() + "/odbc.ini").c_str(), 1);
 
     std::printf("program: KelvarinRepairIndexes.exe under wine%s, click to tblDocument's last row saved; %s; medians "
-                "of %d alternating rounds, (min-max)\n\n",
+                "of %d rounds in turning order, (min-max)\n\n",
                 program_journal ? "" : " without its journal",
                 journal_cost ? "the same without its journal" : "bare: win_bare_loop.exe under wine", rounds);
     std::fflush(stdout);

@@ -5,7 +5,9 @@
 
 #include "detail/connection_impl.h"
 #include "detail/connection_string.h"
+#include "detail/database_identity.h"
 #include "detail/driver_probe.h"
+#include "detail/read_transaction.h"
 #include "detail/text_transfer.h"
 #include "detail/utf16.h"
 
@@ -19,7 +21,12 @@ using detail::ConnectionState;
 // connection string rather than a name, and may hold a password: withhold it.
 std::string ShownDataSource(std::string_view connection_string) {
   if (connection_string.find_first_of("=;") != std::string_view::npos) return "(connection string withheld)";
-  return std::string("\"") + std::string(connection_string) + "\"";
+  // Piece by piece: GCC 12 warns of an overlapping copy in the inlined
+  // concatenation (MinGW builds).
+  std::string shown(1, '"');
+  shown += connection_string;
+  shown += '"';
+  return shown;
 }
 
 ConnectionState::Engine EngineOf(std::string name) {
@@ -54,36 +61,97 @@ std::string QueryText(const ConnectionState& connection, const std::string& sql,
   return text;
 }
 
+// The same error, of another kind, its text led by why; at_connect as given.
+[[noreturn]] void Rethrow(const Error& e, Error::Kind kind, const std::string& why, bool at_connect) {
+  Error::Details details{e.operation(), e.table(), e.statement(), e.sqlstate(), e.native_code(),
+                         why + e.driver_message(), kind, at_connect, e.driver()};
+  throw Error(std::move(details));
+}
+
+// How the bounds reach the server, decided before the first statement (the
+// driver probe's): none may outlive the layer's own statement or
+// transaction, since a pooler in front of the server hands the server's
+// session on to other clients with whatever was set on it.
+//
+// psqlODBC carries out ODBC's statement timeout by a session SET
+// statement_timeout, and a session SET of lock_timeout would stay as well:
+// both are set LOCAL instead, at the begin of the transaction in which each
+// selection is read and each row written. lock_timeout also bounds the
+// description psqlODBC fetches before a statement, which waits on the
+// table's lock like the statement would.
+void ChooseBounds(ConnectionState& connection) {
+  const std::string ms = std::to_string(connection.statement_timeout_seconds * 1000);
+  connection.query_timeout_attribute = connection.engine != ConnectionState::Engine::kPostgreSql;
+  connection.begin_bounded.clear();
+  if (connection.engine == ConnectionState::Engine::kPostgreSql) {
+    connection.begin_bounded = std::string(connection.read_only ? "BEGIN READ ONLY" : "BEGIN") +
+                               ";SET LOCAL lock_timeout = " + ms + ";SET LOCAL statement_timeout = " + ms;
+  }
+}
+
+// Whether the layer's bounded transaction begins, and what the server says of
+// its read-only state (on, off), after which it is rolled back. A pooler that
+// refuses transactions (pgbouncer in statement pooling closes the
+// connection), or an engine that refuses SET LOCAL, is reported as such
+// before anything is done: without the transaction no wait would have an end.
+std::string ProveBoundedTransaction(const ConnectionState& connection, const detail::Context& context) {
+  if (connection.begin_bounded.empty()) return {};
+  try {
+    detail::ReadTransaction transaction(connection, {connection.begin_bounded}, context,
+                                        "the transaction that carries the wait bounds");
+    return QueryText(connection, "SHOW transaction_read_only", context);
+  } catch (const Error& e) {
+    if (e.kind() == Error::Kind::kServerUnreachable) {
+      Rethrow(e, Error::Kind::kPoolerRefusesTransactions,
+              "the connection ended when a transaction began: a connection pooler in front of the server that "
+              "refuses transactions (statement pooling, pgbouncer's pool_mode = statement) ends it so; ",
+              true);
+    }
+    // An engine that speaks PostgreSQL's protocol without its SET LOCAL (or a
+    // PostgreSQL before 9.3, which has no lock_timeout): no advice of a kind
+    // the refusal's SQLSTATE would give, which is about something else.
+    Rethrow(e, e.kind() == Error::Kind::kTimeout ? e.kind() : Error::Kind::kOther,
+            "the database, which calls itself " + connection.driver.dbms_name + " " + connection.driver.dbms_version +
+                ", refused the transaction with SET LOCAL lock_timeout and statement_timeout by which the program "
+                "bounds every wait on PostgreSQL; without it the program reads and writes nothing there, and "
+                "nothing was done; ",
+            false);
+  }
+}
+
 // What each engine needs so that no statement waits longer than the
-// statement timeout and no value is stored other than as written.
+// statement timeout and no value is stored other than as written, each
+// carried by the statement or the layer's own transaction (ChooseBounds).
 //
 // MariaDB's driver ignores the statement timeout altogether, and InnoDB and
 // the server bound lock waits at 50 s (row locks) and a day (metadata locks,
 // as LOCK TABLES and backup tools take them): max_statement_time bounds every
-// statement, the lock waits are bounded with it. Without a strict sql_mode
-// the server stores a value out of a column's range as the nearest one it
-// can hold, with nothing but a server warning, which its driver never
-// reports: strict mode, added to whatever modes the server or the data
-// source set, makes that an error. Whether table names are compared by case
-// depends on lower_case_table_names.
-//
-// psqlODBC applies the statement timeout to each statement's execution, but
-// not to the description it fetches before that, which waits on the table's
-// lock like the statement would: lock_timeout bounds that wait.
+// statement, the lock waits are bounded with it. A write carries them by SET
+// STATEMENT for itself alone. A query cannot (the driver then hands over no
+// result): the session's max_statement_time and lock_wait_timeout bound it,
+// which end with the program's session (a query takes no row locks). Without
+// a strict sql_mode the server stores a value out of a column's range as the
+// nearest one it can hold, with nothing but a server warning, which its
+// driver never reports: strict mode, added to whatever modes the server or
+// the data source set, makes that an error, for each write.
+// Whether table names are compared by case depends on lower_case_table_names.
 void SetUpSession(ConnectionState& connection, const detail::Context& context) {
   const long seconds = connection.statement_timeout_seconds;
   switch (connection.engine) {
     case ConnectionState::Engine::kMySql: {
       const std::string s = std::to_string(seconds);
-      RunSetup(connection,
-               "SET SESSION sql_mode = CONCAT(@@sql_mode, ',STRICT_ALL_TABLES'), SESSION max_statement_time = " + s +
-                   ", SESSION lock_wait_timeout = " + s + ", SESSION innodb_lock_wait_timeout = " + s,
-               context);
+      std::string mode = QueryText(connection, "SELECT @@SESSION.sql_mode", context);
+      if (!mode.empty()) mode += ",";
+      mode += "STRICT_ALL_TABLES";
+      connection.statement_settings = "sql_mode = '" + mode + "', max_statement_time = " + s +
+                                      ", lock_wait_timeout = " + s + ", innodb_lock_wait_timeout = " + s;
+      connection.statement_prefix = "SET STATEMENT " + connection.statement_settings + " FOR ";
+      RunSetup(connection, "SET SESSION max_statement_time = " + s + ", SESSION lock_wait_timeout = " + s, context);
       connection.table_names_fold_case = QueryText(connection, "SELECT @@lower_case_table_names", context) != "0";
       break;
     }
     case ConnectionState::Engine::kPostgreSql:
-      RunSetup(connection, "SET lock_timeout = " + std::to_string(seconds * 1000), context);
+      connection.database_read_only = ProveBoundedTransaction(connection, context) == "on";
       break;
     case ConnectionState::Engine::kSqlite:
     case ConnectionState::Engine::kOther:
@@ -102,6 +170,12 @@ Connection::DriverInfo Connection::Driver() const {
   if (!IsOpen()) detail::ThrowOwn({"Driver of the connection", "", "", ""}, "the connection is not open");
   const detail::DriverProfile& d = impl_->state.driver;
   return {d.driver_name, d.driver_version, d.dbms_name, d.dbms_version};
+}
+
+const Connection::DatabaseIdentity& Connection::Database() {
+  if (!IsOpen()) detail::ThrowOwn({"Identity of the database", "", "", ""}, "the connection is not open");
+  if (!impl_->database) impl_->database = detail::FindDatabaseIdentity(impl_->state);
+  return *impl_->database;
 }
 
 void Connection::Open(std::string_view connection_string, std::string_view user_id, std::string_view password,
@@ -139,54 +213,69 @@ void Connection::Open(std::string_view connection_string, std::string_view user_
                                   reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_ON)), 0),
                 state->dbc, context);
 
+  // The engine, for the bounds of the probe's statements already.
+  state->engine = EngineOf(detail::InfoText(state->dbc, SQL_DBMS_NAME));
+  ChooseBounds(*state);
   state->driver = detail::ProbeDriver(*state, context);
   state->dbms_name = state->driver.dbms_name;
   state->engine = EngineOf(state->dbms_name);
+  ChooseBounds(*state);
   // Where the driver moves integers as text or the engine is none the layer
   // knows, every write is read back: nothing else then vouches for it.
-  state->verify_writes = !state->driver.bigint || state->engine == ConnectionState::Engine::kOther;
+  state->verify_writes = !state->driver.bigint || !state->driver.bigint_compares ||
+                         state->engine == ConnectionState::Engine::kOther;
   context.driver = state->driver.Description();
   state->identifier_quote = detail::InfoText(state->dbc, SQL_IDENTIFIER_QUOTE_CHAR);
   if (state->identifier_quote == " ") state->identifier_quote.clear();
-  SetUpSession(*state, context);
+  // The connection is open: a statement refused from here on is the
+  // statement's failure, not the connect's.
+  detail::Context setup = context;
+  setup.operation = "Setup of the connection to data source " + ShownDataSource(connection_string);
+  setup.phase = detail::Context::Phase::kStatement;
+  SetUpSession(*state, setup);
   impl_ = std::move(impl);
 }
 
 namespace {
 
-// The engine's own read-only session, for drivers that keep no access mode
-// (none of SQLite's, psqlODBC's and MariaDB's does): the server then refuses
-// every write of the session. Each is read back; a statement the server
-// does not take leaves the session as it was.
-bool MakeSessionReadOnly(const ConnectionState& connection, const detail::Context& context) {
-  struct Way {
-    const char* set;
-    const char* ask;
-    const char* answer;
-  };
-  Way way{};
-  switch (connection.engine) {
-    case ConnectionState::Engine::kPostgreSql:
-      // In autocommit every statement is a transaction of its own, so the
-      // default applies to each.
-      way = {"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", "SHOW default_transaction_read_only", "on"};
-      break;
-    case ConnectionState::Engine::kMySql:
-      way = {"SET SESSION TRANSACTION READ ONLY", "SELECT @@session.tx_read_only", "1"};
-      break;
-    case ConnectionState::Engine::kSqlite:
-      way = {"PRAGMA query_only = 1", "PRAGMA query_only", "1"};
-      break;
-    case ConnectionState::Engine::kOther:
-      return false;
-  }
+// The engine's own read-only mode, for drivers that keep no access mode
+// (none of SQLite's, psqlODBC's and MariaDB's does), for each of the
+// layer's transactions and statements rather than for the session, which a
+// pooler may hand on to other clients: the server then refuses every write.
+// Each is proven on the server; one the server does not take leaves the
+// connection as it was.
+bool MakeReadOnly(ConnectionState& connection, const detail::Context& context) {
   try {
-    RunSetup(connection, way.set, context);
-    return QueryText(connection, way.ask, context) == way.answer;
+    switch (connection.engine) {
+      case ConnectionState::Engine::kPostgreSql:
+        // Every statement of the layer that touches a table runs in its
+        // bounded transaction, now begun READ ONLY.
+        connection.read_only = true;
+        ChooseBounds(connection);
+        if (ProveBoundedTransaction(connection, context) == "on") return true;
+        connection.read_only = false;
+        ChooseBounds(connection);
+        return false;
+      case ConnectionState::Engine::kMySql: {
+        // Each write read-only on its own, by the same SET STATEMENT that
+        // carries its bounds: the server refuses it (25006).
+        // The server takes the setting for a statement (DO returns nothing).
+        RunSetup(connection, "SET STATEMENT tx_read_only = 1 FOR DO 0", context);
+        connection.statement_settings += ", tx_read_only = 1";
+        connection.statement_prefix = "SET STATEMENT " + connection.statement_settings + " FOR ";
+        return connection.read_only = true;
+      }
+      case ConnectionState::Engine::kSqlite:
+        // The connection is the program's own and ends with it.
+        RunSetup(connection, "PRAGMA query_only = 1", context);
+        return connection.read_only = QueryText(connection, "PRAGMA query_only", context) == "1";
+      case ConnectionState::Engine::kOther:
+        return false;
+    }
   } catch (const Error&) {
-    // Not this engine's way after all: the session stays read-write.
-    return false;
+    // Not this engine's way after all: the connection stays read-write.
   }
+  return false;
 }
 
 }  // namespace
@@ -194,7 +283,7 @@ bool MakeSessionReadOnly(const ConnectionState& connection, const detail::Contex
 bool Connection::RequestReadOnly() {
   detail::Context context{"Read-only mode of the connection", "", "", ""};
   if (!IsOpen()) detail::ThrowOwn(context, "the connection is not open");
-  const ConnectionState& state = impl_->state;
+  ConnectionState& state = impl_->state;
   SQLHDBC dbc = state.dbc.get();
   const SQLRETURN rc = SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE,
                                          reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_MODE_READ_ONLY)), 0);
@@ -207,10 +296,9 @@ bool Connection::RequestReadOnly() {
     detail::ReadDiagnostics(SQL_HANDLE_DBC, dbc);
     mode = SQL_MODE_READ_WRITE;
   }
-  // The driver's mode is its promise; the session's is the server's, so it
-  // is asked for as well.
-  const bool session = MakeSessionReadOnly(state, context);
-  return session || mode == SQL_MODE_READ_ONLY;
+  // The driver's mode is its promise; the server's is asked for as well.
+  const bool server = MakeReadOnly(state, context);
+  return server || mode == SQL_MODE_READ_ONLY;
 }
 
 void Connection::Close() {

@@ -1,6 +1,8 @@
 #include "odbc/recordset.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <set>
@@ -30,8 +32,10 @@ struct Recordset::State {
   std::size_t row = 0;
   std::vector<std::optional<odbc::Value>> pending;  // one slot per selected column
   bool has_pending = false;
+  bool last_update_held = false;  // the last Update found the row holding its values already
   std::optional<detail::RowWriter> writer;
   detail::Context update_context;  // made once: Update runs for every row
+  const detail::ConnectionState* connection = nullptr;  // the open connection's, which outlives the record set
   std::string driver;              // the connection's driver and DBMS, for errors
 
   detail::Context ContextFor(std::string operation) const {
@@ -56,6 +60,44 @@ constexpr std::size_t kChunkRows = 10000;
 // Rows fetched at a time where the driver takes a block of them: fewer
 // calls through the driver manager, for 16 bytes a row of each column.
 constexpr std::size_t kBlockRows = 256;
+
+// The identity column of a row's digest.
+constexpr const char* kDigestName = "row digest";
+
+// 64-bit FNV-1a of text, in 16 hex digits.
+std::string Digest(const std::string& text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) hex[static_cast<std::size_t>(i)] = kDigits[hash & 15];
+  return hex;
+}
+
+// A value's kind and contents, its length before it: no two lists of values
+// spell alike.
+void AppendExact(std::string& out, const odbc::Value& value) {
+  std::string text;
+  char kind = 'n';
+  if (value.IsInteger()) {
+    kind = 'i', text = std::to_string(value.AsInteger());
+  } else if (value.IsReal()) {
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.17g", value.AsReal());
+    kind = 'r', text = buffer;
+  } else if (value.IsText()) {
+    kind = 't', text = value.AsText();
+  } else if (value.IsBinary()) {
+    kind = 'x', text = value.AsBytes();
+  }
+  out += kind;
+  out += std::to_string(text.size());
+  out += ':';
+  out += text;
+}
 
 }  // namespace
 
@@ -115,6 +157,10 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   state->statement = std::move(*statement);
   context.table = state->statement.table;
 
+  // Where the engine carries the wait bounds in a transaction, the catalog
+  // look-ups and the selection's read run in one, which ends before the
+  // first write.
+  detail::BoundedTransaction bounded(connection, context, "the transaction of the selection's read");
   state->identity = detail::FindRowIdentity(connection, state->statement, context);
   std::vector<std::string> extra = state->identity.added_columns;
   // SQLite: a value is read from its quote(), which spells it as what it is,
@@ -233,7 +279,17 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   // in autocommit (psqlODBC ends the transaction of its cursor here).
   select.Reset();
   if (snapshot) snapshot->End();
+  bounded.End();
   if (dynamic) detail::LearnAffinities(connection, state->statement.table, state->store, context);
+  // A driver may describe a column of a converting type (MariaDB's SET and
+  // ENUM) as plain text: the catalog's type name is taken too.
+  if (!dynamic) {
+    for (const auto& [column, type] : detail::CatalogTypeNames(connection, state->statement, context)) {
+      for (std::size_t i = 0; i < visible; ++i) {
+        if (detail::SameColumnName(state->store.description(i).name, column)) state->store.AddTypeName(i, type);
+      }
+    }
+  }
 #if defined(__GLIBC__)
   // Where a driver read the whole result into memory (MariaDB's for a
   // selection without a one-column integer key) it frees it with the
@@ -251,9 +307,12 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
       state->identity_names.emplace_back(detail::WithoutEnclosingQuotes(name));
     }
   }
+  if (state->identity.proof == detail::RowIdentity::Proof::kVersion) state->identity_names.emplace_back("xmin");
+  if (state->identity.proof == detail::RowIdentity::Proof::kDigest) state->identity_names.emplace_back(kDigestName);
   state->pending.assign(visible, std::nullopt);
   state->writer.emplace(connection, state->statement, state->identity);
   state->update_context = state->ContextFor("Update of the current row");
+  state->connection = &connection;
 
   FieldList fields;
   fields.table_ = state->statement.table;
@@ -334,10 +393,21 @@ std::string Recordset::DescribeCurrentRow() const {
 
 void Recordset::Update() {
   State& state = OpenState("Update of the record set");
+  state.last_update_held = false;
   if (!state.has_pending) return;
   const detail::Context& context = state.update_context;
   try {
-    state.writer->Write(state.row, state.pending, state.store, context);
+    if (state.connection->database_read_only) {
+      detail::ThrowOwn(context,
+                       "the database makes every transaction read-only (default_transaction_read_only, or a standby "
+                       "server): no row can be written, and none was",
+                       Error::Kind::kReadOnly);
+    }
+    // The row is saved at once, in its own transaction where that carries
+    // the wait bounds.
+    detail::BoundedTransaction bounded(*state.connection, context, "the row's own transaction");
+    state.last_update_held = !state.writer->Write(state.row, state.pending, state.store, context);
+    bounded.End();
   } catch (const Error& e) {
     throw e.WithRow(DescribeCurrentRow());
   }
@@ -357,6 +427,10 @@ const std::vector<std::string>& Recordset::IdentityColumns() const {
   return OpenState("IdentityColumns of the record set").identity_names;
 }
 
+bool Recordset::UpdateFoundValuesHeld() const {
+  return OpenState("UpdateFoundValuesHeld of the record set").last_update_held;
+}
+
 bool Recordset::IdentityIsValues() const {
   return OpenState("IdentityIsValues of the record set").identity.kind == detail::RowIdentity::Kind::kAllValues;
 }
@@ -366,8 +440,20 @@ odbc::Value Recordset::IdentityValue(std::size_t k) const {
   if (state.row >= state.store.row_count() || k >= state.identity_names.size()) {
     detail::ThrowOwn(state.ContextFor("IdentityValue of the record set"), "there is no such row or identity column");
   }
-  const bool values = state.identity.kind == detail::RowIdentity::Kind::kAllValues;
-  return state.store.Get(state.row, values ? k : state.identity.result_columns[k]);
+  const auto& identity = state.identity;
+  const bool values = identity.kind == detail::RowIdentity::Kind::kAllValues;
+  const std::size_t located = values ? state.statement.columns.size() : identity.result_columns.size();
+  if (k < located) return state.store.Get(state.row, values ? k : identity.result_columns[k]);
+  if (identity.proof == detail::RowIdentity::Proof::kVersion) return state.store.Get(state.row, identity.proof_column);
+  // The digest: every selected value as it is now, then the other columns' text as read.
+  std::string all;
+  for (std::size_t i = 0; i < state.statement.columns.size(); ++i) AppendExact(all, state.store.Get(state.row, i));
+  if (identity.has_proof_column) AppendExact(all, state.store.Get(state.row, identity.proof_column));
+  return odbc::Value::FromText(Digest(all));
+}
+
+bool Recordset::IdentityProvesRow() const {
+  return OpenState("IdentityProvesRow of the record set").identity.proof != detail::RowIdentity::Proof::kNone;
 }
 
 void Recordset::CancelUpdate() { OpenState("CancelUpdate of the record set").DiscardPending(); }

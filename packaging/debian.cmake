@@ -28,4 +28,19 @@ column holds 0 or null, table by table over a fixed list of eleven tables,
 through the ODBC data source Rodorivero, while one small window shows the
 table in hand and a progress bar over its rows.")
 
+# The program stripped as Debian strips it (dh_strip): without the .comment and .note sections, the compilers'
+# version strings, which the program does not need. CPack's CPACK_STRIP_FILES and `cmake --install --strip` set
+# CMAKE_INSTALL_DO_STRIP; this runs after the program's own install rule (ui/qt).
+if(KRI_BUILD_QT)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      set(kri_program \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/KelvarinRepairIndexes\")
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note \"\${kri_program}\"
+                      RESULT_VARIABLE kri_rc)
+      if(NOT kri_rc EQUAL 0)
+        message(FATAL_ERROR \"${CMAKE_STRIP} --remove-section=.comment failed on \${kri_program}\")
+      endif()
+    endif()")
+endif()
+
 include(CPack)

@@ -1,8 +1,23 @@
 # What the Debian package carries besides the program (install component "doc", which `cmake --install` puts in
 # place with the rest): the manual page KelvarinRepairIndexes(1), gzipped as Debian wants it, and in
-# /usr/share/doc/kelvarin-repair-indexes the operator guide (README.md), the copyright file and the changelog.
+# /usr/share/doc/kelvarin-repair-indexes the operator guide (README.md), the copyright file and the changelog; and
+# lintian's overrides (packaging/debian/lintian-overrides).
 find_program(KRI_GZIP gzip REQUIRED)
 set(kri_doc_dir "${CMAKE_INSTALL_DATADIR}/doc/kelvarin-repair-indexes")
+# REPORTING BUGS: where KRI_BUG_REPORTS says (a web address, a mail address or a line of text), else whoever
+# supports the installation; the page never invents an address.
+set(kri_bug_reports "${KRI_BUG_REPORTS}")
+string(REPLACE "\\" "\\e" kri_bug_reports "${kri_bug_reports}")
+if(kri_bug_reports MATCHES "^[A-Za-z][A-Za-z0-9+.-]*://[^ \t]+$")
+  set(KRI_MAN_REPORTING_BUGS "Report bugs at\n.UR ${kri_bug_reports}\n.UE .")
+elseif(kri_bug_reports MATCHES "^[^ \t@]+@[^ \t@]+$")
+  set(KRI_MAN_REPORTING_BUGS "Report bugs to\n.MT ${kri_bug_reports}\n.ME .")
+elseif(NOT kri_bug_reports STREQUAL "")
+  set(KRI_MAN_REPORTING_BUGS "Report bugs to:\n\\&${kri_bug_reports}")
+else()
+  set(KRI_MAN_REPORTING_BUGS "Report bugs to whoever supports this installation: your system administrator, or the
+vendor or support organisation from which your organisation obtained the program.")
+endif()
 configure_file(docs/KelvarinRepairIndexes.1.in "${PROJECT_BINARY_DIR}/docs/KelvarinRepairIndexes.1" @ONLY)
 configure_file(packaging/debian/changelog.in "${PROJECT_BINARY_DIR}/docs/changelog" @ONLY)
 add_custom_command(
@@ -17,3 +32,6 @@ install(FILES "${PROJECT_BINARY_DIR}/docs/KelvarinRepairIndexes.1.gz"
         DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT doc)
 install(FILES README.md packaging/debian/copyright "${PROJECT_BINARY_DIR}/docs/changelog.gz"
         DESTINATION "${kri_doc_dir}" COMPONENT doc)
+# lintian's overrides, each with its reason.
+install(FILES packaging/debian/lintian-overrides DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides"
+        RENAME kelvarin-repair-indexes COMPONENT doc)

@@ -8,12 +8,17 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -86,8 +91,26 @@ bool IsOurJournalName(const std::string& name) {
 
 std::string SortKey(const std::string& name) { return name.substr(name.find('-') + 1); }
 
-// Removes the oldest of our journals beyond kept; one that cannot be removed stays.
-void RemoveOldJournals(const fs::path& folder, int kept) {
+// Whether the journal at path lists a row a run wrote or meant to write
+// (an intent or row record). One that cannot be read counts as holding rows:
+// it is kept.
+bool HoldsRows(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return true;
+  std::string tail;  // the end of the chunk before: a record's start may span two
+  char chunk[1 << 14];
+  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+    std::string text = tail + std::string(chunk, static_cast<std::size_t>(file.gcount()));
+    if (text.find("\nintent,") != std::string::npos || text.find("\nrow,") != std::string::npos) return true;
+    tail = text.substr(text.size() - std::min<std::size_t>(text.size(), 8));
+  }
+  return !file.eof();
+}
+
+// Removes the oldest of our journals beyond kept, but never keep_path:
+// first those that list no row, then, only where rows_too, those that do.
+// One that cannot be removed stays.
+void RemoveOldJournals(const fs::path& folder, int kept, const fs::path& keep_path, bool rows_too) {
   std::error_code error;
   std::vector<std::pair<std::string, fs::path>> journals;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
@@ -96,28 +119,172 @@ void RemoveOldJournals(const fs::path& folder, int kept) {
   }
   if (journals.size() <= static_cast<std::size_t>(kept)) return;
   std::sort(journals.begin(), journals.end());
-  for (std::size_t i = 0; i + kept < journals.size(); ++i) fs::remove(journals[i].second, error);
+  std::size_t excess = journals.size() - static_cast<std::size_t>(kept);
+  std::vector<bool> removed(journals.size(), false);
+  for (int pass = 0; pass < (rows_too ? 2 : 1); ++pass) {
+    for (std::size_t i = 0; i < journals.size() && excess > 0; ++i) {
+      const fs::path& path = journals[i].second;
+      if (removed[i] || path.filename() == keep_path.filename()) continue;
+      if (pass == 0 && HoldsRows(path)) continue;
+      if (fs::remove(path, error)) {
+        removed[i] = true;
+        --excess;
+      }
+    }
+  }
 }
 
-std::FILE* CreateFile(const fs::path& path, int* error) {
 #ifdef _WIN32
-  std::FILE* file = _wfopen(path.c_str(), L"wb");
-  *error = errno;
-  return file;
+// The journal's file, mapped: a record copied into the view is the system's
+// at once (a killed program loses none of it), without a system call for
+// each row. Its space is allocated ahead (SetEndOfFile), so that a full disk
+// is an error of Write, never a fault of the copy. Closed, the file is cut
+// to its records; a killed program's file ends in the NULs of the space
+// allocated and not used, which a reader passes over.
+class FileSink : public JournalSink {
+ public:
+  static constexpr std::size_t kChunk = 1 << 20;
+  static constexpr std::size_t kPage = 1 << 16;  // the views' granularity
+
+  explicit FileSink(int fd) : fd_(fd), file_(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) {}
+  ~FileSink() override {
+    Unmap();
+    _chsize_s(fd_, static_cast<long long>(size_));
+    _close(fd_);
+  }
+  std::size_t Write(const char* data, std::size_t size, int* error) override {
+    if (size_ + size > capacity_ && !Grow(size_ + size, error)) return 0;
+    std::memcpy(view_ + size_, data, size);
+    size_ += size;
+    return size;
+  }
+  bool Cut(std::uint64_t size, int*) override {
+    if (view_ && size < size_) std::memset(view_ + size, 0, size_ - static_cast<std::size_t>(size));
+    size_ = static_cast<std::size_t>(size);
+    return true;
+  }
+
+ private:
+  void Unmap() {
+    if (view_) UnmapViewOfFile(view_);
+    if (mapping_) CloseHandle(mapping_);
+    view_ = nullptr;
+    mapping_ = nullptr;
+  }
+  bool Extend(std::size_t capacity) {
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(capacity);
+    return SetFilePointerEx(file_, end, nullptr, FILE_BEGIN) && SetEndOfFile(file_);
+  }
+  // Allocates a chunk more or, where the disk has not that much left, what is needed.
+  bool Grow(std::size_t needed, int* error) {
+    std::size_t capacity = (needed + kChunk - 1) / kChunk * kChunk;
+    if (!Extend(capacity)) {
+      capacity = (needed + kPage - 1) / kPage * kPage;
+      if (!Extend(capacity)) {
+        const DWORD failed = GetLastError();
+        *error = failed == ERROR_DISK_FULL || failed == ERROR_HANDLE_DISK_FULL ? ENOSPC : EIO;
+        Extend(capacity_);
+        return false;
+      }
+    }
+    Unmap();
+    mapping_ = CreateFileMappingW(file_, nullptr, PAGE_READWRITE, static_cast<DWORD>(std::uint64_t(capacity) >> 32),
+                                  static_cast<DWORD>(capacity & 0xffffffffu), nullptr);
+    void* view = mapping_ ? MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, capacity) : nullptr;
+    if (!view) {
+      *error = EIO;
+      Unmap();
+      capacity_ = 0;  // the next write maps again, or fails
+      return false;
+    }
+    view_ = static_cast<char*>(view);
+    capacity_ = capacity;
+    return true;
+  }
+
+  int fd_;
+  HANDLE file_;
+  HANDLE mapping_ = nullptr;
+  char* view_ = nullptr;
+  std::size_t size_ = 0, capacity_ = 0;
+};
 #else
-  // Owner only: a journal names rows of the database.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+// The journal's file, mapped: a record copied into the mapping is the
+// system's at once (a killed program loses none of it), without a system
+// call for each row. Its space is reserved ahead (posix_fallocate), so that
+// a full disk is an error of Write, never a fault of the copy. Closed, the
+// file is cut to its records; a killed program's file ends in the NULs of
+// the space reserved and not used, which a reader passes over.
+class FileSink : public JournalSink {
+ public:
+  static constexpr std::size_t kChunk = 1 << 20;
+  static constexpr std::size_t kPage = 1 << 12;
+
+  explicit FileSink(int fd) : fd_(fd) {}
+  ~FileSink() override {
+    if (map_) munmap(map_, capacity_);
+    if (ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
+      // The NULs after its records stay: a reader passes over them.
+    }
+    close(fd_);
+  }
+  std::size_t Write(const char* data, std::size_t size, int* error) override {
+    if (size_ + size > capacity_ && !Grow(size_ + size, error)) return 0;
+    std::memcpy(map_ + size_, data, size);
+    size_ += size;
+    return size;
+  }
+  bool Cut(std::uint64_t size, int*) override {
+    if (size < size_) std::memset(map_ + size, 0, size_ - static_cast<std::size_t>(size));
+    size_ = static_cast<std::size_t>(size);
+    return true;
+  }
+
+ private:
+  // Reserves a chunk more or, where the disk has not that much left, the
+  // pages needed. Mapped with its pages made writable at once: a first write
+  // to each page would otherwise cost a fault, more than its rows' records.
+  bool Grow(std::size_t needed, int* error) {
+    std::size_t capacity = (needed + kChunk - 1) / kChunk * kChunk;
+    int failed = posix_fallocate(fd_, static_cast<off_t>(capacity_), static_cast<off_t>(capacity - capacity_));
+    if (failed != 0) {
+      capacity = (needed + kPage - 1) / kPage * kPage;
+      failed = posix_fallocate(fd_, static_cast<off_t>(capacity_), static_cast<off_t>(capacity - capacity_));
+    }
+    if (failed != 0) {
+      *error = failed;
+      return false;
+    }
+    void* map = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd_, 0);
+    if (map == MAP_FAILED) {
+      *error = errno;
+      return false;
+    }
+    if (map_) munmap(map_, capacity_);
+    map_ = static_cast<char*>(map);
+    capacity_ = capacity;
+    return true;
+  }
+
+  int fd_;
+  char* map_ = nullptr;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+#endif
+
+std::unique_ptr<JournalSink> OpenNewJournalFile(const fs::path& path, int* error) {
+#ifdef _WIN32
+  const int fd = _wopen(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+#else
+  // Owner only: a journal names rows of the database. Read too: it is mapped.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+#endif
   if (fd < 0) {
     *error = errno;
     return nullptr;
   }
-  std::FILE* file = fdopen(fd, "wb");
-  if (!file) {
-    *error = errno;
-    close(fd);
-  }
-  return file;
-#endif
+  return std::make_unique<FileSink>(fd);
 }
 
 void AppendHex(std::string& out, const std::string& bytes) {
@@ -249,18 +416,43 @@ Journal::Journal(const std::string& folder, Action action, const std::string& da
                            std::to_string(ProcessId()) + "-" + std::to_string(++sequence) + ".csv";
   const fs::path file = dir / PathFromUtf8(name);
   path_ = Utf8FromPath(file);
+  folder_ = folder;
   int open_error = 0;
-  file_ = CreateFile(file, &open_error);
-  if (!file_) {
+  sink_ = OpenNewJournalFile(file, &open_error);
+  if (!sink_) {
     throw JournalError("The journal of this run cannot be made: " + path_ + " cannot be created (" +
                        ErrorText(open_error) + "). Nothing was changed in the database. Make the folder " + folder +
                        " writable for this user, and run again.");
   }
-  std::setvbuf(file_, nullptr, _IONBF, 0);  // the journal's own buffer is the only one
-  buffer_.reserve(1 << 16);
+  time_ = time_text;
+  try {
+    Header(action, data_source, user_name, undone_journal);
+  } catch (const JournalError&) {
+    sink_.reset();
+    fs::remove(file, error);
+    throw JournalError("The journal of this run cannot be made: its first records cannot be written to " + path_ +
+                       ". Nothing was changed in the database. Free space on its disk, and run again.");
+  }
+  RemoveOldJournals(dir, kKept, file, false);
+}
 
-  Line({"journal", kProgram, "1"});
-  Line({"time", time_text});
+Journal::Journal(std::unique_ptr<JournalSink> sink, const std::string& name, Action action,
+                 const std::string& data_source, const std::string& user_name, const std::string& undone_journal)
+    : path_(name), sink_(std::move(sink)) {
+  int milliseconds = 0;
+  const std::tm now = UtcNow(&milliseconds);
+  char time_text[64];
+  std::snprintf(time_text, sizeof time_text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", now.tm_year + 1900,
+                now.tm_mon + 1, now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec, milliseconds);
+  time_ = time_text;
+  Header(action, data_source, user_name, undone_journal);
+}
+
+void Journal::Header(Action action, const std::string& data_source, const std::string& user_name,
+                     const std::string& undone_journal) {
+  buffer_.reserve(1 << 16);
+  Line({"journal", kProgram, "2"});
+  Line({"time", time_});
   const char* action_name = action == Action::kWindow ? "window" : action == Action::kRun ? "run" : "undo";
   if (action == Action::kUndo) {
     Line({"action", action_name, undone_journal});
@@ -272,18 +464,14 @@ Journal::Journal(const std::string& folder, Action action, const std::string& da
   Line({"user", user_name});
   Line({"values", kValuesNote});
   Flush();
-  last_flush_ = std::chrono::steady_clock::now();
-  RemoveOldJournals(dir, kKept);
 }
 
 Journal::~Journal() {
-  if (!file_) return;
   try {
     Flush();
   } catch (const JournalError&) {
     // Reported where a run could still be stopped; here there is no one to tell.
   }
-  std::fclose(file_);
 }
 
 void Journal::AddField(std::string_view field) {
@@ -331,11 +519,26 @@ void Journal::Connected(const odbc::Connection::DriverInfo& driver) {
   Flush();
 }
 
+void Journal::Connected(const odbc::Connection::DriverInfo& driver,
+                        const odbc::Connection::DatabaseIdentity& database) {
+  Line({"driver", driver.driver_name, driver.driver_version});
+  Line({"dbms", driver.dbms_name, driver.dbms_version});
+  if (!ended_ && !broken_) {
+    AddField("database");
+    for (const auto& [name, value] : database) {
+      AddField(name);
+      AddField(value);
+    }
+    EndLine();
+  }
+  Flush();
+}
+
 void Journal::BeginTable(const IndexDefinition& index, const std::string& selection, const odbc::Recordset& records) {
   if (ended_ || broken_) return;
   table_ = std::string(index.TableName);
-  row_start_ = "row,";
-  AppendCsvField(row_start_, table_);
+  table_field_ = ",";
+  AppendCsvField(table_field_, table_);
   AddField("table");
   AddField(index.TableName);
   AddField(index.KeyColumn);
@@ -347,20 +550,45 @@ void Journal::BeginTable(const IndexDefinition& index, const std::string& select
   FlushIfDue();
 }
 
-void Journal::Row(const odbc::Recordset& records, const odbc::Value& old_key, const odbc::Value& new_key) {
-  if (ended_ || broken_) return;
-  buffer_ += row_start_;
+void Journal::AddRow(std::string_view start, const odbc::Recordset& records, const odbc::Value& old_key,
+                     const odbc::Value& new_key) {
+  buffer_ += start;
+  buffer_ += table_field_;
   first_field_ = false;
   AddValue(old_key);
   AddValue(new_key);
   const std::size_t columns = records.IdentityColumns().size();
   for (std::size_t k = 0; k < columns; ++k) AddValue(records.IdentityValue(k));
   EndLine();
+}
+
+void Journal::Intent(const odbc::Recordset& records, const odbc::Value& old_key, const odbc::Value& new_key) {
+  // No row may be written without its intent in the file.
+  if (ended_ || broken_) {
+    throw JournalError("The journal " + path_ + " takes no more records (" +
+                       (ended_ ? "it has its end" : "a write to it failed") +
+                       "): the row was not written. Run again: a new run takes the keys still broken.");
+  }
+  AddRow("intent", records, old_key, new_key);
+  changed_ = true;
+  // With the row record before it, in one write: in the file before the row's UPDATE.
+  Flush();
+}
+
+void Journal::Row(const odbc::Recordset& records, const odbc::Value& old_key, const odbc::Value& new_key) {
+  if (ended_ || broken_) return;
+  AddRow("row", records, old_key, new_key);
+  changed_ = true;
   // A clock read costs more than formatting a row: every 8 rows, as the window does.
   if (++rows_since_clock_read_ >= 8) {
     rows_since_clock_read_ = 0;
     FlushIfDue();
   }
+}
+
+void Journal::Held(const odbc::Recordset& records, const odbc::Value& old_key, const odbc::Value& new_key) {
+  if (ended_ || broken_) return;
+  AddRow("held", records, old_key, new_key);
 }
 
 void Journal::Left(const std::string& why, const odbc::Value& key_now, const odbc::Value& key,
@@ -387,31 +615,48 @@ void Journal::End(Outcome outcome, const std::string& text) {
   Line({"end", name, text});
   ended_ = true;
   Flush();
+  sink_.reset();  // closed: on Linux, cut to its records
+  if (changed_ && !folder_.empty()) RemoveOldJournals(PathFromUtf8(folder_), kKept, PathFromUtf8(path_), true);
 }
 
 void Journal::FlushIfDue() {
   const auto now = std::chrono::steady_clock::now();
-  if (now - last_flush_ >= kFlushInterval || buffer_.size() >= (1u << 16)) {
-    Flush();
-    last_flush_ = now;
-  }
+  if (now - last_flush_ >= kFlushInterval || buffer_.size() >= (1u << 16)) Flush();
 }
 
+// Hands the buffer's whole records to the sink; on a failed or short write,
+// cuts what it took of them back off, so that the file ends with a whole
+// record, and throws with the records the file lacks.
 void Journal::Flush() {
-  if (broken_ || buffer_.empty() || !file_) return;
-  errno = 0;
-  const bool written = std::fwrite(buffer_.data(), 1, buffer_.size(), file_) == buffer_.size() &&
-                       std::fflush(file_) == 0;
-  if (written) {
+  if (broken_ || buffer_.empty() || !sink_) return;
+  std::size_t at = 0;
+  int error = 0;
+  while (at < buffer_.size()) {
+    const std::size_t n = sink_->Write(buffer_.data() + at, buffer_.size() - at, &error);
+    if (n == 0) break;
+    at += n;
+  }
+  last_flush_ = std::chrono::steady_clock::now();
+  if (at == buffer_.size()) {
+    written_ += at;
     buffer_.clear();
     return;
   }
-  const int error = errno;
   broken_ = true;
+  int cut_error = 0;
+  const bool cut = at == 0 || sink_->Cut(written_, &cut_error);
   std::string lost;
   lost.swap(buffer_);
-  throw JournalError("The journal " + path_ + " cannot be written (" + ErrorText(error != 0 ? error : EIO) +
+  std::string text = "The journal " + path_ + " cannot be written (" + ErrorText(error != 0 ? error : EIO) +
                      "). The run stopped before its next row; the rows written before stay saved. Free space on its "
-                     "disk or make its folder writable, then run again: a new run takes the keys still broken. The "
-                     "journal lacks its last records, which follow here; keep them with the journal:\n" + lost);
+                     "disk or make its folder writable, then run again: a new run takes the keys still broken. ";
+  if (cut) {
+    text += "The journal ends with its last whole record. ";
+  } else {
+    text += "Its last line is cut short, and could not be cut off (" + ErrorText(cut_error) +
+            "): remove that line first. ";
+  }
+  text += "It lacks the records between the two lines of dashes below; add them to its end as they are, so that "
+          "--undo finds every row:\n" + std::string(kLackedRecordsStart) + "\n" + lost + kLackedRecordsEnd;
+  throw JournalError(text);
 }

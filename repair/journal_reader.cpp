@@ -1,11 +1,21 @@
 // Reading a journal back, for an undo: CSV records with the spreadsheet
-// guard taken off, each value exactly as it was written.
+// guard taken off, each value exactly as it was written, streamed from the
+// file a block at a time.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "repair/journal.h"
 
@@ -15,101 +25,251 @@ constexpr const char* kProgram = "KelvarinRepairIndexes";
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
-// One CSV record from text at *at; false at the end. *complete is false
-// where the text ends inside the record, without its line end.
-bool NextRecord(const std::string& text, std::size_t* at, std::vector<std::string>* fields, bool* complete) {
-  fields->clear();
-  std::size_t i = *at;
-  if (i >= text.size()) return false;
-  std::string field;
-  bool quoted = false;
-  *complete = false;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (quoted) {
-      if (c == '"') {
-        if (i + 1 < text.size() && text[i + 1] == '"') {
-          field += '"';
-          i += 2;
-          continue;
+// A regular file, opened so that neither a FIFO nor a device can block it.
+class FileSource : public JournalSource {
+ public:
+  explicit FileSource(const std::string& path) : path_(path) {
+#ifdef _WIN32
+    const std::filesystem::path name(std::u8string(path.begin(), path.end()));
+    struct _stat64 status {};
+    if (_wstat64(name.c_str(), &status) != 0) Fail(errno);
+    CheckRegular(status.st_mode);
+    fd_ = _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd_ < 0) Fail(errno);
+#else
+    fd_ = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) Fail(errno);
+    struct stat status {};
+    if (fstat(fd_, &status) != 0) {
+      const int error = errno;
+      close(fd_);
+      Fail(error);
+    }
+    if (!S_ISREG(status.st_mode)) {
+      close(fd_);
+      CheckRegular(status.st_mode);
+    }
+#endif
+  }
+  ~FileSource() override {
+#ifdef _WIN32
+    _close(fd_);
+#else
+    close(fd_);
+#endif
+  }
+  std::size_t Read(char* data, std::size_t size) override {
+    for (;;) {
+#ifdef _WIN32
+      const int n = _read(fd_, data, static_cast<unsigned>(size));
+#else
+      const ssize_t n = read(fd_, data, size);
+#endif
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) Fail(errno);
+    }
+  }
+
+ private:
+  [[noreturn]] void Fail(int error) const {
+    throw JournalError("The journal " + path_ + " cannot be read (" + ErrorText(error) + ").");
+  }
+  void CheckRegular(unsigned mode) const {
+    if (S_ISREG(mode)) return;
+    const char* what = S_ISDIR(mode) ? "a folder" : S_ISCHR(mode) ? "a device" :
+#ifndef _WIN32
+                       S_ISFIFO(mode) ? "a FIFO (named pipe)" : S_ISBLK(mode) ? "a device" : S_ISSOCK(mode) ? "a socket" :
+#endif
+                       "no regular file";
+    throw JournalError("The journal " + path_ + " cannot be read: it is " + what +
+                       ", not a file. Give the path of a journal file.");
+  }
+  std::string path_;
+  int fd_ = -1;
+};
+
+// The CSV records of a source, one at a time, each with the line it starts on.
+class RecordReader {
+ public:
+  RecordReader(JournalSource& source, const std::string& name) : source_(source), name_(name) {}
+
+  // The next record; false at the end. *complete is false where the source
+  // ends inside it, without its line end.
+  bool Next(std::vector<std::string>* fields, int* start_line, bool* complete) {
+    fields->clear();
+    *start_line = line_;
+    *complete = false;
+    std::string field;
+    bool quoted = false, closed = false, any = false;
+    int quote_line = 0;
+    std::size_t bytes = 0;
+    for (int c; (c = Get()) >= 0;) {
+      // NULs from a record's start to the end: space the writer had reserved
+      // and not used when it was killed.
+      if (c == 0 && !any) {
+        while ((c = Get()) == 0) {
         }
-        quoted = false;
-      } else {
-        field += c;
+        if (c < 0) return false;
+        Fail(line_, "holds a NUL character, which no journal holds");
       }
-      ++i;
-      continue;
+      any = true;
+      if (++bytes > kMaxJournalRecord) {
+        Fail(*start_line, "is longer than " + std::to_string(kMaxJournalRecord >> 20) + " MB, which no journal record is");
+      }
+      if (c == 0) Fail(line_, "holds a NUL character, which no journal holds");
+      if (quoted) {
+        if (c == '"') {
+          if (Peek() == '"') {
+            Get();
+            field += '"';
+          } else {
+            quoted = false;
+            closed = true;
+          }
+        } else {
+          if (c == '\n') ++line_;
+          field += static_cast<char>(c);
+        }
+        continue;
+      }
+      if (c == ',') {
+        fields->push_back(std::move(field));
+        field.clear();
+        closed = false;
+      } else if (c == '\r' || c == '\n') {
+        if (c == '\r' && Peek() == '\n') Get();
+        ++line_;
+        *complete = true;
+        break;
+      } else if (closed) {
+        Fail(line_, "has text after the quote that closes a field");
+      } else if (c == '"') {
+        if (!field.empty()) Fail(line_, "has a quote inside a field that does not start with one");
+        quoted = true;
+        quote_line = line_;
+      } else {
+        field += static_cast<char>(c);
+      }
     }
-    if (c == '"' && field.empty()) {
-      quoted = true;
-      ++i;
-    } else if (c == ',') {
-      fields->push_back(std::move(field));
-      field.clear();
-      ++i;
-    } else if (c == '\r' || c == '\n') {
-      i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-      *complete = true;
-      break;
-    } else {
-      field += c;
-      ++i;
+    if (!any) return false;
+    // A quote still open at the end across a line break: the rest of the
+    // file would be one field, not a record cut short.
+    if (quoted && quote_line != line_) {
+      Fail(quote_line, "opens a quote that is never closed: the rest of the file would be one field");
     }
+    fields->push_back(std::move(field));
+    for (std::string& f : *fields) {
+      if (!f.empty() && f[0] == '\'') f.erase(0, 1);
+    }
+    return true;
   }
-  fields->push_back(std::move(field));
-  for (std::string& f : *fields) {
-    if (!f.empty() && f[0] == '\'') f.erase(0, 1);
+
+  [[noreturn]] void Fail(int line, const std::string& why) const {
+    throw JournalError("The journal " + name_ + " cannot be undone: line " + std::to_string(line) + " " + why + ".");
   }
-  *at = i;
-  return true;
-}
+
+ private:
+  int Get() {
+    if (at_ == size_ && !Fill()) return -1;
+    return static_cast<unsigned char>(buffer_[at_++]);
+  }
+  int Peek() {
+    if (at_ == size_ && !Fill()) return -1;
+    return static_cast<unsigned char>(buffer_[at_]);
+  }
+  bool Fill() {
+    if (end_) return false;
+    size_ = source_.Read(buffer_, sizeof buffer_);
+    at_ = 0;
+    end_ = size_ == 0;
+    return !end_;
+  }
+
+  JournalSource& source_;
+  const std::string& name_;
+  char buffer_[1 << 16];
+  std::size_t at_ = 0, size_ = 0;
+  bool end_ = false;
+  int line_ = 1;
+};
+
+// The records a journal opens with, in its first lines, and how many fields each has.
+struct HeaderRecord {
+  const char* kind;
+  std::size_t min_fields, max_fields;
+  bool connected;  // written once connected: needed before a table record only
+};
+constexpr HeaderRecord kHeader[] = {
+    {"time", 2, 2, false}, {"action", 2, 3, false}, {"program", 2, 2, false}, {"data source", 2, 2, false},
+    {"user", 2, 2, false}, {"values", 2, 2, false}, {"driver", 3, 3, true},     {"dbms", 3, 3, true},
+};
 
 }  // namespace
 
 JournalContents ReadJournal(const std::string& path) {
-  std::FILE* file = nullptr;
-#ifdef _WIN32
-  file = _wfopen(std::filesystem::path(std::u8string(path.begin(), path.end())).c_str(), L"rb");
-#else
-  file = std::fopen(path.c_str(), "rb");
-#endif
-  if (!file) throw JournalError("The journal " + path + " cannot be read (" + ErrorText(errno) + ").");
-  std::string text;
-  char chunk[1 << 16];
-  for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
-  std::fclose(file);
+  FileSource source(path);
+  return ReadJournal(source, path);
+}
 
+JournalContents ReadJournal(JournalSource& source, const std::string& name) {
+  RecordReader reader(source, name);
   JournalContents contents;
   std::vector<std::string> f;
-  std::size_t at = 0;
-  int line = 0;
-  bool complete = false;
+  int line = 0, records = 0;
+  bool complete = false, rows_begun = false;
+  std::set<std::string> seen;
   JournalContents::Table* table = nullptr;
-  auto fail = [&](const std::string& why) -> void {
-    throw JournalError("The journal " + path + " cannot be undone: line " + std::to_string(line) + " " + why + ".");
-  };
+  auto fail = [&](const std::string& why) { reader.Fail(line, why); };
   auto value = [&](const std::string& text, odbc::Value* v) {
     if (!ParseJournalValue(text, v)) fail("holds " + text + ", which is no value of a journal");
   };
-  while (NextRecord(text, &at, &f, &complete)) {
-    ++line;
-    if (!complete) break;  // cut short by a killed writer
+  // Where the first record past the header comes, every record of the header is there.
+  bool connected_checked = false;
+  auto header_read = [&](bool connected) {
+    if (connected ? connected_checked : rows_begun) return;
+    rows_begun = true;
+    connected_checked = connected_checked || connected;
+    for (const HeaderRecord& h : kHeader) {
+      if ((connected || !h.connected) && !seen.count(h.kind)) {
+        fail("comes before the journal's " + std::string(h.kind) + " record");
+      }
+    }
+  };
+  // An intent, row, held or left record of the current table, its fields checked.
+  auto row_fields = [&](std::size_t before_identity) {
+    if (f.size() < 2 || !table || f[1] != table->name) fail("is a row outside its table's records");
+    if (f.size() != before_identity + table->identity_columns.size()) {
+      fail("does not have the fields its table's record names");
+    }
+  };
+  while (reader.Next(&f, &line, &complete)) {
+    ++records;
+    if (!complete) break;  // cut short by a writer stopped mid-write
     const std::string& kind = f[0];
-    if (line == 1) {
+    if (records == 1) {
       if (f.size() != 3 || kind != "journal" || f[1] != kProgram) fail("is not the first line of a journal");
-      if (f[2] != "1") fail("names format " + f[2] + ", which this program cannot read");
+      if (f[2] != "1" && f[2] != "2") fail("names format " + f[2] + ", which this program cannot read");
       continue;
     }
     if (contents.complete) fail("follows the end record");
-    if (kind == "time" && f.size() >= 2) {
-      contents.time = f[1];
-    } else if (kind == "action" && f.size() >= 2) {
-      contents.action = f[1];
-    } else if (kind == "data source" && f.size() >= 2) {
-      contents.data_source = f[1];
-    } else if (kind == "dbms" && f.size() >= 2) {
-      contents.dbms_name = f[1];
+    const HeaderRecord* header = nullptr;
+    for (const HeaderRecord& h : kHeader) {
+      if (kind == h.kind) header = &h;
+    }
+    if (header) {
+      if (rows_begun || !seen.insert(kind).second) fail("repeats the journal's " + kind + " record, or comes too late");
+      if (f.size() < header->min_fields || f.size() > header->max_fields) fail("is no " + kind + " record");
+      if (kind == "time") contents.time = f[1];
+      if (kind == "action") contents.action = f[1];
+      if (kind == "data source") contents.data_source = f[1];
+      if (kind == "dbms") contents.dbms_name = f[1];
+    } else if (kind == "database") {
+      if (contents.has_database || rows_begun) fail("is a second database record, or comes too late");
+      if (f.size() % 2 != 1) fail("is no database record: its fields do not come in pairs of a name and a value");
+      contents.has_database = true;
+      for (std::size_t k = 1; k + 1 < f.size(); k += 2) contents.database.emplace_back(f[k], f[k + 1]);
     } else if (kind == "table") {
+      header_read(true);
       if (f.size() < 7 || (f[5] != "values" && f[5] != "key")) fail("is no table record");
       JournalContents::Table t;
       t.name = f[1];
@@ -118,23 +278,49 @@ JournalContents ReadJournal(const std::string& path) {
       t.identity_columns.assign(f.begin() + 6, f.end());
       contents.tables.push_back(std::move(t));
       table = &contents.tables.back();
-    } else if (kind == "row") {
-      if (!table || f[1] != table->name) fail("is a row outside its table's records");
-      if (f.size() != 4 + table->identity_columns.size()) fail("does not have the fields its table's record names");
+    } else if (kind == "intent" || kind == "row" || kind == "held") {
+      header_read(false);
+      row_fields(4);
       JournalContents::Row row;
       row.line = line;
+      row.state = kind == "intent" ? JournalContents::Row::State::kIntended
+                  : kind == "row"  ? JournalContents::Row::State::kWritten
+                                   : JournalContents::Row::State::kAlreadyHeld;
       value(f[2], &row.old_key);
       value(f[3], &row.new_key);
       row.identity.resize(table->identity_columns.size());
       for (std::size_t k = 0; k < row.identity.size(); ++k) value(f[4 + k], &row.identity[k]);
-      table->rows.push_back(std::move(row));
+      // A row or held record settles the intent just before it: one row.
+      JournalContents::Row* intent = nullptr;
+      if (!table->rows.empty() && table->rows.back().state == JournalContents::Row::State::kIntended &&
+          kind != "intent") {
+        intent = &table->rows.back();
+      }
+      if (intent) {
+        if (!(intent->old_key == row.old_key) || !(intent->new_key == row.new_key)) {
+          fail("does not settle the intent of line " + std::to_string(intent->line) + " before it");
+        }
+        intent->state = row.state;
+        intent->identity = std::move(row.identity);  // as the row is found after the write
+      } else {
+        table->rows.push_back(std::move(row));
+      }
+    } else if (kind == "left") {
+      header_read(false);
+      row_fields(5);
+    } else if (kind == "done") {
+      header_read(false);
+      if (f.size() != 3 || !table || f[1] != table->name) fail("is no done record of the table before it");
     } else if (kind == "end") {
+      header_read(false);
+      if (f.size() != 3 || (f[1] != "finished" && f[1] != "stopped" && f[1] != "failed")) fail("is no end record");
       contents.complete = true;
-      contents.outcome = f.size() >= 2 ? f[1] : "";
-      contents.outcome_text = f.size() >= 3 ? f[2] : "";
+      contents.outcome = f[1];
+      contents.outcome_text = f[2];
+    } else {
+      fail("is a record of the kind \"" + kind + "\", which no journal has");
     }
-    // program, user, values, driver, done, left: for the reader.
   }
-  if (line == 0) throw JournalError("The journal " + path + " is empty.");
+  if (records == 0) throw JournalError("The journal " + name + " is empty.");
   return contents;
 }

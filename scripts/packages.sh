@@ -39,7 +39,7 @@ TEST_PACKAGES=(
   binutils-mingw-w64-x86-64 appstream desktop-file-utils dbus
   fonts-dejavu-core qt6-wayland openbox
   dpkg-dev file lintian
-  iproute2 nftables
+  iproute2 nftables pgbouncer libhsqldb-java default-jre-headless
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine wixl msitools
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 osslsigncode openssl
   wine32:i386 libodbc2:i386 libsqliteodbc:i386 odbc-postgresql:i386 libmariadb3:i386

@@ -21,9 +21,14 @@
 # exist, and NoCreat=1) and KriSqliteMissing (the same without NoCreat); and for bounded waits: KriSqliteNoTimeout (no
 # busy timeout), KriMariaLoose (sql_mode ''), KriPgSilent KriMariaSilent (at KRI_TEST_SILENT_PORT). With ENGINE: the
 # SQLite ones and that engine's only, and only that engine's server and driver need to be installed.
-# With PostgreSQL also KriPostgresAnsi: KriPg's database through Debian's "PostgreSQL ANSI" driver (psqlodbca.so).
+# With PostgreSQL also KriPostgresAnsi: KriPg's database through Debian's "PostgreSQL ANSI" driver (psqlodbca.so), and
+# KriPgSession KriPgTransaction KriPgStatement: KriPg's database through pgbouncer in that pool mode (a pool of 2
+# server connections for each database and user; KriPgTransactionReader the reader's), env's KRI_TEST_PGBOUNCER_LOGS
+# the folder of their logs.
 # KriPgReadOnly and KriMariaReadOnly reach KriPg's and KriMaria's database as a user who may only SELECT (also from
-# the tables created later).
+# the tables created later); KriPgReadOnlyDefault as a user with KriPg's privileges whose every transaction is
+# read-only (default_transaction_read_only); KriSqliteReadOnly KriSqlite's database opened read-only. With PostgreSQL
+# also KriHsqldb: HSQLDB's server through psqlODBC (an engine that speaks PostgreSQL's protocol without being it).
 #
 # When KRI_TEST_DRIVER_DIR names a folder holding the test ODBC driver (tests/test_driver: libkri_test_driver.so and
 # libkri_test_driver_ansi.so, which forward to the SQLite driver and take away what the data source's Profile= says),
@@ -336,9 +341,159 @@ EOF
   [[ "$got" == "$DB_USER $DB_NAME" ]] || die "PostgreSQL: unexpected login check answer: $got"
 }
 
+# --- read-only databases -------------------------------------------------------------------------------------------
+
+# A user of PostgreSQL whose every transaction is read-only (default_transaction_read_only, as a database or a standby
+# makes them), with the test user's privileges: data source KriPgReadOnlyDefault.
+readonly DB_READ_ONLY_DEFAULT=kelvarin_read_only_default
+
+# create_read_only_default_user PASSWORD: after start_postgres, in the same subshell.
+create_read_only_default_user() {
+  run_sql "PostgreSQL: creating the read-only-by-default user" "$1" \
+    "$(pg_bindir)/psql" -X -q -v ON_ERROR_STOP=1 -h "$DIR/pg" -p "$PG_PORT" -U postgres -d postgres <<EOF
+CREATE ROLE $DB_READ_ONLY_DEFAULT LOGIN PASSWORD '$1' IN ROLE $DB_USER;
+ALTER ROLE $DB_READ_ONLY_DEFAULT SET default_transaction_read_only = on;
+EOF
+}
+
+# read_only_data_sources PASSWORD: KriPgReadOnlyDefault (with PostgreSQL), and KriSqliteReadOnly: KriSqlite's database
+# opened read-only (SQLite's mode=ro, as the driver opens a file it may not write).
+read_only_data_sources() {
+  printf '\n[KriSqliteReadOnly]\nDriver=SQLite3\nDatabase=file:%s?mode=ro\nTimeout=2000\nNoCreat=1\nStepAPI=1\n' \
+    "$DIR/sqlite/kelvarin.db"
+  uses postgresql || return 0
+  printf '\n[KriPgReadOnlyDefault]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%s\nDatabase=%s\nUsername=%s\nPassword=%s\n' \
+    "$PG_PORT" "$DB_NAME" "$DB_READ_ONLY_DEFAULT" "$1"
+}
+
+# --- pgbouncer in front of PostgreSQL ------------------------------------------------------------------------------
+
+# The pool modes of the poolers in front of the test PostgreSQL, one pgbouncer each; their data sources KriPgSession,
+# KriPgTransaction, KriPgStatement, and KriPgTransactionReader (the reader through the transaction pool).
+readonly POOL_MODES=(session transaction statement)
+# Server connections a pool (one database and user) may hold: small, so that the tests' other clients share the
+# tool's server connections.
+readonly POOL_SIZE=2
+
+# start_pgbouncers PASSWORD: after start_postgres, in the same subshell. Each pgbouncer takes any database of the
+# server by its own name (a slot's too), as DB_USER or DB_READER with the password. Its port is in
+# DIR/pgbouncer-MODE.port, its pid in DIR/pgbouncer-MODE.pid, its log (standard error) in DIR/pgbouncer/MODE.log.
+start_pgbouncers() {
+  local password=$1 mode port try rc base=$DIR/pgbouncer bin
+  bin=$(command -v pgbouncer || echo /usr/sbin/pgbouncer)
+  [[ -x $bin ]] || die "pgbouncer not found (run scripts/packages.sh)"
+  mkdir -p "$base"
+  (umask 077 && printf '"%s" "%s"\n"%s" "%s"\n' "$DB_USER" "$password" "$DB_READER" "$password" >"$base/userlist.txt")
+  for mode in "${POOL_MODES[@]}"; do
+    for try in 1 2 3; do
+      port=$(free_port)
+      TAKEN_PORTS[$port]=1
+      # Nothing is reset between the clients of a transaction or statement pool (server_reset_query runs only in
+      # session mode), as in a pooler left at its defaults.
+      cat >"$base/$mode.ini" <<EOF
+[databases]
+* = host=127.0.0.1 port=$PG_PORT
+
+[pgbouncer]
+listen_addr = 127.0.0.1
+listen_port = $port
+unix_socket_dir =
+auth_type = scram-sha-256
+auth_file = $base/userlist.txt
+pool_mode = $mode
+default_pool_size = $POOL_SIZE
+min_pool_size = 0
+reserve_pool_size = 0
+max_client_conn = 200
+server_lifetime = 3600
+server_idle_timeout = 600
+ignore_startup_parameters = extra_float_digits
+EOF
+      own -R postgres:postgres "$base"
+      chmod 700 "$base"
+      rc=0
+      server_user postgres
+      launch "pgbouncer ($mode pooling)" "$DIR/pgbouncer-$mode.pid" "$base/$mode.log" \
+        "$(pg_bindir)/pg_isready" -q -h 127.0.0.1 -p "$port" -t 1 -- "${SERVER_USER[@]}" "$bin" "$base/$mode.ini" ||
+        rc=$?
+      [[ $rc -eq 0 ]] && break
+      echo "servers.sh: port $port was taken meanwhile (try $try of 3); trying another" >&2
+    done
+    [[ $rc -eq 0 ]] || die "pgbouncer found no free port in 3 tries"
+    echo "$port" >"$DIR/pgbouncer-$mode.port"
+  done
+}
+
+# pgbouncer_data_sources PASSWORD PG_OPTIONS: the data sources through the poolers, for odbc.ini.
+pgbouncer_data_sources() {
+  local password=$1 pg_opts=$2 mode name port user
+  for mode in "${POOL_MODES[@]}"; do
+    name=KriPg${mode^}
+    port=$(cat "$DIR/pgbouncer-$mode.port" 2>/dev/null || echo 1)
+    for user in "$DB_USER" "$DB_READER"; do
+      [[ $user == "$DB_USER" || $mode == transaction ]] || continue
+      printf '\n[%s]\nDriver=PostgreSQL Unicode\nServername=127.0.0.1\nPort=%s\nDatabase=%s\nUsername=%s\nPassword=%s\n%s\n' \
+        "$name$([[ $user == "$DB_USER" ]] || echo Reader)" "$port" "$DB_NAME" "$user" "$password" "$pg_opts"
+    done
+  done
+}
+
+stop_pgbouncers() {
+  local mode
+  for mode in "${POOL_MODES[@]}"; do stop_pid_file "$DIR/pgbouncer-$mode.pid" TERM "$DIR"; done
+  rm -rf "$DIR/pgbouncer" "$DIR"/pgbouncer-*.port
+}
+
+# --- an engine that speaks PostgreSQL's protocol -------------------------------------------------------------------
+
+# HSQLDB's server (Debian's libhsqldb-java, on a Java runtime), which answers psqlODBC as "PostgreSQL 8.3.1": data
+# source KriHsqldb, a database in memory by the name hsqldb_kelvarin (one for all slots), as DB_USER with the
+# password. Left out, with a message, where Java or the library is not installed.
+readonly HSQLDB_JAR=/usr/share/java/hsqldb.jar
+readonly HSQLDB_DATABASE=hsqldb_kelvarin
+
+hsqldb_present() { [[ -f $HSQLDB_JAR ]] && command -v java >/dev/null; }
+
+# start_hsqldb PASSWORD: its port in DIR/hsqldb.port, its pid in DIR/hsqldb.pid.
+start_hsqldb() {
+  local password=$1 port try rc base=$DIR/hsqldb
+  mkdir -p "$base"
+  for try in 1 2 3; do
+    port=$(free_port)
+    TAKEN_PORTS[$port]=1
+    # The password in a file of its own rather than on the command line.
+    (umask 077 && printf 'server.address=127.0.0.1\nserver.port=%s\nserver.silent=true\nserver.database.0=mem:%s;user=%s;password=%s\nserver.dbname.0=%s\n' \
+      "$port" "$HSQLDB_DATABASE" "$DB_USER" "$password" "$HSQLDB_DATABASE" >"$base/server.properties")
+    rc=0
+    launch HSQLDB "$DIR/hsqldb.pid" "$base/server.log" bash -c "exec 3<>/dev/tcp/127.0.0.1/$port" -- \
+      java -Xmx64m -XX:TieredStopAtLevel=1 -Djava.io.tmpdir="$base" -cp "$HSQLDB_JAR" org.hsqldb.server.Server \
+      --props "$base/server.properties" || rc=$?
+    [[ $rc -eq 0 ]] && break
+    echo "servers.sh: port $port was taken meanwhile (try $try of 3); trying another" >&2
+  done
+  [[ $rc -eq 0 ]] || die "HSQLDB found no free port in 3 tries"
+  echo "$port" >"$DIR/hsqldb.port"
+}
+
+# hsqldb_data_source DRIVER PASSWORD: KriHsqldb, for odbc.ini (DRIVER: PostgreSQL's, by its name).
+hsqldb_data_source() {
+  local driver=$1 port
+  port=$(cat "$DIR/hsqldb.port" 2>/dev/null || echo 1)
+  hsqldb_present || driver=/nonexistent/kri-test-absent/hsqldb/psqlodbcw.so
+  printf '\n[KriHsqldb]\nDriver=%s\nServername=127.0.0.1\nPort=%s\nDatabase=%s\nUsername=%s\nPassword=%s\n' \
+    "$driver" "$port" "$HSQLDB_DATABASE" "$DB_USER" "$2"
+}
+
 # --- MariaDB -------------------------------------------------------------------------------------------------------
 
 MARIA_PORT=
+
+# mariadb_options NAME: the options a MariaDB server of that name takes beyond the common ones, one a line. A slot's own
+# server whose slot's name ends in _lower_case_names stores and compares table names in lower case, as MariaDB does on
+# Windows (lower_case_table_names=1; 2 needs a file system that ignores case).
+mariadb_options() {
+  [[ $1 != *_lower_case_names ]] || echo --lower-case-table-names=1
+}
 
 # start_mariadb NAME PASSWORD: a server in DIR/NAME, its pid in DIR/NAME.pid, its port in DIR/NAME.port. NAME is
 # mariadb for the one the data sources above name, mariadb-SLOT for a slot's own.
@@ -350,8 +505,10 @@ start_mariadb() {
   mkdir -p "$base/tmp"
   own -R mysql:mysql "$base"
   chmod 700 "$base"
+  local -a options
+  mapfile -t options < <(mariadb_options "$name")
 
-  as_user mysql mariadb-install-db --no-defaults --datadir="$data" --tmpdir="$base/tmp" \
+  as_user mysql mariadb-install-db --no-defaults "${options[@]}" --datadir="$data" --tmpdir="$base/tmp" \
     --auth-root-authentication-method=socket --auth-root-socket-user="$(id -un)" --skip-test-db --skip-name-resolve \
     --innodb-log-file-size=16M >"$base/install-db.log" 2>&1 || {
     log_tail "$base/install-db.log"
@@ -383,6 +540,7 @@ start_mariadb() {
       --innodb-log-file-size=16M \
       --character-set-server=utf8mb4 \
       --collation-server=utf8mb4_unicode_ci \
+      "${options[@]}" \
       "${no_sync[@]}" || rc=$?
     [[ $rc -eq 0 ]] && break
     echo "servers.sh: port $port was taken meanwhile (try $try of 3); trying another" >&2
@@ -423,7 +581,9 @@ declare -A SHIM_PROFILES=(
   [KriShimBigintIgnored]=bigint_ignored [KriShimNoCatalog]=no_catalog [KriShimBigintAsInteger]=bigint_as_integer
   [KriShimCodepage]=codepage_diag [KriShimCodepageAnsi]=codepage_diag [KriShimBadSqlstate]=bad_sqlstate
   [KriShimFault]=fault [KriShimGeneric]=generic [KriShimGetDataInOrder]=getdata_in_order [KriShimRowError]=row_error
+  [KriShimSlowExecute]=slow_execute
 )
+SHIM_PROFILES[KriShimBigintAsText]=bigint_as_text
 SHIM_DIR=
 
 # Sets SHIM_DIR to KRI_TEST_DRIVER_DIR when both builds of the test driver are there.
@@ -664,7 +824,10 @@ Database=kri_no_such_database
 Username=$DB_USER
 Password=$password
 EOF
+        pgbouncer_data_sources "$password" "$pg_opts"
+        hsqldb_data_source "PostgreSQL Unicode" "$password"
       fi
+      read_only_data_sources "$password"
       if uses mariadb; then
         cat <<EOF
 
@@ -761,6 +924,7 @@ write_env() {
       printf 'export KRI_TEST_ENGINES=%q\n' "sqlite ${ENGINES[*]}"
       printf 'export KRI_TEST_TMP=%q\n' "$DIR"
       printf 'export KRI_TEST_PG_PORT=%q\n' "$pg_port"
+      printf 'export KRI_TEST_PGBOUNCER_LOGS=%q\n' "$DIR/pgbouncer"
       printf 'export KRI_TEST_MARIADB_PORT=%q\n' "$maria_port"
       printf 'export KRI_TEST_WRONG_PASSWORD=%q\n' "$WRONG_PASSWORD"
       printf 'export KRI_TEST_SILENT_PORT=%q\n' "$silent"
@@ -781,9 +945,10 @@ check_odbc_sees_dsns() {
   local listed dsn
   listed=$(ODBCSYSINI=$DIR/odbc ODBCINI=$DIR/odbc/odbc.ini odbcinst -q -s 2>&1) ||
     die "odbcinst -q -s failed: $listed"
-  local -a dsns=(KriSqlite KriSqliteWal KriSqliteNoTimeout KriSqliteMissing KriNoDriver KriSqliteNoFile)
+  local -a dsns=(KriSqlite KriSqliteWal KriSqliteNoTimeout KriSqliteMissing KriNoDriver KriSqliteNoFile KriSqliteReadOnly)
   if uses postgresql; then
-    dsns+=(KriPg KriPgReadOnly KriPostgresAnsi KriPgSilent KriPgDown KriPgWrongPassword KriPgNoDatabase)
+    dsns+=(KriPg KriPgReadOnly KriPostgresAnsi KriPgSilent KriPgDown KriPgWrongPassword KriPgNoDatabase KriPgSession
+      KriPgTransaction KriPgTransactionReader KriPgStatement KriPgReadOnlyDefault KriHsqldb)
   fi
   if [[ -n "$SHIM_DIR" ]]; then dsns+=("${!SHIM_PROFILES[@]}"); fi
   if uses mariadb; then
@@ -938,7 +1103,7 @@ cmd_start() {
   local -a starting=()
   local spec failed=0 pid
   if starts postgresql; then
-    (start_postgres "$password") &
+    (start_postgres "$password" && create_read_only_default_user "$password" && start_pgbouncers "$password") &
     starting+=($!)
   fi
   if starts mariadb; then
@@ -949,6 +1114,15 @@ cmd_start() {
       (start_mariadb "mariadb-${spec%+mariadb}" "$password") &
       starting+=($!)
     done
+  fi
+  if uses postgresql && starts postgresql; then
+    if hsqldb_present; then
+      (start_hsqldb "$password") &
+      starting+=($!)
+    else
+      echo "servers.sh: HSQLDB is left out, Java or $HSQLDB_JAR is not installed (scripts/packages.sh installs" \
+        "them): its tests skip" >&2
+    fi
   fi
   for pid in "${starting[@]}"; do wait "$pid" || failed=1; done
   ((failed == 0)) || die "a server did not start (above)"
@@ -992,6 +1166,9 @@ cmd_stop() {
       stopping+=($!)
     done
     stop_pid_file "$DIR/port-holder.pid" TERM "$DIR"
+    stop_pgbouncers
+    stop_pid_file "$DIR/hsqldb.pid" TERM "$DIR"
+    rm -rf "$DIR/hsqldb"
     wait "${stopping[@]}"
     # The SQLite files, in a folder this script made by the name it gives them.
     local sqlite_root

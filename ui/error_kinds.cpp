@@ -66,6 +66,24 @@ constexpr KindText kKindTexts[] = {
     {Kind::kInexactValue, "inexact value",
      "De sleutelkolom kan de waarde van de bronkolom niet precies bevatten (een ander type of bereik); het programma "
      "heeft die rij niet gewijzigd. Controleer de kolomtypen van deze tabel."},
+    // The row is unchanged: the driver compares some value it was given otherwise than the database holds it.
+    {Kind::kRowNotMatched, "row not matched",
+     "Het ODBC-stuurprogramma vond de rij niet terug aan de waarden die het programma meegaf, hoewel niemand de rij "
+     "had gewijzigd; het programma heeft die rij niet gewijzigd. Dit ligt aan het stuurprogramma (het vergelijkt een "
+     "waarde van dit type anders dan de database hem bewaart), niet aan een andere gebruiker. Geef deze melding met "
+     "het stuurprogramma en zijn versie door aan de leverancier, of gebruik een ander ODBC-stuurprogramma voor deze "
+     "database."},
+    {Kind::kPoolerRefusesTransactions, "pooler refuses transactions",
+     "De gegevensbron {dsn} leidt naar een connection pooler (zoals pgbouncer) die geen transacties toelaat "
+     "(statement pooling, pool_mode = statement). Het programma heeft transacties nodig om elke wachttijd te "
+     "begrenzen: laat de gegevensbron naar de server zelf wijzen, of naar een pool in session- of transaction-modus "
+     "(pool_mode = session of transaction)."},
+    {Kind::kReadOnly, "read only",
+     "De database laat niet toe dat er geschreven wordt: de database is alleen-lezen (een SQLite-bestand zonder "
+     "schrijfrecht, PostgreSQL's default_transaction_read_only of een standby-server, MariaDB's read_only), of de "
+     "gebruiker van de gegevensbron {dsn} mag alleen lezen. Een controle (--check) werkt "
+     "wel; voor een reparatie is een gebruiker nodig die de tabellen mag wijzigen, op een database die schrijven "
+     "toelaat."},
     {Kind::kOther, "other", nullptr},
 };
 

@@ -1,11 +1,13 @@
 #include "ui/repair_window.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
-#if defined(__MINGW32__) && defined(__x86_64__)
+#if defined(__SSE_MATH__)
 #include <xmmintrin.h>
 #endif
 
@@ -13,6 +15,7 @@
 #include "ui/error_box_layout.h"
 #include "ui/failure_report.h"
 #include "ui/program_identity.h"
+#include "stop_signals.h"
 
 namespace ui {
 namespace {
@@ -25,12 +28,13 @@ struct RunStopped {};
 
 constexpr int kSignalledExceptions = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
-// MinGW's fetestexcept and feclearexcept run cpuid on every call to learn
-// whether the processor has SSE: about 6 us a call in a virtual machine,
-// far more than the rest of a row's progress. x86-64 always has it, and its
-// single-precision arithmetic raises the flags in MXCSR only, whose bits
-// are MinGW's FE_ values; so there they are read and cleared directly.
-#if defined(__MINGW32__) && defined(__x86_64__)
+// Where single-precision arithmetic is done with SSE (x86-64, and the 32-bit
+// build with -mfpmath=sse), the flags it raises are in MXCSR only, whose bits
+// are the FE_ values; they are read and cleared there directly. The library's
+// fetestexcept reads the x87 status word as well, and MinGW's runs cpuid on
+// every call (about 6 us in a virtual machine): far more than the rest of a
+// row's progress.
+#if defined(__SSE_MATH__)
 static_assert(FE_INVALID == 0x01 && FE_DIVBYZERO == 0x04 && FE_OVERFLOW == 0x08, "MXCSR flag bits");
 int RaisedExceptions() { return static_cast<int>(_mm_getcsr()) & kSignalledExceptions; }
 void ClearExceptions() { _mm_setcsr(_mm_getcsr() & ~static_cast<unsigned>(kSignalledExceptions)); }
@@ -38,6 +42,25 @@ void ClearExceptions() { _mm_setcsr(_mm_getcsr() & ~static_cast<unsigned>(kSigna
 int RaisedExceptions() { return std::fetestexcept(kSignalledExceptions); }
 void ClearExceptions() { std::feclearexcept(kSignalledExceptions); }
 #endif
+
+// 2^24, where the position saturates.
+constexpr float kUncheckedBelow = 16777216.0f;
+
+// position + 1 in single precision, as the floating-point unit signals it.
+[[gnu::noinline]] float CheckedSum(float read) {
+  // Same as clearing the flags first, but clearing costs more than the
+  // addition, so clear only when a flag is already up.
+  if (RaisedExceptions() != 0) ClearExceptions();
+  // volatile pins the single-precision sum between the two flag tests;
+  // without FENV_ACCESS support the compiler could move it.
+  volatile float position = read;
+  volatile float sum = position + 1.0f;
+  if (RaisedExceptions() != 0) {
+    throw std::range_error("AdvanceProgress: adding 1 to the progress position " + std::to_string(position) +
+                           " signalled a floating-point error (invalid operation, division by zero or overflow)");
+  }
+  return sum;
+}
 
 void WriteToStandardError(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", kProgramTitle, text.c_str());
@@ -97,38 +120,57 @@ void RepairWindow::SetProgressRange(std::int32_t n) {
 
 void RepairWindow::AdvanceProgress() {
   FloatProgressBar& bar = Bar();
-  // Same as clearing the flags first, but feclearexcept rewrites the whole
-  // x87 environment and costs more than the rest of the row's progress, so
-  // clear only when a flag is already up.
-  if (RaisedExceptions() != 0) ClearExceptions();
-  // volatile pins the read and the single-precision sum between the two flag
-  // tests; without FENV_ACCESS support the compiler could move them.
-  volatile float position = bar.Value();
-  volatile float sum = position + 1.0f;
-  if (RaisedExceptions() != 0) {
-    throw std::range_error("AdvanceProgress: adding 1 to the progress position " + std::to_string(position) +
-                           " signalled a floating-point error (invalid operation, division by zero or overflow)");
-  }
+  const float position = bar.Value();
+  // Below 2^24 in magnitude, adding 1 to a number can neither overflow (in
+  // any rounding mode) nor be invalid nor divide by zero: no flags to look
+  // at. Everything else (the saturated 2^24 and beyond, infinities, NaNs)
+  // takes the checked addition.
+  const bool unchecked = position >= -kUncheckedBelow && position < kUncheckedBelow;
+  const float sum = unchecked ? position + 1.0f : CheckedSum(position);
   bar.SetValue(sum);
-  if (++rows_since_clock_read_ >= kRowsPerClockRead) {
-    rows_since_clock_read_ = 0;
-    KeepAliveIfDue();
-  }
+  // A signal stops the run before its row, as a close would at PumpEvents.
+  if (StopSignal() != 0) StopBySignal();
+  if (--rows_to_clock_read_ == 0) ReadClock();
 }
 
-void RepairWindow::KeepAliveIfDue() {
+void RepairWindow::ReadClock() {
   const auto now = clock_();
+  const auto since = now - last_clock_read_;
+  last_clock_read_ = now;
+  if (since < kClockReadSpacing) {
+    rows_per_clock_read_ = std::min(2 * rows_per_clock_read_, kMostRowsPerClockRead);
+  } else if (since > kClockReadSpacing) {
+    // As many rows as took kClockReadSpacing at the pace just seen.
+    const auto scaled = rows_per_clock_read_ * kClockReadSpacing / since;
+    rows_per_clock_read_ = static_cast<unsigned>(std::max<decltype(scaled)>(1, scaled));
+  }
+  rows_to_clock_read_ = rows_per_clock_read_;
   if (now - last_alive_ < kAliveInterval) return;
   keeping_alive_ = true;
   KeepAlive();
   keeping_alive_ = false;
   last_alive_ = clock_();
+  last_clock_read_ = last_alive_;
+}
+
+void RepairWindow::RestartClockReads(std::chrono::steady_clock::time_point now) {
+  rows_per_clock_read_ = 1;
+  rows_to_clock_read_ = 1;
+  last_clock_read_ = now;
+  last_alive_ = now;
+}
+
+void RepairWindow::StopBySignal() {
+  if (stop_signal_ == 0) stop_signal_ = StopSignal();
+  closed_ = true;
+  if (IndexNameText() != kFinishText) throw RunStopped{};
 }
 
 void RepairWindow::PumpEvents() {
   ProcessPendingEvents();
-  last_alive_ = clock_();
+  RestartClockReads(clock_());
   if (failed_) throw RunStopped{};
+  if (StopSignal() != 0) StopBySignal();
   // A close at a run's last PumpEvents, after its finish text, stops nothing:
   // that run is done, and only a run it was nested in is cut short.
   if (closed_ && IndexNameText() != kFinishText) throw RunStopped{};
@@ -139,10 +181,10 @@ void RepairWindow::OnClosed() { closed_ = true; }
 void RepairWindow::OnStartClicked() {
   // Once the program is ending, a click still delivered runs nothing.
   if (failed_ || closed_) return;
-  if (depth_++ == 0) {
-    rows_since_clock_read_ = 0;
-    last_alive_ = clock_();
-  }
+  if (depth_++ == 0) RestartClockReads(clock_());
+  // The outermost run takes the signals that would end the program mid-run.
+  std::optional<StopOnSignals> signals;
+  if (depth_ == 1) signals.emplace();
   // Nothing may leave this handler: exceptions must not cross the event loop.
   std::unique_ptr<Journal> journal;
   try {
@@ -151,12 +193,16 @@ void RepairWindow::OnStartClicked() {
   } catch (const RunStopped&) {
     // The failure that stopped it has been reported already; a stop by
     // closing is noted once, however many runs were nested.
+    const std::string stopped =
+        stop_signal_ != 0 ? std::string("Stopped by ") + StopSignalName(stop_signal_) +
+                                " before the next row; the rows repaired until then stay saved."
+                          : StoppedByCloseText();
     EndJournal(journal.get(), Journal::Outcome::kStopped,
                failed_ ? "A run started during this one failed, and the program ended (its journal has the report)."
-                       : StoppedByCloseText());
+                       : stopped);
     if (!failed_ && !stop_noted_) {
       stop_noted_ = true;
-      WriteToStandardError(StoppedByCloseText());
+      WriteToStandardError(stopped);
     }
   } catch (...) {
     ReportFailure(std::current_exception(), journal.get());

@@ -10,29 +10,36 @@ namespace ui {
 namespace {
 
 volatile std::sig_atomic_t g_stop_signal = 0;
+volatile std::sig_atomic_t g_living = 0;
 
 #ifdef _WIN32
 volatile LONG g_running = 0;
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
-  g_stop_signal = event == CTRL_C_EVENT ? SIGINT : SIGTERM;
+  const bool closed = event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
+  g_stop_signal = event == CTRL_C_EVENT ? SIGINT : closed ? kStopConsoleClosed : SIGTERM;
   // Windows ends the process once this returns from a close, log-off or
   // shut-down: give the command the moment it needs to stop and write its end.
-  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+  if (closed) {
     for (int waited = 0; g_running != 0 && waited < 4500; waited += 50) Sleep(50);
   }
   return TRUE;
 }
 #else
-extern "C" void OnStopSignal(int signal) { g_stop_signal = signal; }
+extern "C" void OnStopSignal(int signal) {
+  // The first noted stands: a SIGPIPE from writing the stop's own message is no new cause.
+  if (g_stop_signal == 0) g_stop_signal = signal;
+}
 
-struct sigaction g_old_int {}, g_old_term {};
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+struct sigaction g_old[sizeof kSignals / sizeof kSignals[0]];
 #endif
 
 }  // namespace
 
 StopOnSignals::StopOnSignals() {
   g_stop_signal = 0;
+  g_living = 1;
 #ifdef _WIN32
   g_running = 1;
   SetConsoleCtrlHandler(&OnConsoleEvent, TRUE);
@@ -40,8 +47,7 @@ StopOnSignals::StopOnSignals() {
   struct sigaction action {};
   action.sa_handler = &OnStopSignal;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &g_old_int);
-  sigaction(SIGTERM, &action, &g_old_term);
+  for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) sigaction(kSignals[i], &action, &g_old[i]);
 #endif
 }
 
@@ -50,14 +56,35 @@ StopOnSignals::~StopOnSignals() {
   g_running = 0;
   SetConsoleCtrlHandler(&OnConsoleEvent, FALSE);
 #else
-  sigaction(SIGINT, &g_old_int, nullptr);
-  sigaction(SIGTERM, &g_old_term, nullptr);
+  for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) sigaction(kSignals[i], &g_old[i], nullptr);
 #endif
+  g_living = 0;
   g_stop_signal = 0;
 }
 
 int StopSignal() { return g_stop_signal; }
 
-const char* StopSignalName(int signal) { return signal == SIGINT ? "SIGINT (Ctrl+C)" : "SIGTERM"; }
+void StopOnClosedOutput() {
+  if (g_living != 0 && g_stop_signal == 0) g_stop_signal = kStopOutputClosed;
+}
+
+const char* StopSignalName(int signal) {
+  switch (signal) {
+    case SIGINT:
+      return "SIGINT (Ctrl+C)";
+#ifndef _WIN32
+    case SIGHUP:
+      return "SIGHUP (its terminal was closed)";
+    case SIGPIPE:
+      return "SIGPIPE (the reader of its output went away)";
+#endif
+    case kStopOutputClosed:
+      return "a write to its standard error that failed (closed, or its reader gone)";
+    case kStopConsoleClosed:
+      return "the close of its console (or a log-off or shut-down)";
+    default:
+      return "SIGTERM";
+  }
+}
 
 }  // namespace ui

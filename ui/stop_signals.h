@@ -3,10 +3,12 @@
 
 namespace ui {
 
-// While one lives, SIGINT and SIGTERM (on Windows: Ctrl+C, Ctrl+Break, a
-// console's close, a log-off or shut-down) no longer end the process: they
-// are noted, and the command that made it stops before its next row, so
-// that its journal gets its end. One at a time.
+// While one lives, SIGINT, SIGTERM, SIGHUP (its terminal closed) and SIGPIPE
+// (its output's reader gone) no longer end the process (on Windows: Ctrl+C,
+// Ctrl+Break, a console's close, a log-off or shut-down): they are noted,
+// and the command that made it stops before its next row, so that its
+// journal gets its end. A write to a closed output, noted by
+// StopOnClosedOutput, stops it the same way. One at a time.
 class StopOnSignals {
  public:
   StopOnSignals();
@@ -15,9 +17,18 @@ class StopOnSignals {
   StopOnSignals& operator=(const StopOnSignals&) = delete;
 };
 
+// What StopSignal gives for a stop by StopOnClosedOutput, and (Windows) by
+// a console's close, a log-off or shut-down.
+inline constexpr int kStopOutputClosed = -1;
+inline constexpr int kStopConsoleClosed = -2;
+
 // The signal noted while a StopOnSignals lives; 0 when none was, or none lives.
 int StopSignal();
-// "SIGINT (Ctrl+C)" or "SIGTERM".
+// Notes that a write to the command's standard error failed (closed, or its
+// reader gone): the command stops before its next row, as on a signal,
+// unless a signal was noted first.
+void StopOnClosedOutput();
+// "SIGINT (Ctrl+C)", "SIGTERM", "SIGHUP (its terminal was closed)" ...
 const char* StopSignalName(int signal);
 
 }  // namespace ui

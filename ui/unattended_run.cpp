@@ -19,8 +19,18 @@ namespace {
 
 struct Stopped {};
 
+// After a write to err: one that failed (standard error closed, its reader
+// gone) stops the run before its next row, as a signal does; it never ends
+// the run by itself.
+void CheckWritten(std::ostream& err) {
+  if (err.good()) return;
+  StopOnClosedOutput();
+  err.clear();
+}
+
 // The run's progress as lines on standard error: each table as it begins,
-// the rows it selected, and every few seconds the row in hand.
+// the rows it selected, and every few seconds the row in hand. A line that
+// cannot be written is no error of the run: it stops it at its next row.
 class StreamProgress : public ProgressView {
  public:
   static constexpr std::chrono::seconds kRowLineInterval{5};
@@ -36,6 +46,7 @@ class StreamProgress : public ProgressView {
       err_ << kProgramTitle << ": table " << shown_ << " of " << IndexList.size() << ": " << text << '\n';
     }
     err_.flush();
+    CheckWritten(err_);
   }
   void ResetProgress() override {
     value_ = 0;
@@ -46,6 +57,7 @@ class StreamProgress : public ProgressView {
     max_ = n;
     err_ << kProgramTitle << ":   " << n << (n == 1 ? " row" : " rows") << " to repair\n";
     err_.flush();
+    CheckWritten(err_);
     last_line_ = std::chrono::steady_clock::now();
   }
   void AdvanceProgress() override {
@@ -58,6 +70,7 @@ class StreamProgress : public ProgressView {
     last_line_ = now;
     err_ << kProgramTitle << ":   row " << value_ << " of " << max_ << '\n';
     err_.flush();
+    CheckWritten(err_);
   }
   void PumpEvents() override {
     // At the finish nothing is left to stop.
@@ -87,6 +100,8 @@ int RunUnattended(const ConnectionSettings& settings, std::ostream& err) {
     journal = std::make_unique<Journal>(JournalFolder(), Journal::Action::kRun, settings.DataSource,
                                         settings.UserName);
     err << kProgramTitle << ": journal " << journal->path() << '\n';
+    err.flush();
+    CheckWritten(err);
     RunRepair(settings, progress, *journal);
     EndJournal(journal.get(), Journal::Outcome::kFinished, kFinishText, err);
     return kExitOk;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string_view>
 
+#include "detail/exact_conversion.h"
 #include "detail/text_transfer.h"
 #include "detail/utf16.h"
 
@@ -96,11 +97,29 @@ void ColumnStore::Describe(const Handle& statement, const Context& context, bool
     SQLColAttributeW(statement.get(), number, SQL_DESC_UNSIGNED, nullptr, 0, nullptr, &is_unsigned);
     d.is_unsigned = is_unsigned == SQL_TRUE;
     d.representation = dynamic_values ? Representation::kDynamic : RepresentationOf(d.sql_type, d.is_unsigned);
+    if (!dynamic_values) {
+      SQLWCHAR type_name[130] = {};
+      SQLSMALLINT type_bytes = 0;
+      if (Succeeded(SQLColAttributeW(statement.get(), number, SQL_DESC_TYPE_NAME, type_name, 64 * sizeof(SQLWCHAR),
+                                     &type_bytes, nullptr))) {
+        const auto bytes = static_cast<std::size_t>(std::max<SQLSMALLINT>(type_bytes, 0));
+        const std::size_t units = std::min<std::size_t>(bytes / sizeof(SQLWCHAR), 63);
+        d.type_name = DecodeDriverWide(type_name, units, std::size(type_name)).value_or("");
+      }
+      d.unusual_type = !IsPlainTypeName(d.type_name);
+    }
     column.integers_only = dynamic_values && !integer_columns.empty() && integer_columns[number - 1];
     column.value_number = !dynamic_values || column.integers_only ? number
                           : integer_columns.empty()               ? static_cast<SQLUSMALLINT>(number + columns)
                                                                   : next_companion++;
   }
+}
+
+void ColumnStore::AddTypeName(std::size_t column, const std::string& type_name) {
+  ColumnDescription& d = columns_[column].description;
+  if (d.unusual_type || IsPlainTypeName(type_name)) return;
+  d.type_name = type_name;
+  d.unusual_type = true;
 }
 
 // A value as SQLite's quote() spells it: NULL, an integer, a real (with a

@@ -44,6 +44,11 @@ struct ColumnDescription {
   bool is_unsigned = false;
   Representation representation = Representation::kNarrowText;
   Affinity affinity = Affinity::kUnknown;  // kDynamic columns only
+  // The engine's own name of the type (SQL_DESC_TYPE_NAME), empty where not
+  // told; and whether it is one that may store another value than written
+  // (IsPlainTypeName, exact_conversion.h).
+  std::string type_name;
+  bool unusual_type = false;
 };
 
 class ColumnStore {
@@ -79,6 +84,8 @@ class ColumnStore {
   const ColumnDescription& description(std::size_t column) const { return columns_[column].description; }
 
   void SetAffinity(std::size_t column, Affinity affinity) { columns_[column].description.affinity = affinity; }
+  // Takes type_name as the column's type name too, where it is unusual.
+  void AddTypeName(std::size_t column, const std::string& type_name);
 
   Value Get(std::size_t row, std::size_t column) const;
   bool IsNull(std::size_t row, std::size_t column) const;

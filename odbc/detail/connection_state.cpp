@@ -10,8 +10,20 @@ const ConnectionState& StateOf(const Connection& connection) {
   return impl->state;
 }
 
+namespace {
+
+// The statement prefix is for writes only: MariaDB's driver hands over no
+// result of a query after SET STATEMENT ... FOR.
+DriverText WithPrefix(const ConnectionState& connection, const std::string& text) {
+  if (connection.statement_prefix.empty() || !IsWrite(text)) return ForDriver(connection, text);
+  return ForDriver(connection, connection.statement_prefix + text);
+}
+
+}  // namespace
+
 Handle NewStatement(const ConnectionState& connection, const Context& context) {
   Handle statement = Allocate(SQL_HANDLE_STMT, connection.dbc.get(), context);
+  if (!connection.query_timeout_attribute) return statement;
   SQLRETURN rc = SQLSetStmtAttr(statement.get(), SQL_ATTR_QUERY_TIMEOUT,
                                 reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(connection.statement_timeout_seconds)),
                                 0);
@@ -28,13 +40,13 @@ DriverText ForDriver(const ConnectionState& connection, std::string_view utf8) {
 }
 
 SQLRETURN ExecuteDirect(const ConnectionState& connection, const Handle& statement, const std::string& text) {
-  DriverText wide = ForDriver(connection, text);
+  DriverText wide = WithPrefix(connection, text);
   return SQLExecDirectW(statement.get(), wide.data(), wide.characters);
 }
 
 void Prepare(const ConnectionState& connection, const Handle& statement, const std::string& text,
              const Context& context) {
-  DriverText wide = ForDriver(connection, text);
+  DriverText wide = WithPrefix(connection, text);
   Check(SQLPrepareW(statement.get(), wide.data(), wide.characters), statement, context);
 }
 

@@ -29,6 +29,14 @@ struct DriverProfile {
   // SQL_C_SBIGINT round-trips 2^53+1, 2^63-1 and -2^63 as a parameter and
   // as a column; else integers cross as exact decimal text.
   bool bigint = true;
+  // How an integer parameter compares exactly with a 64-bit integer column
+  // (probed by comparison, 2^53+1 equal to itself and not to 2^53): as
+  // SQL_C_SBIGINT where bigint_compares, else as SQL_C_CHAR digits bound
+  // with digits_type (SQL_UNKNOWN_TYPE where no type compared).
+  bool bigint_compares = true;
+  SQLSMALLINT digits_type = SQL_BIGINT;
+  // SQLDescribeParam, for the types of a statement's parameters.
+  bool describe_param = false;
   // The catalog functions the driver has (SQLGetFunctions).
   bool primary_keys = true;
   bool statistics = true;
@@ -59,6 +67,25 @@ struct ConnectionState {
   bool verify_writes = false;
   std::string identifier_quote;  // empty when the database has none
   long statement_timeout_seconds = 0;  // Open sets the connection's own bound
+  // How the bounds reach the server, so that none outlives the layer's own
+  // transaction or statement (a pooler hands a server session on to other
+  // clients, with whatever was set on it):
+  // - ODBC's statement timeout on every statement, where the driver does not
+  //   carry it out by a session setting (psqlODBC sends SET statement_timeout);
+  bool query_timeout_attribute = true;
+  // - the statement that begins a transaction carrying them (PostgreSQL:
+  //   BEGIN with SET LOCAL lock_timeout and statement_timeout), in which every
+  //   selection and every row's write then runs; empty where not needed;
+  std::string begin_bounded;
+  // - a prefix for each statement that changes rows (MariaDB: SET STATEMENT
+  //   ... FOR), and the settings it holds.
+  std::string statement_prefix, statement_settings;
+  // RequestReadOnly made every transaction of the layer read-only.
+  bool read_only = false;
+  // The server makes every transaction read-only (PostgreSQL's
+  // default_transaction_read_only for the database or the user, a standby):
+  // a write is refused before it is tried.
+  bool database_read_only = false;
   // MariaDB with lower_case_table_names other than 0: the server compares
   // table names without regard to case.
   bool table_names_fold_case = false;
@@ -71,7 +98,8 @@ const ConnectionState& StateOf(const Connection& connection);
 // layer runs, catalog look-ups included, is made here, so none waits longer.
 Handle NewStatement(const ConnectionState& connection, const Context& context);
 
-// SQLExecDirect and SQLPrepare with the text passed as UTF-16.
+// SQLExecDirect and SQLPrepare with the text passed as UTF-16; a change of
+// rows (UPDATE, INSERT, DELETE) with the connection's statement prefix.
 SQLRETURN ExecuteDirect(const ConnectionState& connection, const Handle& statement, const std::string& text);
 void Prepare(const ConnectionState& connection, const Handle& statement, const std::string& text,
              const Context& context);

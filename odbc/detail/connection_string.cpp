@@ -130,6 +130,11 @@ std::string BoundedConnectionString(std::string_view data_source, std::string_vi
   // the first row is handed over. The cursor's transaction ends when its
   // statement is freed, before the first write.
   text += ";UseDeclareFetch=1;Fetch=1000";
+  // psqlODBC: parameters put into the statement's text by the driver, not a
+  // statement prepared on the server ("_PLAN0x..."), which lives in the
+  // server's session: behind a pooler in transaction pooling the next
+  // statement may reach another session, where it does not exist (26000).
+  text += ";UseServerSidePrepare=0";
   // PostgreSQL: a network that stops carrying packets ends the connection
   // a little past the statement timeout, as MariaDB's read timeout does. A
   // pqopt entry of the data source (also an empty one) is the operator's,

@@ -16,6 +16,13 @@ namespace odbc::detail {
 // with context).
 DriverProfile ProbeDriver(const ConnectionState& connection, const Context& context);
 
+// The DBMS version as the server spells it, from what a query of its own
+// version answered (server_answer: "15.20 (Debian 15.20-1.pgdg120+1)",
+// "10.11.19-MariaDB-0+deb12u1", "3.40.1"): its leading digits and dots,
+// where their first number is the major version the driver told
+// (driver_version, SQL_DBMS_VER: psqlODBC's "15.0.20"); else driver_version.
+std::string ServerSpelledVersion(const std::string& driver_version, const std::string& server_answer);
+
 // A text SQLGetInfo gives for item, empty where the driver has none;
 // *four_byte is set where the driver wrote it in 4-byte units.
 // With required, a driver that cannot answer throws Error with that context.

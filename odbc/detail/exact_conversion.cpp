@@ -320,8 +320,44 @@ std::optional<DecimalDigits> ParseDecimal(std::string_view text) {
   return d;
 }
 
+bool IsPlainTypeName(std::string_view type_name) {
+  std::string name;
+  for (char c : type_name.substr(0, type_name.find('('))) {
+    name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  for (const char* modifier : {" unsigned", " signed", " zerofill", " identity", " auto_increment"}) {
+    if (auto at = name.find(modifier); at != std::string::npos) name.erase(at, std::string_view(modifier).size());
+  }
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.empty()) return true;
+  static constexpr std::string_view kPlain[] = {
+      // integers
+      "tinyint", "smallint", "mediumint", "int", "integer", "bigint", "int2", "int4", "int8", "serial", "bigserial",
+      "smallserial", "serial2", "serial4", "serial8", "int64", "long", "short", "byte", "counter", "autoincrement",
+      // decimals
+      "decimal", "numeric", "dec", "fixed", "number", "money", "smallmoney", "currency",
+      // floating point
+      "real", "float", "double", "double precision", "float4", "float8",
+      // text
+      "char", "varchar", "text", "tinytext", "mediumtext", "longtext", "character", "character varying", "bpchar",
+      "nchar", "nvarchar", "national char", "national character", "national varchar", "national character varying",
+      "varchar2", "nvarchar2", "clob", "nclob", "ntext", "string", "longchar", "memo",
+      // binary
+      "binary", "varbinary", "blob", "tinyblob", "mediumblob", "longblob", "bytea",
+  };
+  return std::find(std::begin(kPlain), std::end(kPlain), name) != std::end(kPlain);
+}
+
 std::optional<Value> ConvertForColumn(const Value& value, const ColumnDescription& column, std::string* why) {
   if (value.IsNull()) return value;
+  if (column.unusual_type) {
+    return why ? Refuse(why, "its type " + column.type_name +
+                                 " is no plain integer, decimal, floating-point, text or binary type, and may hold "
+                                 "another value than the one written (as a YEAR turns 50 into 2050, a SET or ENUM "
+                                 "an integer into a member's name); keys of such a column are not repaired: " +
+                                 value.ToString())
+               : std::nullopt;
+  }
   // The texts of a refusal are made only when asked for: this runs for every row.
   auto mismatch = [&]() -> std::optional<Value> {
     if (!why) return std::nullopt;

@@ -25,6 +25,16 @@ namespace odbc::detail {
 // allocated otherwise.
 std::optional<Value> ConvertForColumn(const Value& value, const ColumnDescription& column, std::string* why = nullptr);
 
+// Whether a column of the engine's type type_name (SQL_DESC_TYPE_NAME:
+// "bigint", "int4", "varchar", "numeric", "double precision"; a size, an
+// "unsigned" and letter case aside) holds any value of its kind exactly as
+// written: the plain integer, decimal, floating-point, text and binary
+// types. Not so MariaDB's YEAR (50 is stored as 2050), SET and ENUM (2 is
+// stored as the second member's name), BIT, a date, a boolean, a uuid
+// (PostgreSQL spells it in lower case), a user type. True for an empty
+// name: a driver that does not tell is taken at its SQL type.
+bool IsPlainTypeName(std::string_view type_name);
+
 // SQLite's affinity of a column declared as declared_type, by SQLite's own
 // rules (a name holding INT is INTEGER, CHAR/CLOB/TEXT is TEXT, BLOB or no
 // type is BLOB, REAL/FLOA/DOUB is REAL, anything else NUMERIC).

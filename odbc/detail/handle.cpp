@@ -1,6 +1,7 @@
 #include "detail/handle.h"
 
 #include <algorithm>
+#include <cctype>
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -89,6 +90,10 @@ bool AnyOf(long value, std::initializer_list<long> values) {
 // MariaDB's client and server error numbers, as its driver reports them.
 constexpr long kMariaAccessDeniedToDatabase = 1044;
 constexpr long kMariaAccessDenied = 1045;
+constexpr long kMariaTableReadOnly = 1036;
+constexpr long kMariaCommandDenied = 1142;
+constexpr long kMariaReadOnlyServer = 1290;
+constexpr long kMariaReadOnlyTransaction = 1792;
 constexpr long kMariaUnknownColumn = 1054;
 constexpr long kMariaNoSuchTable = 1146;
 constexpr long kMariaLockWaitTimeout = 1205;
@@ -105,10 +110,21 @@ constexpr long kPsqlConnectionStringError = 202;
 // SQLite's result codes, which its driver reports as the native code.
 constexpr long kSqliteBusy = 5;
 constexpr long kSqliteLocked = 6;
+constexpr long kSqliteReadOnly = 8;
 constexpr long kSqliteConstraint = 19;
 constexpr long kSqliteCannotOpen = 14;
 
 }  // namespace
+
+bool IsWrite(std::string_view statement) {
+  const std::size_t start = statement.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return false;
+  std::string word;
+  for (std::size_t i = start; i < statement.size() && std::isalpha(static_cast<unsigned char>(statement[i])); ++i) {
+    word += static_cast<char>(std::toupper(static_cast<unsigned char>(statement[i])));
+  }
+  return word == "UPDATE" || word == "INSERT" || word == "DELETE";
+}
 
 SQLHENV Environment() {
   static EnvironmentHandle environment;
@@ -280,6 +296,17 @@ Error::Kind KindOf(Context::Phase phase, const Diagnostics& d) {
     }
     return Kind::kConnect;
   }
+  // A pooler that refuses transactions says why before it ends the connection.
+  if (Contains(message, "statement pooling")) return Kind::kPoolerRefusesTransactions;
+  // The database or the account refuses writes: PostgreSQL's read-only
+  // transaction (25006) or missing privilege (42501), MariaDB's read_only
+  // server, read-only transaction or table and denied command, SQLite's
+  // read-only file.
+  if (AnyOf(state, {"25006", "42501"}) ||
+      AnyOf(native, {kMariaTableReadOnly, kMariaCommandDenied, kMariaReadOnlyServer, kMariaReadOnlyTransaction}) ||
+      (state == "HY000" && native == kSqliteReadOnly) || Contains(message, "readonly database")) {
+    return Kind::kReadOnly;
+  }
   if (AnyOf(state, {"42S02", "42P01", "42S22", "42703"}) || AnyOf(native, {kMariaNoSuchTable, kMariaUnknownColumn}) ||
       Contains(message, "no such table") || Contains(message, "no such column")) {
     return Kind::kNotFound;
@@ -323,7 +350,11 @@ namespace {
 
 void ThrowFromHandle(SQLSMALLINT type, SQLHANDLE handle, const Context& context) {
   Diagnostics diagnostics = ReadDiagnostics(type, handle);
-  const Error::Kind kind = KindOf(context.phase, diagnostics);
+  Error::Kind kind = KindOf(context.phase, diagnostics);
+  // A refusal of privilege says the database may not be written only where
+  // a write was refused (an engine may answer 42501 for an object it does
+  // not know, or a read may lack its privilege): else it tells nothing.
+  if (kind == Error::Kind::kReadOnly && !IsWrite(context.statement)) kind = Error::Kind::kOther;
   Throw(context, {context.operation, context.table, context.statement, diagnostics.sqlstate, diagnostics.native_code,
                   std::move(diagnostics.message), kind, false, context.driver});
 }

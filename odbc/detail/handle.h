@@ -5,6 +5,7 @@
 // the driver's diagnostics and the kind of failure they tell.
 
 #include <string>
+#include <string_view>
 
 #include "detail/odbc_api.h"
 #include "odbc/error.h"
@@ -60,6 +61,9 @@ struct Context {
 
 // The kind of failure that a driver's answer tells, for a call of phase.
 Error::Kind KindOf(Context::Phase phase, const Diagnostics& diagnostics);
+
+// Whether a statement changes rows (UPDATE, INSERT, DELETE).
+bool IsWrite(std::string_view statement);
 
 // Replaces every occurrence of secret in text.
 void Scrub(std::string& text, const std::string& secret);

@@ -13,9 +13,9 @@ void Run(const ConnectionState& connection, const std::string& sql, Context& con
 }  // namespace
 
 ReadTransaction::ReadTransaction(const ConnectionState& connection, const std::vector<std::string>& begin,
-                                 const Context& context)
+                                 const Context& context, const char* what)
     : connection_(connection), context_(context) {
-  context_.operation += ": a read transaction over the selection";
+  context_.operation += std::string(": ") + what;
   for (const std::string& sql : begin) Run(connection_, sql, context_);
 }
 
@@ -29,10 +29,20 @@ ReadTransaction::~ReadTransaction() {
 }
 
 void ReadTransaction::End() {
-  // It only read: a commit ends it like a rollback would. Should it fail,
-  // the destructor rolls back.
+  // A read ends with a commit as it would with a rollback; a write is saved
+  // by it. Should it fail, the destructor rolls back.
   Run(connection_, "COMMIT", context_);
   open_ = false;
+}
+
+BoundedTransaction::BoundedTransaction(const ConnectionState& connection, const Context& context, const char* what) {
+  if (!connection.begin_bounded.empty()) {
+    transaction_.emplace(connection, std::vector<std::string>{connection.begin_bounded}, context, what);
+  }
+}
+
+void BoundedTransaction::End() {
+  if (transaction_) transaction_->End();
 }
 
 }  // namespace odbc::detail

@@ -1,11 +1,14 @@
 #ifndef KRI_ODBC_DETAIL_READ_TRANSACTION_H_
 #define KRI_ODBC_DETAIL_READ_TRANSACTION_H_
 
-// One snapshot of the database for the statements that read a selection,
-// where it takes more than one statement (SQLite: what the columns hold, then
-// the rows; MariaDB: the rows in chunks). The writes after it each run in
-// autocommit again.
+// The layer's own transactions: one snapshot of the database for the
+// statements that read a selection, where it takes more than one statement
+// (SQLite: what the columns hold, then the rows; MariaDB: the rows in
+// chunks), and, where the engine carries the wait bounds in a transaction
+// (PostgreSQL's SET LOCAL), the transaction of a selection's read and of
+// each row's write. The writes otherwise each run in autocommit.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,10 +22,12 @@ namespace odbc::detail {
 // autocommit off: SQLite's driver reads a selection row by row only while
 // it knows of no transaction (else whole, as text, first), and with
 // autocommit left on nothing after End can stay in a transaction. End
-// commits, or throws; a guard destroyed without End rolls back.
+// commits, or throws; a guard destroyed without End rolls back. what names
+// the transaction in its errors.
 class ReadTransaction {
  public:
-  ReadTransaction(const ConnectionState& connection, const std::vector<std::string>& begin, const Context& context);
+  ReadTransaction(const ConnectionState& connection, const std::vector<std::string>& begin, const Context& context,
+                  const char* what = "a read transaction over the selection");
   ~ReadTransaction();
   ReadTransaction(const ReadTransaction&) = delete;
   ReadTransaction& operator=(const ReadTransaction&) = delete;
@@ -32,6 +37,18 @@ class ReadTransaction {
   const ConnectionState& connection_;
   Context context_;
   bool open_ = true;
+};
+
+// The transaction that carries the connection's wait bounds (and its
+// read-only mode), where the engine needs one for them: begun at
+// construction, ended by End (a commit); nothing where the engine needs none.
+class BoundedTransaction {
+ public:
+  BoundedTransaction(const ConnectionState& connection, const Context& context, const char* what);
+  void End();
+
+ private:
+  std::optional<ReadTransaction> transaction_;
 };
 
 }  // namespace odbc::detail

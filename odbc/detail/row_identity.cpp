@@ -18,22 +18,18 @@ using Engine = ConnectionState::Engine;
 
 bool IsQuoted(std::string_view name) { return name.find_first_of("\"`[") != std::string_view::npos; }
 
-// A schema-qualified or plain table name as the catalog functions take it:
-// each part without its quotes and, where the engine folds unquoted names
-// (PostgreSQL, to lower case), folded as the engine folds it.
-struct CatalogName {
-  std::string schema;
-  std::string table;
-};
+}  // namespace
 
-CatalogName CatalogNameOf(const ConnectionState& connection, std::string_view written) {
+CatalogName CatalogNameOf(const ConnectionState& connection, std::string_view written, bool as_written) {
   // As the driver says the engine stores unquoted names (SQL_IDENTIFIER_CASE);
   // PostgreSQL folds them to lower case, also where its driver did not say.
   const SQLUSMALLINT folding = connection.driver.identifier_case != 0 ? connection.driver.identifier_case
                                : connection.engine == Engine::kPostgreSql ? SQL_IC_LOWER
                                                                            : SQL_IC_MIXED;
+  const bool server_folds = !as_written && connection.engine == Engine::kMySql && connection.table_names_fold_case;
   auto part = [&](std::string_view text) {
     std::string name(WithoutEnclosingQuotes(text));
+    if (server_folds) return Lowered(name);
     if (IsQuoted(text)) return name;
     if (folding == SQL_IC_LOWER) name = Lowered(name);
     if (folding == SQL_IC_UPPER) {
@@ -50,6 +46,8 @@ CatalogName CatalogNameOf(const ConnectionState& connection, std::string_view wr
   name.table = part(written);
   return name;
 }
+
+namespace {
 
 std::string TextColumn(const ConnectionState& connection, const Handle& statement, SQLUSMALLINT number,
                        const Context& context) {
@@ -78,13 +76,16 @@ bool SameTable(const ConnectionState& connection, const std::string& catalog_tab
 // Runs one catalog function for the table on a statement of its own, and
 // on_row for each row of its result. A driver that cannot answer tells
 // nothing: the caller then tries the next way of telling rows apart.
+// With required, a driver that fails the function it said it has throws.
 template <typename Call, typename OnRow>
 void ForEachCatalogRow(const ConnectionState& connection, const CatalogName& name, const Context& context, Call call,
-                       OnRow on_row) {
+                       OnRow on_row, bool required = false) {
   Handle statement = NewStatement(connection, context);
   DriverText schema = ForDriver(connection, name.schema), table = ForDriver(connection, name.table);
   SQLWCHAR* schema_text = name.schema.empty() ? nullptr : schema.data();
-  if (!Succeeded(call(statement.get(), schema_text, schema.short_length(), table.data(), table.short_length()))) return;
+  const SQLRETURN rc = call(statement.get(), schema_text, schema.short_length(), table.data(), table.short_length());
+  if (required) Check(rc, statement, context);
+  if (!Succeeded(rc)) return;
   for (;;) {
     SQLRETURN rc = SQLFetch(statement.get());
     if (rc == SQL_NO_DATA) return;
@@ -193,7 +194,96 @@ std::vector<std::string> BestRowIdColumns(const ConnectionState& connection, con
   return columns;
 }
 
+// The table's columns with their SQL data types, as the catalog names them;
+// a driver that has SQLColumns and fails it throws: a row's proof is not
+// given up unsaid.
+std::vector<std::pair<std::string, long>> AllColumns(const ConnectionState& connection, const CatalogName& name,
+                                                     const Context& context) {
+  if (!connection.driver.columns) return {};
+  std::vector<std::pair<std::string, long>> columns;
+  ForEachCatalogRow(
+      connection, name, context,
+      [](SQLHSTMT statement, SQLWCHAR* schema, SQLSMALLINT schema_length, SQLWCHAR* table, SQLSMALLINT table_length) {
+        return SQLColumnsW(statement, nullptr, 0, schema, schema_length, table, table_length, nullptr, 0);
+      },
+      [&](const Handle& statement) {
+        const std::string table = TextColumn(connection, statement, 3, context);
+        const std::string column = TextColumn(connection, statement, 4, context);
+        const long type = NumberColumn(connection, statement, 5, context).value_or(0);
+        if (SameTable(connection, table, name)) columns.emplace_back(column, type);
+      },
+      true);
+  return columns;
+}
+
+// One text of every column of the table the statement does not select, that
+// differs wherever one of them differs, as SQL: SQLite's quote() of each
+// (it spells every value as what it is), MariaDB's hex of each (its bytes,
+// or a number's digits: no collation then takes two texts alike). Empty
+// where there is no other column, or no such text on that engine.
+std::string OtherColumnsText(const ConnectionState& connection, const SelectStatement& statement,
+                             const CatalogName& name, const Context& context, bool* known) {
+  *known = connection.engine == Engine::kSqlite || connection.engine == Engine::kMySql;
+  if (!*known) return {};
+  const auto columns = AllColumns(connection, name, context);
+  if (columns.empty()) {
+    *known = false;  // the catalog told nothing: no proof
+    return {};
+  }
+  std::string text;
+  for (const auto& [column, type] : columns) {
+    const bool selected = std::any_of(statement.columns.begin(), statement.columns.end(),
+                                      [&](const std::string& c) { return SameColumnName(c, column); });
+    if (selected) continue;
+    // Appended piece by piece (GCC 12 warns of an overlapping copy in the
+    // MinGW build's inlined concatenation).
+    const std::string quoted = QuoteIdentifier(connection, column);
+    if (connection.engine == Engine::kSqlite) {
+      if (!text.empty()) text.append("||','||");
+      text.append("quote(").append(quoted).append(")");
+    } else {
+      const bool inexact_number = type == SQL_DECIMAL || type == SQL_NUMERIC || type == SQL_FLOAT ||
+                                  type == SQL_REAL || type == SQL_DOUBLE;
+      if (!text.empty()) text.append(",");
+      text.append("IFNULL(HEX(");
+      if (inexact_number) {
+        text.append("CAST(").append(quoted).append(" AS CHAR)");
+      } else {
+        text.append(quoted);
+      }
+      text.append("),'N')");
+    }
+  }
+  if (connection.engine == Engine::kMySql && !text.empty()) text = std::string("CONCAT_WS(',',").append(text).append(")");
+  return text;
+}
+
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> CatalogTypeNames(const ConnectionState& connection,
+                                                                  const SelectStatement& statement,
+                                                                  const Context& context) {
+  std::vector<std::pair<std::string, std::string>> types;
+  if (!connection.driver.columns) return types;
+  const CatalogName name = CatalogNameOf(connection, statement.table);
+  try {
+    ForEachCatalogRow(
+        connection, name, context,
+        [](SQLHSTMT h, SQLWCHAR* schema, SQLSMALLINT schema_length, SQLWCHAR* table, SQLSMALLINT table_length) {
+          return SQLColumnsW(h, nullptr, 0, schema, schema_length, table, table_length, nullptr, 0);
+        },
+        [&](const Handle& h) {
+          // In column order: a driver may allow SQLGetData no other.
+          const std::string table = TextColumn(connection, h, 3, context);
+          const std::string column = TextColumn(connection, h, 4, context);
+          const std::string type = TextColumn(connection, h, 6, context);
+          if (SameTable(connection, table, name)) types.emplace_back(column, type);
+        });
+  } catch (const Error&) {
+    types.clear();  // no answer: the columns keep what the driver described
+  }
+  return types;
+}
 
 std::string QuoteIdentifier(const ConnectionState& connection, const std::string& name) {
   const std::string& quote = connection.identifier_quote;
@@ -210,6 +300,12 @@ RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectState
                             const Context& context) {
   const CatalogName name = CatalogNameOf(connection, statement.table);
   std::vector<std::string> keys = PrimaryKeyColumns(connection, name, context);
+  if (keys.empty() && connection.engine == Engine::kMySql && connection.table_names_fold_case) {
+    const CatalogName written = CatalogNameOf(connection, statement.table, true);
+    if (written.table != name.table || written.schema != name.schema) {
+      keys = PrimaryKeyColumns(connection, written, context);
+    }
+  }
 
   RowIdentity identity;
   const std::size_t visible = statement.columns.size();
@@ -236,25 +332,50 @@ RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectState
     return identity;
   };
 
-  if (!keys.empty()) return take(RowIdentity::Kind::kPrimaryKey, keys);
+  // The proof beside a locator or values: an added column that is no part
+  // of the identity's WHERE names.
+  auto add_proof = [&](RowIdentity::Proof proof, std::string select_text) {
+    identity.proof = proof;
+    if (select_text.empty()) return;
+    identity.has_proof_column = true;
+    identity.proof_column = visible + identity.added_columns.size();
+    identity.proof_where = select_text;
+    identity.added_columns.push_back(std::move(select_text));
+  };
+  auto add_digest = [&] {
+    bool known = false;
+    std::string others = OtherColumnsText(connection, statement, name, context, &known);
+    if (known) add_proof(RowIdentity::Proof::kDigest, std::move(others));
+  };
+
+  if (!keys.empty()) {
+    take(RowIdentity::Kind::kPrimaryKey, keys);
+    identity.proof = RowIdentity::Proof::kKey;
+    return identity;
+  }
   switch (connection.engine) {
     case Engine::kSqlite:
       identity.kind = RowIdentity::Kind::kRowId;
       add("rowid", "rowid");
+      add_digest();
       return identity;
     case Engine::kPostgreSql:
       identity.kind = RowIdentity::Kind::kTupleId;
       add("ctid", "ctid");
+      add_proof(RowIdentity::Proof::kVersion, "CAST(xmin AS text)");
       return identity;
     case Engine::kMySql:
       identity.kind = RowIdentity::Kind::kAllValues;
+      add_digest();
       return identity;
     case Engine::kOther:
       break;
   }
   // An engine the layer has no knowledge of: what standard ODBC tells.
   if (std::vector<std::string> unique = UniqueIndexColumns(connection, name, context); !unique.empty()) {
-    return take(RowIdentity::Kind::kUniqueKey, unique);
+    take(RowIdentity::Kind::kUniqueKey, unique);
+    identity.proof = RowIdentity::Proof::kKey;
+    return identity;
   }
   if (std::vector<std::string> best = BestRowIdColumns(connection, name, context); !best.empty()) {
     return take(RowIdentity::Kind::kRowId, best);

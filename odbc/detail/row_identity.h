@@ -4,6 +4,8 @@
 // How the rows of a selection are told apart when they are written back.
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "detail/connection_state.h"
@@ -20,6 +22,23 @@ struct RowIdentity {
     kAllValues,   // no identity: the selected values themselves, one row at a time
   };
   Kind kind = Kind::kAllValues;
+  // What proves that a row found by this identity is the row it was when
+  // read (and as written), where the identity alone cannot: a locator
+  // another row may take after the table is rewritten, or values other rows
+  // may hold.
+  enum class Proof {
+    kNone,     // nothing: a bare row id on an engine the layer knows no way for
+    kKey,      // the identity is the table's key: it proves the row by itself
+    kVersion,  // PostgreSQL: the tuple's xmin, the transaction that wrote it
+    kDigest,   // every column of the row: the selected ones, and the others in one text
+  };
+  Proof proof = Proof::kNone;
+  // kVersion and kDigest: the added column that holds the version or the
+  // other columns' text (its index in the result set), and how a WHERE
+  // names it; without one (kDigest of a table with no other column), none.
+  bool has_proof_column = false;
+  std::size_t proof_column = 0;
+  std::string proof_where;
   // Columns to add to the select list, as SQL text.
   std::vector<std::string> added_columns;
   // For each identity column: its index in the result set and how a WHERE
@@ -36,6 +55,29 @@ struct RowIdentity {
 // functions the driver lacks or cannot answer are passed over.
 RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectStatement& statement,
                             const Context& context);
+
+// The engine's type name of each column of statement's table, as the
+// catalog (SQLColumns' TYPE_NAME) gives it: {column, type name}. Empty where
+// the driver has no SQLColumns or cannot answer.
+std::vector<std::pair<std::string, std::string>> CatalogTypeNames(const ConnectionState& connection,
+                                                                  const SelectStatement& statement,
+                                                                  const Context& context);
+
+// A schema-qualified or plain table name as the catalog functions take it:
+// each part without its quotes and, where the engine folds unquoted names
+// (PostgreSQL, to lower case), folded as the engine folds it.
+//
+// MariaDB with lower_case_table_names 1 stores every table and database
+// name in lower case, quoted or not, and its driver's catalog functions
+// compare the name given byte for byte (TABLE_NAME = BINARY 'tblDocument'):
+// they are given it folded so. With 2 the names are stored as created and
+// compared in lower case: FindRowIdentity then also asks by the name as
+// written. as_written leaves out that folding.
+struct CatalogName {
+  std::string schema;
+  std::string table;
+};
+CatalogName CatalogNameOf(const ConnectionState& connection, std::string_view written, bool as_written = false);
 
 // name quoted for the connection's database, inner quotes doubled.
 std::string QuoteIdentifier(const ConnectionState& connection, const std::string& name);

@@ -3,62 +3,19 @@
 #include <algorithm>
 
 #include "detail/exact_conversion.h"
+#include "detail/parameter_type.h"
 #include "detail/text_transfer.h"
 
 namespace odbc::detail {
 namespace {
 
-// Puts value into p's buffer as column binds it, reusing the buffer's storage.
-void Assign(Parameter& p, const Value& value, const ColumnDescription& column, const DriverProfile& driver) {
+// Puts value into p's buffer as column binds it (described: what the
+// driver told of the parameter, if anything), reusing the buffer's storage.
+void Assign(Parameter& p, const Value& value, const ColumnDescription& column,
+            const std::optional<DescribedParameter>& described, const DriverProfile& driver) {
   p.indicator = 0;
-  if (column.representation == Representation::kDynamic) {
-    // SQLite: a value bound as what it is, so that it is stored as it was
-    // read and compares equal to itself. The driver binds a double as a
-    // double, exactly.
-    if (value.IsNull()) {
-      p.c_type = SQL_C_CHAR, p.sql_type = SQL_VARCHAR, p.size = 1, p.digits = 0;
-    } else if (value.IsInteger()) {
-      p.c_type = SQL_C_SBIGINT, p.sql_type = SQL_BIGINT, p.size = 19, p.digits = 0;
-    } else if (value.IsReal()) {
-      p.c_type = SQL_C_DOUBLE, p.sql_type = SQL_DOUBLE, p.size = 15, p.digits = 0;
-    } else if (value.IsText()) {
-      p.c_type = SQL_C_WCHAR, p.sql_type = SQL_WVARCHAR, p.size = 0, p.digits = 0;
-    } else {
-      p.c_type = SQL_C_BINARY, p.sql_type = SQL_VARBINARY, p.size = 0, p.digits = 0;
-    }
-  } else {
-    p.sql_type = column.sql_type;
-    p.size = column.size;
-    p.digits = column.digits;
-    switch (column.representation) {
-      case Representation::kInteger:
-        // Always as BIGINT: the database, not the driver, then refuses a
-        // value its column cannot hold.
-        p.c_type = SQL_C_SBIGINT, p.sql_type = SQL_BIGINT, p.size = 19, p.digits = 0;
-        break;
-      case Representation::kReal:
-        p.c_type = SQL_C_DOUBLE, p.sql_type = SQL_DOUBLE, p.size = 15, p.digits = 0;
-        break;
-      case Representation::kWideText:
-        p.c_type = SQL_C_WCHAR;
-        break;
-      case Representation::kNarrowText:
-        p.c_type = SQL_C_CHAR;
-        break;
-      case Representation::kBinary:
-        p.c_type = SQL_C_BINARY;
-        break;
-      case Representation::kDynamic:
-        break;
-    }
-  }
-  // What the driver does not take, it is given as text: wide text as
-  // narrow, integers as their digits.
-  if (p.c_type == SQL_C_WCHAR && !driver.wide_text) {
-    p.c_type = SQL_C_CHAR;
-    if (p.sql_type == SQL_WVARCHAR || p.sql_type == SQL_WCHAR || p.sql_type == SQL_WLONGVARCHAR) p.sql_type = SQL_VARCHAR;
-  }
-  if (p.c_type == SQL_C_SBIGINT && !driver.bigint) p.c_type = SQL_C_CHAR, p.size = 20;
+  const ParameterType type = ChooseParameterType(value, column, described, driver);
+  p.c_type = type.c_type, p.sql_type = type.sql_type, p.size = type.size, p.digits = type.digits;
   if (value.IsNull()) {
     p.indicator = SQL_NULL_DATA;
     return;
@@ -126,11 +83,14 @@ void Bind(const Handle& statement, std::size_t index, Parameter& p, const Contex
 class ParameterFiller {
  public:
   ParameterFiller(const Handle& statement, std::vector<Parameter>& parameters, const Context& context,
-                  const DriverProfile& driver)
-      : statement_(statement), parameters_(parameters), context_(context), driver_(driver) {}
+                  const DriverProfile& driver,
+                  const std::vector<std::optional<DescribedParameter>>* described = nullptr)
+      : statement_(statement), parameters_(parameters), context_(context), driver_(driver), described_(described) {}
   void Add(const Value& value, const ColumnDescription& column) {
     Parameter& p = parameters_[next_];
-    Assign(p, value, column, driver_);
+    static const std::optional<DescribedParameter> kNotDescribed;
+    const bool told = described_ != nullptr && next_ < described_->size();
+    Assign(p, value, column, told ? (*described_)[next_] : kNotDescribed, driver_);
     Bind(statement_, next_, p, context_);
     ++next_;
   }
@@ -140,8 +100,29 @@ class ParameterFiller {
   std::vector<Parameter>& parameters_;
   const Context& context_;
   const DriverProfile& driver_;
+  const std::vector<std::optional<DescribedParameter>>* described_;
   std::size_t next_ = 0;
 };
+
+// What the driver tells of each of a prepared statement's parameters, where
+// it has SQLDescribeParam; nothing for one it cannot describe. Asked only
+// where nothing else vouches for the driver (verify_writes): elsewhere the
+// selection's column descriptions are what the probe proved, and the
+// question costs psqlODBC a round trip to the server for each statement.
+std::vector<std::optional<DescribedParameter>> DescribeParameters(const ConnectionState& connection,
+                                                                  const Handle& statement, std::size_t count) {
+  std::vector<std::optional<DescribedParameter>> described(count);
+  if (!connection.driver.describe_param || !connection.verify_writes) return described;
+  for (std::size_t i = 0; i < count; ++i) {
+    DescribedParameter d;
+    SQLSMALLINT nullable = 0;
+    const SQLRETURN rc = SQLDescribeParam(statement.get(), static_cast<SQLUSMALLINT>(i + 1), &d.sql_type, &d.size,
+                                          &d.digits, &nullable);
+    if (rc != SQL_SUCCESS) ReadDiagnostics(SQL_HANDLE_STMT, statement.get());
+    if (Succeeded(rc) && d.sql_type != SQL_UNKNOWN_TYPE) described[i] = d;
+  }
+  return described;
+}
 
 // Runs a prepared statement; returns the number of rows it changed.
 SQLLEN ExecuteCounting(const Handle& statement, const Context& context) {
@@ -153,9 +134,11 @@ SQLLEN ExecuteCounting(const Handle& statement, const Context& context) {
   return rows;
 }
 
-// Runs a prepared UPDATE ... RETURNING of one column; returns the number of
-// rows it changed, and the last one's returned value in *returned.
-SQLLEN ExecuteReturning(const Handle& statement, bool wide, std::string* returned, const Context& context) {
+// Runs a prepared UPDATE ... RETURNING of one column (two, with second);
+// returns the number of rows it changed, and the last one's returned values
+// in *returned (and *second).
+SQLLEN ExecuteReturning(const Handle& statement, bool wide, std::string* returned, std::string* second,
+                        const Context& context) {
   SQLRETURN rc = SQLExecute(statement.get());
   if (rc == SQL_NO_DATA) return 0;
   Check(rc, statement, context);
@@ -165,6 +148,7 @@ SQLLEN ExecuteReturning(const Handle& statement, bool wide, std::string* returne
     if (rc == SQL_NO_DATA) break;
     Check(rc, statement, context);
     FetchText(statement, 1, wide, returned, context);
+    if (second) FetchText(statement, 2, wide, second, context);
     ++rows;
   }
   Check(SQLFreeStmt(statement.get(), SQL_CLOSE), statement, context);
@@ -242,6 +226,12 @@ RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<s
     where += statement_.columns[i] + (null ? " IS NULL" : " = ?");
     if (!null) ++parameters;
   }
+  // The row's version or its other columns, as read: a row that is no
+  // longer the row read is not written.
+  if (identity_.has_proof_column) {
+    where += " AND " + identity_.proof_where + " = ?";
+    ++parameters;
+  }
   text += " WHERE " + where;
   // A key or a row id matches one row at most. Without one, the values read
   // make the row unique; where the engine takes it, LIMIT 1 makes sure that
@@ -255,16 +245,20 @@ RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<s
   }
   // A ctid changes with the write: the row tells its new one, so that the
   // row can be found again as written.
-  if (identity_.kind == RowIdentity::Kind::kTupleId) text += " RETURNING " + identity_.where_names[0];
+  if (identity_.kind == RowIdentity::Kind::kTupleId) {
+    text += " RETURNING " + identity_.where_names[0];
+    if (identity_.proof == RowIdentity::Proof::kVersion) text += "," + identity_.proof_where;
+  }
 
   Context c = WithStatement(context, text);
-  Prepared prepared{NewStatement(connection_, c), text, std::vector<Parameter>(parameters), c};
+  Prepared prepared{NewStatement(connection_, c), text, std::vector<Parameter>(parameters), c, {}};
   Prepare(connection_, prepared.statement, text, prepared.context);
+  prepared.described = DescribeParameters(connection_, prepared.statement, parameters);
   last_shape_ = shape_;
   return *(last_ = &prepared_.emplace(shape_, std::move(prepared)).first->second);
 }
 
-void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& pending, ColumnStore& store,
+bool RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& pending, ColumnStore& store,
                       const Context& context) {
   const std::size_t visible = statement_.columns.size();
   Prepared& prepared = PreparedFor(row, pending, store, context);
@@ -272,7 +266,7 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
 
   // In the order of the statement's parameters: the values set, the row's
   // identity, then every other value it was read with.
-  ParameterFiller fill(prepared.statement, prepared.parameters, c, connection_.driver);
+  ParameterFiller fill(prepared.statement, prepared.parameters, c, connection_.driver, &prepared.described);
   for (std::size_t i = 0; i < visible; ++i) {
     if (pending[i]) fill.Add(*pending[i], store.description(i));
   }
@@ -280,9 +274,13 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
   for (std::size_t i = 0; i < visible; ++i) {
     if (!IsIdentityColumn(i) && !store.IsNull(row, i)) fill.Add(store.Get(row, i), store.description(i));
   }
+  if (identity_.has_proof_column) {
+    fill.Add(store.Get(row, identity_.proof_column), store.description(identity_.proof_column));
+  }
   SQLLEN rows = 0;
   if (identity_.kind == RowIdentity::Kind::kTupleId) {
-    rows = ExecuteReturning(prepared.statement, connection_.driver.wide_text, &returned_, c);
+    rows = ExecuteReturning(prepared.statement, connection_.driver.wide_text, &returned_,
+                            identity_.proof == RowIdentity::Proof::kVersion ? &returned_version_ : nullptr, c);
   } else {
     rows = ExecuteCounting(prepared.statement, c);
   }
@@ -298,10 +296,8 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
   }
   // No row matched. MariaDB also says so when the row already held the
   // values written; only a row that now holds exactly them counts as written.
-  if (rows == 0 && !RowHoldsValues(row, pending, store, context)) {
-    ThrowOwn(c, "the row was changed or deleted by another user since it was read; nothing was written to it",
-             Error::Kind::kConflict);
-  }
+  const bool held = rows == 0;
+  if (held && !RowHoldsValues(row, pending, store, context)) ThrowNoRowMatched(row, store, prepared, context);
   // Where nothing else vouches for the driver (integers moved as text, an
   // engine the layer does not know), the row is read back: a value the
   // engine changed is reported, with what the row now holds.
@@ -324,13 +320,68 @@ void RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
   }
   if (identity_.kind == RowIdentity::Kind::kTupleId && rows == 1) {
     store.Set(row, identity_.result_columns[0], Value::FromText(returned_));
+    if (identity_.proof == RowIdentity::Proof::kVersion) {
+      store.Set(row, identity_.proof_column, Value::FromText(returned_version_));
+    }
   }
+  return !held;
+}
+
+// An UPDATE that matched no row. Only a row that holds other values than
+// it was read with, or is no longer found by its identity, was changed or
+// deleted by another user; one that still holds them was not found by the
+// driver by the values it was given (a driver that compares some parameter
+// type wrongly, a value it cuts short): that is said, with the types the
+// parameters were bound as.
+void RowWriter::ThrowNoRowMatched(std::size_t row, const ColumnStore& store, const Prepared& prepared,
+                                  const Context& context) {
+  const Context& c = prepared.context;
+  const std::size_t visible = statement_.columns.size();
+  if (identity_.kind == RowIdentity::Kind::kAllValues) {
+    // Without an identity the row can be looked for only by the same values
+    // again, which tells nothing new.
+    ThrowOwn(c,
+             "no row was found that holds the values the row was read with: another user changed or deleted it since "
+             "it was read (or the driver did not find it by those values; the table has no key to tell); nothing "
+             "was written to it",
+             Error::Kind::kConflict);
+  }
+  const std::vector<std::optional<Value>> unchanged(visible);
+  std::vector<Value> now;
+  const bool found = ReadRow(row, unchanged, store, context, false, &now);
+  bool same = found;
+  for (std::size_t i = 0; same && i < visible; ++i) {
+    if (!SameValue(now[i], store.Get(row, i), store.description(i))) same = false;
+  }
+  if (!same) {
+    ThrowOwn(c,
+             std::string("the row was ") + (found ? "changed" : "changed or deleted") +
+                 " by another user since it was read; nothing was written to it",
+             Error::Kind::kConflict);
+  }
+  std::string types;
+  for (std::size_t i = 0; i < prepared.parameters.size(); ++i) {
+    const Parameter::Binding& b = prepared.parameters[i].binding;
+    if (!types.empty()) types += ", ";
+    types += std::to_string(i + 1) + ": " + DescribeParameterType({b.c_type, b.sql_type, b.size, b.digits});
+  }
+  ThrowOwn(c,
+           "the driver (" + connection_.driver.Description() +
+               ") did not find the row by the values it was given, though the row, read again by its identity, "
+               "still holds the values it was read with: no other user changed it. The parameters were bound as " +
+               types + "; nothing was written to the row",
+           Error::Kind::kRowNotMatched);
 }
 
 // Reads the row again by its identity (or, without one, by the values it
 // would hold now) and says whether it holds exactly the values as written.
 bool RowWriter::RowHoldsValues(std::size_t row, const std::vector<std::optional<Value>>& pending,
                                const ColumnStore& store, const Context& context, std::vector<Value>* now) {
+  return ReadRow(row, pending, store, context, true, now);
+}
+
+bool RowWriter::ReadRow(std::size_t row, const std::vector<std::optional<Value>>& pending, const ColumnStore& store,
+                        const Context& context, bool compare, std::vector<Value>* now) {
   const std::size_t visible = statement_.columns.size();
   std::vector<Value> values(visible);
   for (std::size_t i = 0; i < visible; ++i) values[i] = pending[i] ? *pending[i] : store.Get(row, i);
@@ -373,7 +424,7 @@ bool RowWriter::RowHoldsValues(std::size_t row, const std::vector<std::optional<
     if (now) now->push_back(value);
     if (!SameValue(value, values[i], store.description(i))) same = false;
   }
-  return same;
+  return same || !compare;
 }
 
 }  // namespace odbc::detail

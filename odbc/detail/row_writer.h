@@ -11,6 +11,7 @@
 
 #include "detail/column_store.h"
 #include "detail/connection_state.h"
+#include "detail/parameter_type.h"
 #include "detail/row_identity.h"
 #include "detail/select_statement.h"
 #include "detail/utf16.h"
@@ -49,12 +50,15 @@ class RowWriter {
   // matches the row's identity and every value it was read with. On success
   // store holds the row's new values. Throws Error if the row was changed or
   // deleted by someone else since it was read, and on any failure of the
-  // driver.
+  // driver. Returns false where no row matched because the row held the
+  // values written already (another session wrote them meanwhile, or
+  // MariaDB, which counts a write of the values a row holds as no change):
+  // nothing was written then.
   //
   // In the steady state of a walk (the same shape of write, values of the
   // same kinds) it allocates nothing: the statement, its parameters and
   // their bindings are kept from row to row.
-  void Write(std::size_t row, const std::vector<std::optional<Value>>& pending, ColumnStore& store,
+  bool Write(std::size_t row, const std::vector<std::optional<Value>>& pending, ColumnStore& store,
              const Context& context);
 
  private:
@@ -63,11 +67,21 @@ class RowWriter {
     std::string text;
     std::vector<Parameter> parameters;  // bound to statement; never resized once made
     Context context;                    // for its errors; made once, not for every row
+    // What the driver told of each parameter's type (SQLDescribeParam).
+    std::vector<std::optional<DescribedParameter>> described;
   };
   Prepared& PreparedFor(std::size_t row, const std::vector<std::optional<Value>>& pending, const ColumnStore& store,
                         const Context& context);
   std::string WhereIdentity() const;
   bool IsIdentityColumn(std::size_t column) const;
+  [[noreturn]] void ThrowNoRowMatched(std::size_t row, const ColumnStore& store, const Prepared& prepared,
+                                      const Context& context);
+  // Reads the row again (by its identity; without one, by the values it
+  // would hold with pending set): with compare, whether it holds exactly
+  // those values, else whether it was found. *now, if given, receives the
+  // values it holds now.
+  bool ReadRow(std::size_t row, const std::vector<std::optional<Value>>& pending, const ColumnStore& store,
+               const Context& context, bool compare, std::vector<Value>* now);
   // *now, if given, receives the values the row holds now.
   bool RowHoldsValues(std::size_t row, const std::vector<std::optional<Value>>& pending, const ColumnStore& store,
                       const Context& context, std::vector<Value>* now = nullptr);
@@ -86,6 +100,7 @@ class RowWriter {
   // For each selected column, whether it is one of the identity's.
   std::vector<bool> identity_column_;
   std::string returned_;  // the row id an UPDATE ... RETURNING gave back
+  std::string returned_version_;  // and the row's version (PostgreSQL's xmin)
 };
 
 }  // namespace odbc::detail

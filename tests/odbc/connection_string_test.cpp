@@ -20,7 +20,7 @@ using odbc::detail::IsDataSourceName;
 
 constexpr const char* kDefaultBounds =
     "DSN=Rodorivero;CONN_TIMEOUT=15;READ_TIMEOUT=35;WRITE_TIMEOUT=35;Timeout=15000;NoCreat=1;StepAPI=1;"
-    "UseDeclareFetch=1;Fetch=1000";
+    "UseDeclareFetch=1;Fetch=1000;UseServerSidePrepare=0";
 
 using Entries = std::vector<std::pair<const char*, const char*>>;
 

@@ -184,11 +184,19 @@ TEST_P(RecordsetTest, WritesARowByOneUpdateOnItsIdentityAndEveryValueItWasReadWi
       {"postgresql", "primary key", "CREATE TABLE tblIdentity (Id BIGINT NOT NULL PRIMARY KEY, K BIGINT)",
        "UPDATE tblIdentity SET K=? WHERE Id = ? AND K = ?"},
       {"postgresql", "ctid", "CREATE TABLE tblIdentity (Id BIGINT, K BIGINT)",
-       "UPDATE tblIdentity SET K=? WHERE ctid = CAST(? AS tid) AND Id = ? AND K = ? RETURNING ctid"},
+       "UPDATE tblIdentity SET K=? WHERE ctid = CAST(? AS tid) AND Id = ? AND K = ? AND CAST(xmin AS text) = ? "
+       "RETURNING ctid,CAST(xmin AS text)"},
       {"mariadb", "primary key", "CREATE TABLE tblIdentity (Id BIGINT NOT NULL PRIMARY KEY, K BIGINT)",
        "UPDATE tblIdentity SET K=? WHERE Id = ? AND K = ?"},
       {"mariadb", "the values read", "CREATE TABLE tblIdentity (Id BIGINT, K BIGINT)",
        "UPDATE tblIdentity SET K=? WHERE Id = ? AND K = ? LIMIT 1"},
+      // The columns not selected, as one text: the row is the row read in every column.
+      {"sqlite", "rowid, and another column", "CREATE TABLE tblIdentity (Id BIGINT, K BIGINT, Note TEXT, R REAL)",
+       "UPDATE tblIdentity SET K=? WHERE rowid = ? AND Id = ? AND K = ? AND quote(\"Note\")||','||quote(\"R\") = ?"},
+      {"mariadb", "the values read, and another column",
+       "CREATE TABLE tblIdentity (Id BIGINT, K BIGINT, Note VARCHAR(10), R DOUBLE)",
+       "UPDATE tblIdentity SET K=? WHERE Id = ? AND K = ? AND CONCAT_WS(',',IFNULL(HEX(`Note`),'N'),"
+       "IFNULL(HEX(CAST(`R` AS CHAR)),'N')) = ? LIMIT 1"},
   };
   int seen = 0;
   for (const Case& c : cases) {
@@ -209,7 +217,7 @@ TEST_P(RecordsetTest, WritesARowByOneUpdateOnItsIdentityAndEveryValueItWasReadWi
       EXPECT_EQ(e.statement(), c.update) << e.what();
     }
   }
-  EXPECT_EQ(seen, 2) << "no cases for " << GetParam().name;
+  EXPECT_GE(seen, 2) << "no cases for " << GetParam().name;
   kri_test::DropTable(other_, "tblIdentity");
 }
 
@@ -474,8 +482,10 @@ TEST_P(RecordsetTest, NoTransactionSpansTwoRowsWrites) {
     std::size_t updates = 0, chunks = 0;
     bool snapshot_open = false;
     for (const std::string& entry : log) {
-      const std::string statement = Upper(entry.substr(entry.find(' ') + 1));
+      std::string statement = Upper(entry.substr(entry.find(' ') + 1));
       SCOPED_TRACE(entry);
+      // A write carries its bounds by SET STATEMENT ... FOR.
+      if (statement.rfind("SET STATEMENT", 0) == 0) statement = statement.substr(statement.find(" FOR ") + 5);
       EXPECT_EQ(statement.find("AUTOCOMMIT=0"), std::string::npos);
       EXPECT_EQ(statement.find("AUTOCOMMIT = 0"), std::string::npos);
       if (statement.rfind("START TRANSACTION", 0) == 0 || statement.rfind("BEGIN", 0) == 0) {

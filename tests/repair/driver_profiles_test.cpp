@@ -140,6 +140,63 @@ TEST_P(DriverProfileTest, AMissingTableIsReportedAsMissing) {
   }
 }
 
+// The probe proves how a driver compares integers, not just that they
+// round-trip: where digits bound as SQL_BIGINT match no integer
+// (bigint_as_text), the next type that compares exactly is kept.
+TEST(IntegerComparisonProbeTest, KeepsTheFirstBindingThatComparesExactly) {
+  if (!HaveTestDriver()) GTEST_SKIP() << kri_test::NoTestDriverReason();
+  struct Case {
+    const char* data_source;
+    bool bigint_compares;
+    SQLSMALLINT digits_type;
+  };
+  const Case cases[] = {
+      {"KriShimPlain", true, SQL_BIGINT},
+      {"KriShimNoBigint", false, SQL_BIGINT},
+      {"KriShimBigintIgnored", false, SQL_BIGINT},
+      {"KriShimBigintAsText", false, SQL_DECIMAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.data_source);
+    odbc::Connection connection;
+    connection.Open(c.data_source, "", "");
+    const odbc::detail::DriverProfile& driver = odbc::detail::StateOf(connection).driver;
+    EXPECT_EQ(driver.bigint_compares, c.bigint_compares);
+    EXPECT_EQ(driver.digits_type, c.digits_type);
+  }
+}
+
+// Through the driver that compares digits bound as SQL_BIGINT as text, a
+// row another user changed after the read is still that user's change, and
+// a row nobody changed is written exactly.
+TEST(IntegerComparisonProbeTest, ThroughADriverThatComparesAsTextAConflictIsStillOne) {
+  if (!HaveTestDriver()) GTEST_SKIP() << kri_test::NoTestDriverReason();
+  odbc::Connection direct, shim;
+  direct.Open("KriShimBigintAsTextDirect", "", "");
+  shim.Open("KriShimBigintAsText", "", "");
+  kri_test::DropTable(direct, "tblConflict");
+  kri_test::Execute(direct, "CREATE TABLE tblConflict (Id INTEGER NOT NULL PRIMARY KEY, Src INTEGER, K INTEGER)");
+  kri_test::Execute(direct, "INSERT INTO tblConflict VALUES (1, 9007199254740993, 0), (2, 5, 0)");
+  odbc::Recordset records;
+  kri_test::OpenSelection(records, "select Id,Src,K from tblConflict Where K = 0 ORDER BY Id", shim);
+  kri_test::Execute(direct, "UPDATE tblConflict SET Src = 6 WHERE Id = 1");
+  records.Fields().Item("K").SetValue(records.Fields().Item("Src"));
+  try {
+    records.Update();
+    ADD_FAILURE() << "Update overwrote another user's change";
+  } catch (const odbc::Error& e) {
+    EXPECT_EQ(e.kind(), odbc::Error::Kind::kConflict) << e.what();
+  }
+  records.CancelUpdate();
+  records.MoveNext();
+  records.Fields().Item("K").SetValue(records.Fields().Item("Src"));
+  records.Update();
+  records.Close();
+  EXPECT_EQ(kri_test::QueryValue(direct, "SELECT group_concat(quote(K), ',') FROM (SELECT K FROM tblConflict ORDER BY Id)"),
+            S("0,5"));
+  kri_test::DropTable(direct, "tblConflict");
+}
+
 // On an engine the program has no code for, rows are told apart by what
 // standard ODBC offers, in this order: the primary key, a unique index whose
 // columns hold no null (one that allows null does not tell rows apart), the
@@ -307,7 +364,8 @@ INSTANTIATE_TEST_SUITE_P(Profiles, DriverProfileTest,
                                          Profile{"KriShimBigintAsInteger"}, Profile{"KriShimCodepage"},
                                          Profile{"KriShimCodepageAnsi"}, Profile{"KriShimBadSqlstate"},
                                          Profile{"KriShimGeneric", "BIGINT"},
-                                         Profile{"KriShimGetDataInOrder", "BIGINT"}),
+                                         Profile{"KriShimGetDataInOrder", "BIGINT"},
+                                         Profile{"KriShimBigintAsText"}),
                          [](const auto& info) { return std::string(info.param.data_source).substr(7); });
 
 }  // namespace

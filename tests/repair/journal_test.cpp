@@ -17,6 +17,7 @@
 #ifdef _WIN32
 #include <process.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -99,40 +100,113 @@ TEST_F(JournalFileTest, TextsComeBackExactlyAndNoFieldStartsAsAFormula) {
   }
 }
 
+// The records a journal opens with, once connected.
+const std::string kHeader =
+    "journal,KelvarinRepairIndexes,2\r\ntime,2026-12-19T03:41:01.000Z\r\naction,run\r\n"
+    "program,KelvarinRepairIndexes 2.0.0.5\r\ndata source,Rodorivero\r\nuser,\r\nvalues,note\r\n"
+    "driver,sqlite3odbc.so,0.99991\r\ndbms,SQLite,3.46.1\r\n";  // 9 lines
+const std::string kTable =
+    "table,tblDocument,DocId,3,\"select Id,DocId from tblDocument Where DocId = 0  \",key,Id\r\n";  // line 10
+
 TEST_F(JournalFileTest, AJournalCutShortReadsWithoutItsLastLineAndWithoutAnEnd) {
-  const std::string header = "journal,KelvarinRepairIndexes,1\r\ntime,2026-12-19T03:41:01.000Z\r\naction,run\r\n"
-                             "table,tblDocument,DocId,3,\"select Id,DocId from tblDocument Where DocId = 0  \",key,Id\r\n"
-                             "row,tblDocument,0,1,1\r\nrow,tblDocument,0,'-2,'-2\r\n";
-  const JournalContents cut = ReadJournal(Write("cut.csv", header + "row,tblDocument,0,3"));
-  EXPECT_FALSE(cut.complete);
-  ASSERT_EQ(cut.tables.size(), 1u);
-  EXPECT_EQ(cut.tables[0].identity_columns, std::vector<std::string>{"Id"});
-  ASSERT_EQ(cut.tables[0].rows.size(), 2u);
-  EXPECT_EQ(cut.tables[0].rows[1].new_key, odbc::Value(-2));
-  EXPECT_EQ(cut.tables[0].rows[1].line, 6);
+  const std::string rows = "row,tblDocument,0,1,1\r\nrow,tblDocument,0,'-2,'-2\r\n";
+  // A record cut short; a quote cut short on its own line; the NULs of the
+  // space a killed writer had reserved and not used.
+  for (const std::string& cut : {std::string("row,tblDocument,0,3"), std::string("row,tblDocument,0,\"t:a"),
+                                std::string(5000, '\0')}) {
+    const JournalContents contents = ReadJournal(Write("cut.csv", kHeader + kTable + rows + cut));
+    EXPECT_FALSE(contents.complete);
+    ASSERT_EQ(contents.tables.size(), 1u);
+    EXPECT_EQ(contents.tables[0].identity_columns, std::vector<std::string>{"Id"});
+    ASSERT_EQ(contents.tables[0].rows.size(), 2u);
+    EXPECT_EQ(contents.tables[0].rows[1].new_key, odbc::Value(-2));
+    EXPECT_EQ(contents.tables[0].rows[1].line, 12);
+  }
+  // A journal of format 1 (no intents) reads as before.
+  std::string one = kHeader + kTable + rows;
+  one.replace(one.find(",2\r\n"), 4, ",1\r\n");
+  EXPECT_EQ(ReadJournal(Write("one.csv", one)).tables.at(0).rows.size(), 2u);
+}
+
+// An intent settled by the row or held record after it is one row of that
+// state, with the identity the row record gives; one left alone stays an intent.
+TEST_F(JournalFileTest, IntentsAreSettledByTheRecordAfterThem) {
+  const std::string text = kHeader +
+                           "table,tblDossierDbRelation,DbId,3,select,key,ctid\r\n"
+                           "intent,tblDossierDbRelation,0,5,\"t:(0,1)\"\r\nrow,tblDossierDbRelation,0,5,\"t:(0,4)\"\r\n"
+                           "intent,tblDossierDbRelation,0,6,\"t:(0,2)\"\r\nheld,tblDossierDbRelation,0,6,\"t:(0,2)\"\r\n"
+                           "intent,tblDossierDbRelation,null,7,\"t:(0,3)\"\r\n";
+  const JournalContents contents = ReadJournal(Write("intents.csv", text));
+  using State = JournalContents::Row::State;
+  const auto& rows = contents.tables.at(0).rows;
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].state, State::kWritten);
+  EXPECT_EQ(rows[0].identity.at(0), odbc::Value::FromText("(0,4)"));
+  EXPECT_EQ(rows[0].line, 11);
+  EXPECT_EQ(rows[1].state, State::kAlreadyHeld);
+  EXPECT_EQ(rows[2].state, State::kIntended);
+  EXPECT_EQ(rows[2].old_key, odbc::Value());
 }
 
 TEST_F(JournalFileTest, ARecordThatCannotBeReadExactlyIsRefusedNamingItsLine) {
-  const std::string start = "journal,KelvarinRepairIndexes,1\r\n";
-  const std::string table = "table,tblDocument,DocId,1,select,key,Id\r\n";
+  const std::string start = kHeader + kTable;
+  const std::string header_without_values = kHeader.substr(0, kHeader.find("values,")) +
+                                            kHeader.substr(kHeader.find("driver,"));
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"not a journal\r\n", "line 1"},
-      {"journal,KelvarinRepairIndexes,2\r\n", "format 2"},
-      {start + "row,tblDocument,0,1,1\r\n", "outside"},
-      {start + table + "row,tblDocument,0,1.0,1\r\n", "1.0"},
-      {start + table + "row,tblDocument,0,1\r\n", "fields"},
-      {start + table + "row,tblOther,0,1,1\r\n", "outside"},
-      {start + "end,finished,\r\nrow,tblDocument,0,1,1\r\n", "end record"},
+      {"not a journal\r\n", "line 1 is not"},
+      {"journal,KelvarinRepairIndexes,3\r\n", "format 3"},
+      {kHeader + "row,tblDocument,0,1,1\r\n", "line 10 is a row outside"},
+      {start + "row,tblDocument,0,1.0,1\r\n", "line 11 holds 1.0"},
+      {start + "row,tblDocument,0,1\r\n", "line 11 does not have the fields"},
+      {start + "row\r\n", "line 11 is a row outside"},
+      {start + "intent\r\n", "line 11 is a row outside"},
+      {start + "row,tblOther,0,1,1\r\n", "line 11 is a row outside"},
+      {start + "end,finished,\r\nrow,tblDocument,0,1,1\r\n", "line 12 follows the end record"},
+      {start + "intent,tblDocument,0,1,1\r\nrow,tblDocument,0,2,1\r\n", "line 12 does not settle the intent of line 11"},
+      // A quote left open: the rest of the file would be one field.
+      {start + "row,tblDocument,0,1,\"t:a\r\nrow,tblDocument,0,2,2\r\nend,finished,\r\n", "line 11 opens a quote"},
+      {start + "row,tblDocument,0,\"1\"x,1\r\n", "line 11 has text after the quote"},
+      {start + "row,tblDocument,0,1\"x,1\r\n", "line 11 has a quote inside"},
+      {start + std::string("row,tblDocument,0,1,\"t:ab\0cd\"\r\n", 29), "line 11 holds a NUL"},
+      {start + std::string(3, '\0') + "row,tblDocument,0,1,1\r\n", "line 11 holds a NUL"},
+      {start + "secret,x\r\n", "line 11 is a record of the kind \"secret\""},
+      {start + "end\r\n", "line 11 is no end record"},
+      {start + "end,gone,\r\n", "line 11 is no end record"},
+      {start + "done\r\n", "line 11 is no done record"},
+      {start + "table,tblDocument\r\n", "line 11 is no table record"},
+      {header_without_values + kTable, "line 9 comes before the journal's values record"},
+      {kHeader.substr(0, kHeader.find("dbms,")) + kTable, "line 9 comes before the journal's dbms record"},
+      {kHeader + "time,2026\r\n", "line 10 repeats the journal's time record"},
+      {"journal,KelvarinRepairIndexes,2\r\ntime\r\n", "line 2 is no time record"},
+      {"journal,KelvarinRepairIndexes,2\r\nend,failed,x\r\n", "line 2 comes before the journal's time record"},
+      {start + "row,tblDocument,0,1,\"t:" + std::string(kMaxJournalRecord, 'a') + "\"\r\n", "line 11 is longer than"},
   };
   for (const auto& [text, why] : cases) {
     try {
       ReadJournal(Write("bad.csv", text));
-      ADD_FAILURE() << "read: " << text;
+      ADD_FAILURE() << "read: " << text.substr(0, 300);
     } catch (const JournalError& e) {
       EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
     }
   }
 }
+
+#ifndef _WIN32
+// A folder, a FIFO no one writes to, a device: refused at once, never read.
+TEST_F(JournalFileTest, OnlyARegularFileIsReadAsAJournal) {
+  const std::string fifo = (folder_ / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const auto& [path, what] : std::vector<std::pair<std::string, std::string>>{
+           {folder_.string(), "a folder"}, {fifo, "a FIFO"}, {"/dev/zero", "a device"}}) {
+    try {
+      ReadJournal(path);
+      ADD_FAILURE() << "read: " << path;
+    } catch (const JournalError& e) {
+      EXPECT_NE(std::string(e.what()).find("it is " + what), std::string::npos) << e.what();
+    }
+  }
+}
+#endif
 
 TEST_F(JournalFileTest, TheNewestJournalsAreKeptAndNoOtherFileIsTouched) {
   for (int i = 0; i < 105; ++i) {

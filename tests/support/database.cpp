@@ -109,7 +109,11 @@ std::vector<Engine> TestEngines() {
 std::vector<Engine> TestDataSources() {
   std::vector<Engine> sources = TestEngines();
   for (const Engine& engine : TestEngines()) {
-    if (engine.name == "postgresql") sources.push_back({"postgresql", "KriPostgresAnsi", "postgresql_ansi", "KriPg"});
+    if (engine.name != "postgresql") continue;
+    sources.push_back({"postgresql", "KriPostgresAnsi", "postgresql_ansi", "KriPg"});
+    // Through pgbouncer's transaction pool (scripts/servers.sh), where a server session changes hands between
+    // transactions.
+    sources.push_back({"postgresql", "KriPgTransaction", "postgresql_transaction_pool", "KriPg"});
   }
   return sources;
 }

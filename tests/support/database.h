@@ -29,8 +29,9 @@ struct Engine {
 // default. Their data sources store the credentials, so an empty user and
 // password log in.
 std::vector<Engine> TestEngines();
-// The engines, and the data sources on further drivers to the same
-// databases: PostgreSQL through psqlODBC's ANSI driver.
+// The engines, and the data sources on further drivers or ways to the same
+// databases: PostgreSQL through psqlODBC's ANSI driver, and through a
+// transaction pool.
 std::vector<Engine> TestDataSources();
 std::string EngineTestName(const Engine& engine);
 // Keeps test names readable: GoogleTest prints the parameter into them.

@@ -152,6 +152,7 @@ SQLRETURN SQL_API SQLPrepare(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
 
 SQLRETURN SQL_API SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length) {
   KRI_ENTER("SQLExecDirect", stmt);
+  SlowExecute(entry);
   BindWideParameters(entry.state());
   BeginResult(entry.state());
   return Real().SQLExecDirect(stmt, text, length);
@@ -159,6 +160,7 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT stmt, SQLCHAR* text, SQLINTEGER length)
 
 SQLRETURN SQL_API SQLExecute(SQLHSTMT stmt) {
   KRI_ENTER("SQLExecute", stmt);
+  SlowExecute(entry);
   BindWideParameters(entry.state());
   BeginResult(entry.state());
   return Real().SQLExecute(stmt);

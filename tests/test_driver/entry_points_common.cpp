@@ -1,6 +1,8 @@
 #include "entry_points_common.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "connection_settings.h"
 #include "real_driver.h"
@@ -36,6 +38,12 @@ void BeginResult(HandleState* state) {
   if (state == nullptr) return;
   state->last_read_column = 0;
   state->rows_fetched = 0;
+}
+
+void SlowExecute(const Entry& entry) {
+  if (entry.profile() == Profile::kSlowExecute) {
+    std::this_thread::sleep_for(std::chrono::microseconds(kSlowExecuteMicroseconds));
+  }
 }
 
 SQLRETURN AfterFetch(const Entry& entry, SQLHSTMT stmt, SQLRETURN rc) {

@@ -36,6 +36,8 @@ inline SQLUINTEGER GetDataExtensions(Profile profile, SQLUINTEGER real) {
 
 // A statement's new result: nothing read of it yet.
 void BeginResult(HandleState* state);
+// Before a statement runs: slow_execute waits kSlowExecuteMicroseconds.
+void SlowExecute(const Entry& entry);
 // After a fetch that returned rc: a new row to read. row_error: the error
 // row among the rows fetched fails, in its block's row status (the fetch
 // then returns SQL_SUCCESS_WITH_INFO), or with SQL_ERROR where the rows

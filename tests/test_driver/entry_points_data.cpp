@@ -16,6 +16,9 @@ namespace {
 
 bool IsBigint(SQLSMALLINT c_type) { return c_type == SQL_C_SBIGINT || c_type == SQL_C_UBIGINT; }
 
+// bigint_as_text takes SQL_C_SBIGINT away as bigint_ignored does.
+bool IgnoresBigint(Profile profile) { return profile == Profile::kBigintIgnored || profile == Profile::kBigintAsText; }
+
 // The refusals of no_wchar and no_bigint, for columns and parameters alike.
 bool Refused(const Entry& entry, SQLSMALLINT c_type, SQLRETURN* rc) {
   if (entry.profile() == Profile::kNoWchar && c_type == SQL_C_WCHAR) {
@@ -127,7 +130,7 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT c_t
   KRI_ENTER("SQLGetData", stmt);
   if (SQLRETURN rc; Refused(entry, c_type, &rc)) return rc;
   if (SQLRETURN rc; OutOfOrder(entry, column, &rc)) return rc;
-  if (entry.profile() == Profile::kBigintIgnored && (c_type == SQL_C_SBIGINT || c_type == SQL_C_SLONG)) {
+  if (IgnoresBigint(entry.profile()) && (c_type == SQL_C_SBIGINT || c_type == SQL_C_SLONG)) {
     return GetIgnoredBigint(entry.state(), column, c_type, target, indicator);
   }
   if (entry.profile() == Profile::kWide4 && c_type == SQL_C_WCHAR) {
@@ -140,7 +143,7 @@ SQLRETURN SQL_API SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT c_t
                              SQLLEN capacity, SQLLEN* indicator) {
   KRI_ENTER("SQLBindCol", stmt);
   if (SQLRETURN rc; Refused(entry, c_type, &rc)) return rc;
-  if (entry.profile() == Profile::kBigintIgnored && c_type == SQL_C_SBIGINT) {
+  if (IgnoresBigint(entry.profile()) && c_type == SQL_C_SBIGINT) {
     // Accepted, and the column left unbound: fetches never write it.
     return Real().SQLBindCol(stmt, column, c_type, nullptr, 0, nullptr);
   }
@@ -165,11 +168,17 @@ SQLRETURN SQL_API SQLBindParameter(SQLHSTMT stmt, SQLUSMALLINT number, SQLSMALLI
   if (SQLRETURN rc; Refused(entry, c_type, &rc)) return rc;
   HandleState* state = entry.state();
   if (state != nullptr) state->wide_parameters.erase(number);
-  if (entry.profile() == Profile::kBigintIgnored && c_type == SQL_C_SBIGINT) {
+  if (IgnoresBigint(entry.profile()) && c_type == SQL_C_SBIGINT) {
     // What reaches the server is an empty text, whatever the value.
     static SQLCHAR empty[1] = {0};
     static SQLLEN nts = SQL_NTS;
     return Real().SQLBindParameter(stmt, number, io_type, SQL_C_CHAR, sql_type, size, digits, empty, 0, &nts);
+  }
+  if (entry.profile() == Profile::kBigintAsText && c_type == SQL_C_CHAR && sql_type == SQL_BIGINT) {
+    // Accepted, and the digits reach the database as bytes: stored as a
+    // blob, and equal to no integer.
+    return Real().SQLBindParameter(stmt, number, io_type, SQL_C_BINARY, SQL_VARBINARY, size, digits, data, capacity,
+                                   indicator);
   }
   if (entry.profile() == Profile::kWide4 && c_type == SQL_C_WCHAR && state != nullptr) {
     WideParameter& p = state->wide_parameters[number];

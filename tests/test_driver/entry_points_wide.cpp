@@ -136,6 +136,7 @@ SQLRETURN SQL_API SQLPrepareW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER length) 
 
 SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT stmt, SQLWCHAR* text, SQLINTEGER length) {
   KRI_ENTER("SQLExecDirectW", stmt);
+  SlowExecute(entry);
   Narrow sql(Wide(entry), text, length);
   BindWideParameters(entry.state());
   BeginResult(entry.state());

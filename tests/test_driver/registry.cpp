@@ -46,6 +46,8 @@ std::optional<Profile> ProfileNamed(const std::string& name) {
       {"generic", Profile::kGeneric},
       {"getdata_in_order", Profile::kGetDataInOrder},
       {"row_error", Profile::kRowError},
+      {"bigint_as_text", Profile::kBigintAsText},
+      {"slow_execute", Profile::kSlowExecute},
   };
   for (const auto& [known, profile] : kNames) {
     if (name == known) return profile;

@@ -32,7 +32,13 @@ enum class Profile {
   kGeneric,          // SQL_DBMS_NAME names a DBMS the program has no code for
   kGetDataInOrder,   // as generic, and SQLGetData by ODBC's base rules only, one row a fetch
   kRowError,         // the kErrorRow-th row of a result fails (22003)
+  kBigintAsText,     // as bigint_ignored, and SQL_C_CHAR bound as SQL_BIGINT reaches the database as a blob
+  kSlowExecute,      // each SQLExecute and SQLExecDirect waits kSlowExecuteWait first
 };
+
+// What slow_execute waits before each statement: a walk of rows lasts by
+// construction, however fast the machine, so that a test's signal lands mid-table.
+inline constexpr long kSlowExecuteMicroseconds = 3000;
 
 // The row of each result that fails with the row_error profile.
 inline constexpr long kErrorRow = 300;

@@ -319,6 +319,37 @@ void CheckBadSqlstate(Session& s) {
   EXPECT_EQ(s.StatementDiagnostic().sqlstate, std::string("4\x01" "2"));
 }
 
+// The same digits match an integer as SQL_DECIMAL and as SQL_INTEGER, and
+// match none as SQL_BIGINT; SQL_C_SBIGINT parameters reach it as ''.
+void CheckBigintAsText(Session& s) {
+  s.MustRun("DROP TABLE IF EXISTS tblAsText");
+  s.MustRun("CREATE TABLE tblAsText (v INTEGER)");
+  s.MustRun("INSERT INTO tblAsText VALUES (9007199254740993)");
+  struct Case {
+    SQLSMALLINT sql_type;
+    const char* count;
+  };
+  for (const Case c : {Case{SQL_BIGINT, "0"}, Case{SQL_DECIMAL, "1"}, Case{SQL_INTEGER, "1"}}) {
+    SCOPED_TRACE(c.sql_type);
+    SQLFreeStmt(s.stmt(), SQL_CLOSE);
+    ASSERT_TRUE(SQL_SUCCEEDED(
+        SQLPrepareW(s.stmt(), Utf16FromUtf8("SELECT COUNT(*) FROM tblAsText WHERE v = ?").data(), SQL_NTS)));
+    char digits[] = "9007199254740993";
+    SQLLEN length = sizeof digits - 1;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLBindParameter(s.stmt(), 1, SQL_PARAM_INPUT, SQL_C_CHAR, c.sql_type, 20, 0, digits,
+                                               length, &length)));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLExecute(s.stmt())));
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(s.stmt())));
+    char count[8] = {};
+    SQLLEN indicator = 0;
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLGetData(s.stmt(), 1, SQL_C_CHAR, count, sizeof count, &indicator)));
+    EXPECT_STREQ(count, c.count);
+    SQLFreeStmt(s.stmt(), SQL_RESET_PARAMS);
+  }
+  SQLFreeStmt(s.stmt(), SQL_CLOSE);
+  CheckBigintIgnored(s);
+}
+
 void CheckGeneric(Session& s) {
   char name[64] = {};
   SQLSMALLINT length = 0;
@@ -420,6 +451,7 @@ const ProfileCase kCases[] = {
     {"KriShimGeneric", CheckGeneric},
     {"KriShimGetDataInOrder", CheckGetDataInOrder},
     {"KriShimRowError", CheckRowError},
+    {"KriShimBigintAsText", CheckBigintAsText},
 };
 
 class TestDriverProfile : public testing::TestWithParam<ProfileCase> {};

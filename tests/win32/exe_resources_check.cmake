@@ -2,7 +2,8 @@
 # Explorer shows), the version record of the project's version with the
 # strings Explorer's Details and Task Manager show, the dialog "Repair
 # indexes", and the manifest asking for the themed common controls and
-# per-monitor DPI awareness; with OBJDUMP, the header's subsystem and
+# per-monitor DPI awareness, whose own identity names the architecture of
+# the program's header (x86 for PE32 i386, amd64 for PE32+ x86-64); with OBJDUMP, the header's subsystem and
 # operating system version 10.0 (the minimum Windows, README).
 #
 #   cmake -DWINDRES=... -DEXE=... -DVERSION=2.0.0.5 -DCOMPANY=... -DCOPYRIGHT=... [-DOBJDUMP=...]
@@ -35,14 +36,45 @@ foreach(expected
   endif()
 endforeach()
 
-file(STRINGS "${EXE}" manifest REGEX "Common-Controls|dpiAwareness|assemblyIdentity")
-foreach(expected "Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"" "PerMonitorV2"
-                 "name=\"Kelvarin.KelvarinRepairIndexes\" version=\"${VERSION}\"")
+# le_number(OFFSET BYTES VAR): the little-endian number of BYTES bytes at OFFSET in the program file.
+function(le_number offset bytes var)
+  file(READ "${EXE}" hex OFFSET ${offset} LIMIT ${bytes} HEX)
+  set(number "")
+  foreach(at RANGE 0 ${bytes})
+    if(at LESS bytes)
+      math(EXPR from "2 * ${at}")
+      string(SUBSTRING "${hex}" ${from} 2 byte)
+      string(PREPEND number "${byte}")
+    endif()
+  endforeach()
+  math(EXPR number "0x${number}")
+  set(${var} ${number} PARENT_SCOPE)
+endfunction()
+le_number(60 4 pe_offset)
+math(EXPR machine_offset "${pe_offset} + 4")
+le_number(${machine_offset} 2 machine)
+if(machine EQUAL 0x14c)
+  set(arch x86)
+elseif(machine EQUAL 0x8664)
+  set(arch amd64)
+else()
+  message(FATAL_ERROR "${EXE}: a PE header of machine ${machine}, neither i386 nor x86-64")
+endif()
+
+file(STRINGS "${EXE}" manifest REGEX "Common-Controls|dpiAwareness|assemblyIdentity|processorArchitecture")
+string(JOIN " " manifest ${manifest})
+foreach(expected "Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"" "PerMonitorV2")
   string(FIND "${manifest}" "${expected}" at)
   if(at EQUAL -1)
     list(APPEND missing "manifest: ${expected}")
   endif()
 endforeach()
+set(identity "name=\"Kelvarin.KelvarinRepairIndexes\" version=\"${VERSION}\"")
+if(NOT manifest MATCHES "${identity}[ \t]+processorArchitecture=\"([^\"]*)\"")
+  list(APPEND missing "manifest: ${identity} with a processorArchitecture")
+elseif(NOT CMAKE_MATCH_1 STREQUAL arch)
+  list(APPEND missing "manifest: processorArchitecture=\"${arch}\" (it says \"${CMAKE_MATCH_1}\")")
+endif()
 if(OBJDUMP)
   execute_process(COMMAND "${OBJDUMP}" -p "${EXE}" OUTPUT_VARIABLE header RESULT_VARIABLE rc)
   foreach(field MajorSubsystemVersion MajorOSystemVersion)

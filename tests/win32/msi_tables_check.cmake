@@ -2,10 +2,12 @@
 # msiinfo export: the ProductVersion made from the release, the UpgradeCode
 # and the folder of its bitness, the Upgrade rows (older and same versions
 # replaced, newer ones found, and then refused by a launch condition), the
-# minimum Windows, and the Add/Remove Programs properties.
+# minimum Windows, the product's name with its bitness, the program's
+# version and language in its File row, and the Add/Remove Programs
+# properties: each link exactly as configured, and none where it is empty.
 #
 #   cmake -DMSIINFO=... -DMSI=... -DPRODUCT_VERSION=2.0.5 -DUPGRADE_CODE=... -DBITS=64|32
-#         -P msi_tables_check.cmake
+#         -DFILE_VERSION=2.0.0.5 [-DHELP_URL=... -DABOUT_URL=... -DCONTACT=...] -P msi_tables_check.cmake
 cmake_minimum_required(VERSION 3.21)
 
 function(table name out)
@@ -37,8 +39,27 @@ table(Property property)
 expect(property "\nProductVersion\t${PRODUCT_VERSION}\n" "ProductVersion ${PRODUCT_VERSION}")
 expect(property "\nUpgradeCode\t${code}\n" "UpgradeCode ${code}")
 expect(property "\nARPNOMODIFY\t1\n" "ARPNOMODIFY 1")
-expect(property "\nARPHELPLINK\thttps?://[^\n]+\n" "ARPHELPLINK")
-expect(property "\nARPURLINFOABOUT\thttps?://[^\n]+\n" "ARPURLINFOABOUT")
+expect(property "\nProductName\tKelvarinRepairIndexes \\(${BITS}-bit\\)\n" "ProductName KelvarinRepairIndexes (${BITS}-bit)")
+foreach(link ARPHELPLINK=HELP_URL ARPURLINFOABOUT=ABOUT_URL ARPCONTACT=CONTACT)
+  string(REGEX REPLACE "=.*" "" name "${link}")
+  string(REGEX REPLACE ".*=" "" var "${link}")
+  string(FIND "${property}" "\n${name}\t" at)
+  if("${${var}}" STREQUAL "")
+    if(NOT at EQUAL -1)
+      list(APPEND missing "no ${name}, since ${var} is empty")
+    endif()
+  else()
+    string(FIND "${property}" "\n${name}\t${${var}}\n" at)
+    if(at EQUAL -1)
+      list(APPEND missing "${name} ${${var}}")
+    endif()
+  endif()
+endforeach()
+
+# The program's row: File, Component_, FileName, FileSize, Version, Language.
+table(File files)
+expect(files "\nProgram\\.exe\tProgram\t[^\t\n]*KelvarinRepairIndexes\\.exe\t[0-9]+\t${FILE_VERSION}\t1033\t"
+       "the program's File row with version ${FILE_VERSION}, language 1033")
 
 table(Upgrade upgrade)
 # Older versions and the same one (maximum inclusive: 513) are replaced; newer ones only detected (2).

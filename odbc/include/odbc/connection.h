@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace odbc {
 
@@ -52,6 +54,17 @@ class Connection {
     std::string driver_name, driver_version, dbms_name, dbms_version;
   };
   DriverInfo Driver() const;
+
+  // What tells the database the connection reaches apart from every other
+  // one, as (name, value) pairs, from what the engine answers, not from the
+  // data source's name: SQLite's database file (its full path);
+  // PostgreSQL's system identifier, database name and database oid;
+  // MariaDB's (MySQL's) server UUID or else its host name, port and data
+  // folder, and the database; on any other engine the driver's server name,
+  // database name and DBMS. Asked once, on first use. Empty where the
+  // engine answers none of it. Throws Error if not open.
+  using DatabaseIdentity = std::vector<std::pair<std::string, std::string>>;
+  const DatabaseIdentity& Database();
 
   static constexpr long kLoginTimeoutSeconds = 15;
   static constexpr long kStatementTimeoutSeconds = 30;

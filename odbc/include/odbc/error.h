@@ -30,6 +30,9 @@ class Error : public std::runtime_error {
     kTimeout,             // a lock wait or the statement ran out of its time
     kConstraint,          // the database refused the value: a constraint, or out of the column's range
     kInexactValue,        // the column would not have held exactly the value written
+    kRowNotMatched,       // the driver did not find an unchanged row by the values it was given
+    kPoolerRefusesTransactions,  // a connection pooler in front of the server refuses transactions (statement pooling)
+    kReadOnly,            // the database, or the account, may not be written to
     kOther,
   };
   // Each kind's name and what an operator is to do about it: ui/error_kinds.h.

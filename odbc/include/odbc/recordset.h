@@ -101,13 +101,18 @@ class Recordset {
 
   // Writes the current row's pending changes now; does nothing if there are none.
   void Update();
+  // True where the last Update wrote nothing because the row held exactly
+  // the values it was to be given already (another session wrote them
+  // meanwhile, or the engine counts a write of equal values as no change).
+  bool UpdateFoundValuesHeld() const;
   // Moves to the next row, first writing a pending change as Update does.
   void MoveNext();
   // Closes the selection, discarding a pending change; the object can be
   // opened again.
   void Close();
 
-  // How the layer tells this selection's rows apart when it writes them,
+  // How the layer tells this selection's rows apart when it writes them (see
+  // IdentityProvesRow for the column it adds),
   // fixed at Open: the names of the identity columns, without quotes (the
   // table's key columns, "rowid" on SQLite, "ctid" on PostgreSQL), or, where
   // the table has no identity (MariaDB without a key), the selected columns
@@ -118,6 +123,18 @@ class Recordset {
   // after an Update, the identity of the row as written (a PostgreSQL ctid
   // changes with every write; selected values are the values written).
   odbc::Value IdentityValue(std::size_t k) const;
+  // Whether the identity proves that a row found by it is the row it was:
+  // the table's key does. A locator (SQLite rowid, PostgreSQL ctid) does
+  // not by itself, as another row may stand in its place once the table is
+  // rewritten, nor do values another row may hold; so the layer adds to it,
+  // as its last identity column, what only that row shows: on PostgreSQL
+  // "xmin", the transaction that wrote the tuple (as its Update left it); on
+  // SQLite and MariaDB "row digest", a digest of every column of the row,
+  // selected or not (64-bit FNV-1a: it tells rows apart, it resists no one
+  // who forges them), the other columns as read, which Update also requires
+  // them still to hold. False where the layer knows no such way (a driver's
+  // row id on another engine): no found row is then proven the same.
+  bool IdentityProvesRow() const;
   // Discards the current row's pending change, as if no field had been set.
   void CancelUpdate();
 

@@ -31,9 +31,11 @@ std::string NullKeySelection(const IndexDefinition& index);
 // Update, MoveNext, Close) so that a scripted stand-in can play a data layer
 // that no real driver can be made to be.
 //
-// With a Journal as recorder, each table's selection and every row written
-// (one call after its Update) are recorded; a recorder's error leaves like
-// any other, before the next row.
+// With a Journal as recorder, each table's selection and every row are
+// recorded: its intent before its Update, then, after it, the row written
+// or, where the row held its new key already, the row found so (not counted
+// as written); a recorder's error leaves like any other, before the row's
+// Update or before the next row.
 template <class Recordset, class Connection, class Recorder>
 void RepairIndex(const IndexDefinition& index, Connection& connection, ProgressView& view, Recorder& recorder) {
   constexpr bool kRecorded = !std::is_same_v<Recorder, NoJournal>;
@@ -63,15 +65,25 @@ void RepairIndex(const IndexDefinition& index, Connection& connection, ProgressV
       if constexpr (kRecorded) {
         const odbc::Value old_key = key.Value();
         key.SetValue(source);
+        const odbc::Value new_key = key.Value();
+        // In the journal before the row is written: a run killed at any
+        // moment leaves every row it wrote in its journal.
+        recorder.Intent(records, old_key, new_key);
         records.Update();
-        recorder.Row(records, old_key, key.Value());
+        if (records.UpdateFoundValuesHeld()) {
+          // Another session gave it this key: not this run's to undo.
+          recorder.Held(records, old_key, new_key);
+        } else {
+          recorder.Row(records, old_key, new_key);
+          ++written;
+        }
       } else {
         key.SetValue(source);
         records.Update();
+        ++written;
       }
       // The row is saved here, by itself.
       records.MoveNext();
-      ++written;
     }
   }
   if constexpr (kRecorded) recorder.EndTable(written);

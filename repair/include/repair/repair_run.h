@@ -30,7 +30,7 @@ void RunRepairWith(const ConnectionSettings& settings, ProgressView& view, Recor
   {
     Connection connection;
     connection.Open(settings.DataSource, settings.UserName, settings.Password, odbc::kConnectUnspecified);
-    if constexpr (kRecorded) recorder.Connected(connection.Driver());
+    if constexpr (kRecorded) recorder.Connected(connection.Driver(), connection.Database());
     for (const IndexDefinition& index : IndexList) RepairIndex<Recordset>(index, connection, view, recorder);
     connection.Close();
   }

@@ -257,7 +257,7 @@ TEST_P(CheckCommandTest, ATextKeyColumnIsCountedAsTheRunSelectsIt) {
   EXPECT_EQ(check.lines.at("tblTree").writes, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, CheckCommandTest, testing::ValuesIn(kri_test::TestEngines()),
+INSTANTIATE_TEST_SUITE_P(Engines, CheckCommandTest, testing::ValuesIn(kri_test::TestDataSources()),
                          [](const testing::TestParamInfo<kri_test::Engine>& info) {
                            return kri_test::EngineTestName(info.param);
                          });

@@ -124,6 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
         AdviceCase{"OtherConnectFailure", Kind::kConnect, kConnect, "HY000", nullptr},
         AdviceCase{"Constraint", Kind::kConstraint, "Update of the record set", "23000", nullptr},
         AdviceCase{"InexactValue", Kind::kInexactValue, "Write of field DocId", "", "kolomtypen"},
+        AdviceCase{"RowNotMatched", Kind::kRowNotMatched, "Update of the record set", "",
+                   "niet aan een andere gebruiker"},
+        AdviceCase{"StatementPool", Kind::kPoolerRefusesTransactions, kConnect, "08S01",
+                   "pool_mode = statement). Het programma heeft transacties nodig"},
+        AdviceCase{"ReadOnlyDatabase", Kind::kReadOnly, "Update of the current row", "25006",
+                   "De database laat niet toe dat er geschreven wordt"},
         AdviceCase{"Other", Kind::kOther, "Open of the record set", "HY000", nullptr}),
     [](const testing::TestParamInfo<AdviceCase>& info) { return std::string(info.param.name); });
 

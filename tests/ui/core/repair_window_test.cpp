@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -263,6 +265,29 @@ TEST_F(RepairWindowTest, ClosingStopsEveryRunAtItsPumpEventsAndEndsTheProgramOnc
   EXPECT_EQ(runs, 2) << "a click after the close ran";
 }
 
+#ifndef _WIN32
+// A signal during a run (here SIGHUP: its terminal closed) stops it before
+// its next row, as a close does, and the program ends stopped, saying which;
+// after the run the signal's own action is back.
+TEST_F(RepairWindowTest, ASignalDuringARunStopsItBeforeItsNextRowAndEndsTheProgramStopped) {
+  Script([&](int, ProgressView& v) {
+    v.ShowIndexName("tblDocument");
+    v.SetProgressRange(10);
+    v.AdvanceProgress();
+    raise(SIGHUP);
+    v.AdvanceProgress();
+    log.push_back("past the row");
+  });
+  const std::string err = ClickCapturingStandardError();
+  EXPECT_EQ(log, (std::vector<std::string>{"1 begin"}));
+  EXPECT_EQ(window.ended, std::vector<int>{ui::RepairWindow::kStatusStopped});
+  EXPECT_NE(err.find("Stopped by SIGHUP"), std::string::npos) << err;
+  struct sigaction now {};
+  sigaction(SIGHUP, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+#endif
+
 TEST_F(RepairWindowTest, ClosingAtTheFinishOrWithNoRunStopsNothing) {
   Script([&](int, ProgressView& v) {
     v.ShowIndexName("Alles afgehandeld");
@@ -340,14 +365,11 @@ INSTANTIATE_TEST_SUITE_P(Failures, RepairWindowFailureTest,
                                          FailureCase{"NotAStandardException", 1, false}),
                          [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
-// A long table: between PumpEvents points the window reads the clock every
-// kRowsPerClockRead rows only, and once kAliveInterval has passed since the
-// last PumpEvents or the last pass, makes one keep-alive pass; clicks and
-// closes it gets meanwhile wait for the next PumpEvents.
+// A long table: between PumpEvents points the window reads the clock now and
+// then, and once kAliveInterval has passed since the last PumpEvents or the
+// last pass, makes one keep-alive pass; clicks and closes it gets meanwhile
+// wait for the next PumpEvents.
 TEST_F(RepairWindowTest, DuringATableItKeepsAliveEvery100MsOfRowsAndTakesClicksAndClosesOnlyAtPumpEvents) {
-  const auto step = std::chrono::milliseconds(1);  // what each row takes
-  int reads_per_8_rows = -1;
-  int passes_at_99_ms = -1;
   int passes_after_pump = -1;
   window.while_keeping_alive = [&] {
     window.PostClick();
@@ -358,32 +380,23 @@ TEST_F(RepairWindowTest, DuringATableItKeepsAliveEvery100MsOfRowsAndTakesClicksA
     v.ShowIndexName("tblDocument");
     v.PumpEvents();
     v.SetProgressRange(1000000);
-    const int reads = clock_reads;
-    for (unsigned i = 0; i < ui::RepairWindow::kRowsPerClockRead; ++i) v.AdvanceProgress();
-    reads_per_8_rows = clock_reads - reads;
-    now += std::chrono::milliseconds(99);
-    for (unsigned i = 0; i < ui::RepairWindow::kRowsPerClockRead; ++i) v.AdvanceProgress();
-    passes_at_99_ms = window.keep_alives;
-    // 1 ms a row from here, 2 s in all: the clock read 8 rows apart, a pass
-    // at the first read 100 ms after the last.
+    // 1 ms a row, 2 s in all.
     for (int row = 0; row < 2000; ++row) {
-      now += step;
+      now += std::chrono::milliseconds(1);
       v.AdvanceProgress();
     }
     EXPECT_EQ(runs, 1) << "a click was taken during the table";
     now += std::chrono::milliseconds(99);
     v.PumpEvents();  // takes the click (a nested run), then the close
     passes_after_pump = window.keep_alives;
-    for (unsigned i = 0; i < ui::RepairWindow::kRowsPerClockRead; ++i) v.AdvanceProgress();
+    for (int row = 0; row < 10; ++row) v.AdvanceProgress();
   });
   testing::internal::CaptureStderr();
   EXPECT_NO_FATAL_FAILURE(window.Click());
   testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(reads_per_8_rows, 1) << "the clock read once for 8 rows";
-  EXPECT_EQ(passes_at_99_ms, 0) << "a pass before 100 ms were over";
-  // A pass every 104 ms: 100 ms rounded up to the next read.
-  EXPECT_GE(window.keep_alives, 2000 / 110);
+  // A pass every 100 ms, at the first row after them.
+  EXPECT_GE(window.keep_alives, 2000 / 105);
   EXPECT_LE(window.keep_alives, 2000 / 100 + 1);
   EXPECT_TRUE(window.keeping_alive_seen) << "KeepingAlive() was false inside the pass";
   EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "2 begin", "2 end"})) << "the click and close at PumpEvents";
@@ -391,18 +404,55 @@ TEST_F(RepairWindowTest, DuringATableItKeepsAliveEvery100MsOfRowsAndTakesClicksA
   EXPECT_EQ(passes_after_pump, -1) << "the close did not stop the run at PumpEvents";
 }
 
+// The clock is read about once per kClockReadSpacing of rows, however fast
+// they go, and every row again soon after they slow down.
+TEST_F(RepairWindowTest, TheClockIsReadAboutEveryMillisecondOfRowsAtEveryPace) {
+  int fast_reads = -1, fast_passes = -1, slow_passes = -1, last_slow_reads = -1;
+  Script([&](int, ProgressView& v) {
+    v.PumpEvents();
+    v.SetProgressRange(1000000);
+    // 10 us a row for 1 s: about 1,000 reads (a read every 8 rows would be 12,500).
+    int reads = clock_reads;
+    for (int row = 0; row < 100000; ++row) {
+      now += std::chrono::microseconds(10);
+      v.AdvanceProgress();
+    }
+    fast_reads = clock_reads - reads;
+    fast_passes = window.keep_alives;
+    // Then 1 ms a row for 2 s: within the 100 or so rows the next read was
+    // due after, the clock is read at every row.
+    for (int row = 0; row < 2000; ++row) {
+      now += std::chrono::milliseconds(1);
+      if (row == 1000) reads = clock_reads;
+      v.AdvanceProgress();
+    }
+    last_slow_reads = clock_reads - reads;
+    slow_passes = window.keep_alives - fast_passes;
+  });
+  window.Click();
+  EXPECT_GE(fast_reads, 900);
+  EXPECT_LE(fast_reads, 1100);
+  EXPECT_GE(fast_passes, 9) << "a pass every 100 ms, at the next read";
+  EXPECT_LE(fast_passes, 10);
+  EXPECT_GE(last_slow_reads, 1000);
+  EXPECT_GE(slow_passes, 18);
+  EXPECT_LE(slow_passes, 21);
+}
+
 TEST_F(RepairWindowTest, PumpEventsRestartsTheKeepAliveInterval) {
   Script([&](int, ProgressView& v) {
-    v.SetProgressRange(1000);
+    v.SetProgressRange(10000);
     now += std::chrono::milliseconds(150);
     v.PumpEvents();
     now += std::chrono::milliseconds(99);
-    for (unsigned i = 0; i < ui::RepairWindow::kRowsPerClockRead; ++i) v.AdvanceProgress();
+    // Rows that take no time: each batch reaches at least one clock read.
+    const unsigned batch = ui::RepairWindow::kMostRowsPerClockRead;
+    for (unsigned i = 0; i < batch; ++i) v.AdvanceProgress();
     EXPECT_EQ(window.keep_alives, 0) << "99 ms after PumpEvents";
     now += std::chrono::milliseconds(1);
-    for (unsigned i = 0; i < ui::RepairWindow::kRowsPerClockRead; ++i) v.AdvanceProgress();
+    for (unsigned i = 0; i < batch; ++i) v.AdvanceProgress();
     EXPECT_EQ(window.keep_alives, 1) << "100 ms after PumpEvents";
-    for (unsigned i = 0; i < ui::RepairWindow::kRowsPerClockRead; ++i) v.AdvanceProgress();
+    for (unsigned i = 0; i < batch; ++i) v.AdvanceProgress();
     EXPECT_EQ(window.keep_alives, 1) << "no time since the pass";
   });
   window.Click();

@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                     kRowsStaySaved, "tblDocument"},
         // An administrator ends the run's session (pg_terminate_backend, KILL) mid-table.
         FailureCase{"PostgresqlSessionEnded", "postgresql", "KriPg", Setup::kServerEndsRun, kConnectionLost,
-                    kAtRow1OfTable1, kRowsStaySaved, "The connection has been lost"},
+                    kAtRow1OfTable1, kRowsStaySaved, "terminating connection due to administrator command"},
         FailureCase{"MariadbSessionEnded", "mariadb", "KriMaria", Setup::kServerEndsRun, kConnectionLost,
                     kAtRow1OfTable1, kRowsStaySaved, "tblDocument"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });

@@ -33,8 +33,8 @@
 #   msi MSI OLDER_MSI PRODUCT_VERSION BITS
 #                        msiinfo shows PRODUCT_VERSION in MSI; msiexec /i /qn installs OLDER_MSI, then MSI upgrades it
 #                        in place (one installed product, of PRODUCT_VERSION, in the registry view of BITS: 64 or 32);
-#                        its Add/Remove Programs entry has HelpLink, URLInfoAbout, InstallLocation (the folder) and
-#                        NoModify; the installed program, started from Program Files (Program Files (x86) for
+#                        its Add/Remove Programs entry has HelpLink and URLInfoAbout as the MSI has them (none by
+#                        default), InstallLocation (the folder) and NoModify; the installed program, started from Program Files (Program Files (x86) for
 #                        32 bits), repairs the demo; msiexec /x /qn removes program, shortcut and product
 #   side_by_side MSI OTHER_MSI PRODUCT_VERSION BITS
 #                        MSI (of BITS) and OTHER_MSI (the other bitness) installed in one prefix: an entry in each
@@ -531,9 +531,9 @@ case $CASE in
     # arp_values NAME: NAME's value in every Add/Remove Programs entry of the program, one a line.
     arp_values() {
       "$WINE_RUN" "$OWN_PREFIX" reg query "$uninstall_key" /s "$view" 2>/dev/null | tr -d '\r' |
-        awk -v want="$1" '/^HKEY_/ { flush(); delete v; next }
+        awk -v want="$1" -v product="KelvarinRepairIndexes (${view#/reg:}-bit)" '/^HKEY_/ { flush(); delete v; next }
           NF >= 2 { name = $1; type = $2; sub(/^[ ]*[^ ]+[ ]+[^ ]+[ ]*/, ""); v[name] = $0 }
-          function flush() { if (v["DisplayName"] == "KelvarinRepairIndexes") print v[want] }
+          function flush() { if (v["DisplayName"] == product) print v[want] }
           END { flush() }'
     }
     installed_versions() { arp_values DisplayVersion; }
@@ -584,7 +584,7 @@ case $CASE in
     msi)
       [[ $(msi_property "$MSI" ProductVersion) == "$VERSION" ]] ||
         fail "ProductVersion $(msi_property "$MSI" ProductVersion)"
-      [[ $(msi_property "$MSI" ProductName) == KelvarinRepairIndexes ]] ||
+      [[ $(msi_property "$MSI" ProductName) == "KelvarinRepairIndexes ($BITS-bit)" ]] ||
         fail "ProductName $(msi_property "$MSI" ProductName)"
 
       msiexec /i "$OLDER_MSI"
@@ -596,8 +596,9 @@ case $CASE in
       [[ -f $install_dir/KelvarinRepairIndexes.exe ]] || fail "no program in $install_dir"
       shortcut=$(find "$OWN_PREFIX/drive_c" -name 'Repair indexes*.lnk' | head -n 1)
       [[ -n $shortcut ]] || fail "no Start-menu shortcut \"Repair indexes\""
-      for value in HelpLink URLInfoAbout; do
-        [[ $(arp_values $value) == https://* ]] || fail "Add/Remove Programs: $value is '$(arp_values $value)'"
+      for value in HelpLink=ARPHELPLINK URLInfoAbout=ARPURLINFOABOUT; do
+        [[ $(arp_values "${value%=*}") == "$(msi_property "$MSI" "${value#*=}")" ]] ||
+          fail "Add/Remove Programs: ${value%=*} is '$(arp_values "${value%=*}")'"
       done
       [[ $(arp_values NoModify) == 0x1 ]] || fail "Add/Remove Programs: NoModify is '$(arp_values NoModify)'"
       location=$(arp_values InstallLocation)

@@ -37,21 +37,32 @@ namespace ui {
 // cases every run still on the stack unwinds from its PumpEvents point,
 // releasing what it holds, and no click runs anything afterwards. A run
 // stopped by a close ends the program with kStatusStopped; a close with no
-// run stopped (none started, or at a finish) with 0.
+// run stopped (none started, or at a finish) with 0. While a run goes,
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE (StopOnSignals) stop it as a close
+// does, at its next row or PumpEvents, its journal ended "stopped".
 //
 // Staying alive during a table: between PumpEvents points the window
 // processes no input, but a table can take many minutes. So AdvanceProgress
-// reads a steady clock every kRowsPerClockRead rows, and once kAliveInterval
-// has passed since the last PumpEvents or the last such pass, has the
-// toolkit do only what keeps the window visibly alive (KeepAlive): repaints
-// and the window system's liveness checks. Clicks and closes still wait for
-// the next PumpEvents.
+// reads a steady clock now and then, and once kAliveInterval has passed since
+// the last PumpEvents or the last such pass, has the toolkit do only what
+// keeps the window visibly alive (KeepAlive): repaints and the window
+// system's liveness checks. Clicks and closes still wait for the next
+// PumpEvents.
+//
+// How often the clock is read follows the rows' pace, so that a fast walk
+// does not pay for a clock read every few rows and a slow one still gets its
+// passes on time: the clock is read every so many rows, at first every row;
+// where less than kClockReadSpacing passed since the last read, the number
+// doubles (up to kMostRowsPerClockRead), and where more passed, it shrinks in
+// proportion (down to 1). A table's first rows, and the rows after each
+// PumpEvents, start again from every row.
 class RepairWindow : public ProgressView {
  public:
   static constexpr int kStatusFailed = 1;
   static constexpr int kStatusStopped = 2;
   static constexpr std::chrono::milliseconds kAliveInterval{100};
-  static constexpr unsigned kRowsPerClockRead = 8;
+  static constexpr std::chrono::milliseconds kClockReadSpacing{1};
+  static constexpr unsigned kMostRowsPerClockRead = 256;
 
   // A complete repair run as the button starts it, with its settings bound:
   // RunRepair, or a stand-in in tests. Whatever it throws is its failure.
@@ -72,6 +83,8 @@ class RepairWindow : public ProgressView {
   void SetProgressRange(std::int32_t n) final;
   // Throws std::range_error when the addition signals an invalid operation,
   // a division by zero or an overflow; the position is then not written.
+  // The flags are looked at only from 2^24 on in magnitude and for
+  // infinities and NaNs: below, adding 1 can signal none of the three.
   void AdvanceProgress() final;
   void PumpEvents() final;
 
@@ -104,7 +117,9 @@ class RepairWindow : public ProgressView {
  private:
   void ReportFailure(std::exception_ptr error, Journal* journal);
   void RunOnce(std::unique_ptr<Journal>& journal);
-  void KeepAliveIfDue();
+  void ReadClock();
+  void RestartClockReads(std::chrono::steady_clock::time_point now);
+  void StopBySignal();
 
   Run run_;
   Clock clock_;
@@ -114,9 +129,12 @@ class RepairWindow : public ProgressView {
   bool failed_ = false;      // a run failed: the program is ending
   bool closed_ = false;      // the operator closed the window
   bool stop_noted_ = false;  // the stop by closing is on standard error
+  int stop_signal_ = 0;      // the signal that stopped the runs, if one did
   int depth_ = 0;            // runs on the stack, nested ones included
   bool keeping_alive_ = false;
-  unsigned rows_since_clock_read_ = 0;
+  unsigned rows_per_clock_read_ = 1;
+  unsigned rows_to_clock_read_ = 1;  // rows left until the next read
+  std::chrono::steady_clock::time_point last_clock_read_{};
   std::chrono::steady_clock::time_point last_alive_{};
 };
 
