@@ -5,15 +5,15 @@
 #   deb_package_test.sh BUILD_DIR VERSION DEMO_SH
 #
 # Makes the package with `cpack -G DEB` from BUILD_DIR and checks what it holds (the stripped program, the desktop
-# entry, the five icons, the metainfo and its lintian override, nothing else), its Depends (derived from the
-# program's libraries) and its Recommends (the three ODBC drivers), and that lintian finds no error or warning in it
-# (the manual page, copyright file and changelog there). Then, as root, in a mount namespace of its own
-# (unshare --mount) where /usr, /etc and /var are overlays whose writes go to a tmpfs of that namespace: the package purged first when this machine has it
-# installed (an operator's installation), `apt-get install ./the.deb`, the installed program under its own Xvfb with
-# Debian's default openbox on a fresh demo database (one click on "Repareer" must repair it, alt+F4 ends it with
-# status 0), and `apt-get remove --purge`, after which the installed packages are as they were and no file or folder
-# of the package is left. The namespace and its writes go with its last process: afterwards the machine's state of
-# the package and its files are as before, installed or not. Fails when not root; exits 77 (ctest's skip), after the
+# entry, the five icons, the metainfo and its lintian override, nothing else), its Depends (derived from the program's
+# libraries) and its Recommends (the three ODBC drivers), and that lintian finds no error or warning in it (the manual
+# page, copyright file and changelog there). Then, as root, in a mount namespace of its own (unshare --mount) where
+# /usr, /etc and /var are overlays whose writes go to a tmpfs of that namespace: the package purged first when this
+# machine has it installed (an operator's installation), `apt-get install ./the.deb`, the installed program under its
+# own Xvfb with Debian's default openbox on a fresh demo database (one click on "Repareer" must repair it, alt+F4 ends
+# it with status 0), and `apt-get remove --purge`, after which the installed packages are as they were and no file or
+# folder of the package is left. The namespace and its writes go with its last process: afterwards the machine's state
+# of the package and its files are as before, installed or not. Fails when not root; exits 77 (ctest's skip), after the
 # checks of the package, where the machine allows no mount namespace (unshare --mount).
 #
 # The part in the private root is this script again, run by itself under unshare: deb_package_test.sh --private-root
