@@ -19,6 +19,7 @@
 #include "detail/row_identity.h"
 #include "detail/row_writer.h"
 #include "detail/select_statement.h"
+#include "detail/sqlite_affinities.h"
 #include "detail/sqlite_selection.h"
 
 namespace odbc {

@@ -16,7 +16,9 @@
 #                                             tests/e2e.
 #
 # The data source "Rodorivero" is defined through unixODBC's ODBCSYSINI and ODBCINI, pointing into the demo folder:
-# ~/.odbc.ini and /etc/odbc.ini are neither read nor written. KRI_DEMO_BUILD_DIR puts the build elsewhere.
+# ~/.odbc.ini and /etc/odbc.ini are neither read nor written. The program's journals go to the demo folder's state/
+# (XDG_STATE_HOME for the program), not into the operator's own ~/.local/state. KRI_DEMO_BUILD_DIR puts the build
+# elsewhere.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -235,12 +237,13 @@ closing_words() {
   echo "The program is $PROGRAM."
   if [[ $ENGINE == sqlite ]]; then
     echo "Open it again on this demo database (as it is now):"
-    echo "  ODBCSYSINI=$DEMO_DIR ODBCINI=$DEMO_DIR/odbc.ini $PROGRAM"
+    echo "  XDG_STATE_HOME=$STATE_DIR ODBCSYSINI=$DEMO_DIR ODBCINI=$DEMO_DIR/odbc.ini $PROGRAM"
     echo "Look inside with: sqlite3 $DEMO_DIR/$DATABASE_NAME"
   else
     echo "The $(server_title) server is stopped and its data removed when this script ends, and with them the files"
     echo "that hold its password ($DEMO_DIR/odbc.ini, $DEMO_DIR/pgpass)."
   fi
+  echo "The run's journal is in $STATE_DIR/kelvarin-repair-indexes/ (the demo's own, not ~/.local/state)."
   echo "Start again on a fresh database: bash scripts/demo.sh${1:+ $1}"
   echo "Install it (as root): cmake --install $BUILD_DIR --strip; or make a Debian package, see README.md."
 }
@@ -288,6 +291,11 @@ else
   WHERE="database $SERVER_DATABASE on a throwaway $(server_title) server"
 fi
 
+# The demo's own state folder: the journals of its runs stay with the demo.
+STATE_DIR=$DEMO_DIR/state
+mkdir -p "$STATE_DIR"
+chmod 700 "$STATE_DIR"
+
 declare -A before=()
 while read -r table counts; do
   before[$table]="$table $counts"
@@ -297,7 +305,7 @@ echo
 echo "demo.sh: a fresh demo database with broken keys: $WHERE (data source \"Rodorivero\")"
 echo "demo.sh: in the window \"Repair indexes\", click \"Repareer\"; when it reads \"Alles afgehandeld\", close it."
 set +e
-ODBCSYSINI=$DEMO_DIR ODBCINI=$DEMO_DIR/odbc.ini "$PROGRAM"
+XDG_STATE_HOME=$STATE_DIR ODBCSYSINI=$DEMO_DIR ODBCINI=$DEMO_DIR/odbc.ini "$PROGRAM"
 status=$?
 set -e
 [[ $status -eq 0 ]] || echo "demo.sh: the program ended with exit status $status"

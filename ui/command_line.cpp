@@ -5,37 +5,40 @@
 #include "kri/version.h"
 #include "journal_end.h"
 #include "ui/program_identity.h"
+#include "ui/text_wrap.h"
 
 namespace ui {
 namespace {
 
+// One line a paragraph or an option: WrapText wraps it to the terminal.
 constexpr const char* kUsage =
     "Usage: KelvarinRepairIndexes [OPTION]\n"
-    "Repairs the rows of the Kelvarin database whose key column holds 0 or null, table by table, through the\n"
-    "ODBC data source \"Rodorivero\". Without an option it opens its window, and nothing is touched before a\n"
-    "click on \"Repareer\".\n"
+    "Repairs the rows of the Kelvarin database whose key column holds 0 or null, table by table, through the ODBC "
+    "data source \"Rodorivero\". Without an option it opens its window, and nothing is touched before a click on "
+    "\"Repareer\".\n"
     "\n"
-    "  --check               counts, per table, the keys that are 0 and null and the rows a repair would\n"
-    "                        write; writes nothing\n"
+    "  --check               counts, per table, the keys that are 0 and null, the rows a repair would write and "
+    "those of them it would leave 0 or null (their source being 0 or null); writes nothing\n"
     "  --run                 one complete repair without a window; progress on stderr\n"
-    "  --undo JOURNAL        puts back the old key of every row JOURNAL records, where the key still holds\n"
-    "                        the value that run wrote\n"
+    "  --undo JOURNAL        puts back the old key of every row JOURNAL records, where the key still holds the "
+    "value that run wrote\n"
     "  --undo --check JOURNAL\n"
     "                        counts what --undo would put back; writes nothing\n"
     "  --help                shows this text\n"
     "  --version             shows the program's version\n"
+    "  --                    ends the options: a JOURNAL after it may start with \"-\"\n"
     "\n"
-    "Every run (in the window, --run and --undo) writes a journal of the rows it changed, in\n"
+    "Every run (in the window, --run and --undo) writes a journal of the rows it changed, in "
 #ifdef _WIN32
     "%LOCALAPPDATA%\\KelvarinRepairIndexes (the newest 100 are kept).\n"
 #else
-    "$XDG_STATE_HOME/kelvarin-repair-indexes, by default ~/.local/state/kelvarin-repair-indexes (the newest\n"
-    "100 are kept).\n"
+    "$XDG_STATE_HOME/kelvarin-repair-indexes, by default ~/.local/state/kelvarin-repair-indexes (the newest 100 are "
+    "kept).\n"
 #endif
     "\n"
-    "Exit status: 0 done (--check: nothing to repair), 10 --check found keys to repair, 1 an error (its\n"
-    "report is on stderr), 2 a run or an undo stopped by a close or a signal, or an unknown option, 3 --undo left\n"
-    "rows alone that were changed since the run (listed).\n";
+    "Exit status: 0 done (--check: nothing a run would repair), 10 --check found keys a run would repair, "
+    "1 an error (its report is on stderr), 2 a run or an undo stopped by a close or a signal, or an unknown option, "
+    "3 --undo left rows alone that were changed since the run (listed).\n";
 
 CommandLine UsageError(std::string what) {
   CommandLine command;
@@ -48,10 +51,18 @@ CommandLine UsageError(std::string what) {
 
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   bool help = false, version = false, check = false, run = false, undo = false;
+  // After "--" every argument is an argument, never an option.
+  bool options_ended = false;
   std::string journal;
+  const auto unexpected = [](const std::string& argument) {
+    return UsageError("unexpected argument: " + (argument.empty() ? std::string("\"\"") : argument));
+  };
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (argument == "--help" || argument == "-h") {
+    if (options_ended) return unexpected(argument);
+    if (argument == "--") {
+      options_ended = true;
+    } else if (argument == "--help" || argument == "-h") {
       help = true;
     } else if (argument == "--version") {
       version = true;
@@ -66,22 +77,29 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         journal = argument.substr(7);
       } else {
         // The journal is the next argument that is not an option of its own,
-        // so that "--undo --check JOURNAL" reads as it is written.
+        // so that "--undo --check JOURNAL" reads as it is written; after a
+        // "--" it is the next argument whatever it starts with.
         std::size_t j = i + 1;
         while (j < arguments.size() && arguments[j] == "--check") {
           check = true;
           ++j;
         }
+        if (j < arguments.size() && arguments[j] == "--") {
+          options_ended = true;
+          ++j;
+        }
         if (j == arguments.size()) return UsageError("--undo needs the journal file of the run to undo");
         journal = arguments[j];
-        if (journal.starts_with("--")) return UsageError("--undo needs the journal file of the run to undo, not " + journal);
+        if (!options_ended && journal.starts_with("--")) {
+          return UsageError("--undo needs the journal file of the run to undo, not " + journal);
+        }
         i = j;
       }
       if (journal.empty()) return UsageError("--undo needs the journal file of the run to undo");
     } else if (argument.starts_with("-")) {
       return UsageError("unknown option: " + argument);
     } else {
-      return UsageError("unexpected argument: " + (argument.empty() ? std::string("\"\"") : argument));
+      return unexpected(argument);
     }
   }
   CommandLine command;
@@ -112,7 +130,7 @@ void EndJournal(Journal* journal, Journal::Outcome outcome, const std::string& t
 }
 
 int RunCommand(const CommandLine& command, const ConnectionSettings& settings, std::ostream& out,
-               std::ostream& err) {
+               std::ostream& err, int width) {
   switch (command.action) {
     case CommandLine::Action::kWindow:
       err << "the window is not opened by RunCommand\n";
@@ -125,7 +143,7 @@ int RunCommand(const CommandLine& command, const ConnectionSettings& settings, s
     case CommandLine::Action::kUndoCheck:
       return RunUndo(command.journal, command.action == CommandLine::Action::kUndoCheck, settings, out, err);
     case CommandLine::Action::kHelp:
-      out << kUsage;
+      out << WrapText(kUsage, width > 0 ? width : kDefaultTextWidth);
       return kExitOk;
     case CommandLine::Action::kVersion:
       out << kProgramTitle << ' ' << kri::kVersion << '\n';

@@ -1,25 +1,20 @@
 #include "detail/column_store.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <limits>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include "detail/exact_conversion.h"
 #include "detail/text_transfer.h"
 #include "detail/utf16.h"
 
 namespace odbc::detail {
-namespace {
-
-// A bound column's indicator before a fetch: a driver that leaves it so
-// wrote no value.
-constexpr SQLLEN kUnwritten = -77;
 
 Representation RepresentationOf(SQLSMALLINT sql_type, bool is_unsigned) {
   switch (sql_type) {
@@ -51,14 +46,13 @@ Representation RepresentationOf(SQLSMALLINT sql_type, bool is_unsigned) {
   }
 }
 
-int HexDigit(SQLWCHAR c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+std::optional<std::int64_t> IntegerOfDigits(const std::string& digits) {
+  errno = 0;
+  char* end = nullptr;
+  const long long parsed = std::strtoll(digits.c_str(), &end, 10);
+  if (digits.empty() || errno == ERANGE || end != digits.c_str() + digits.size()) return std::nullopt;
+  return static_cast<std::int64_t>(parsed);
 }
-
-}  // namespace
 
 void ColumnStore::Describe(const Handle& statement, const Context& context, bool dynamic_values,
                            const DriverProfile& driver, const std::vector<bool>& integer_columns) {
@@ -122,9 +116,8 @@ void ColumnStore::AddTypeName(std::size_t column, const std::string& type_name) 
   d.unusual_type = true;
 }
 
-// A value as SQLite's quote() spells it: NULL, an integer, a real (with a
-// point or an exponent, as many digits as it takes to read back the same
-// double), 'text' with inner quotes doubled, or X'hex' for a blob.
+// kDynamic: an integer-only column read as an integer, any other from its
+// quote() companion (sqlite_quote.h).
 void ColumnStore::FetchDynamic(const Handle& statement, SQLUSMALLINT number, Column& column, const Context& context) {
   if (column.integers_only) {
     std::int64_t value = 0;
@@ -145,51 +138,28 @@ void ColumnStore::FetchDynamic(const Handle& statement, SQLUSMALLINT number, Col
     present = FetchBytes(statement, number, SQL_C_CHAR, &narrow, context);
     spelled = Utf16FromUtf8(Utf8FromNarrow(narrow));
   }
-  const bool null_spelled = spelled.size() == 4 && spelled[0] == 'N' && spelled[1] == 'U' && spelled[2] == 'L' &&
-                            spelled[3] == 'L';
-  if (!present || null_spelled || spelled.empty()) {
-    column.kinds.push_back(Kind::kNull);
-    column.integers.push_back(0);
-    return;
+  if (!present) spelled.clear();  // null
+  std::optional<QuotedValue> value = ParseQuoted(spelled);
+  if (!value) {
+    ThrowOwn(context, "the driver spelled a value of column " + column.description.name + " as " +
+                          Utf8FromUtf16(spelled) + ", which is no value as quote() spells one");
   }
-  if (spelled.front() == '\'' && spelled.size() >= 2) {
-    WideString text;
-    text.reserve(spelled.size() - 2);
-    for (std::size_t i = 1; i + 1 < spelled.size(); ++i) {
-      text += spelled[i];
-      if (spelled[i] == '\'') ++i;  // a doubled quote
-    }
-    column.kinds.push_back(Kind::kText);
-    column.integers.push_back(0);
-    column.rare.emplace_back(row, Utf8FromUtf16(text));
-    return;
-  }
-  if ((spelled.front() == 'X' || spelled.front() == 'x') && spelled.size() >= 3 && spelled[1] == '\'') {
-    std::string bytes;
-    for (std::size_t i = 2; i + 2 < spelled.size(); i += 2) {
-      bytes += static_cast<char>(HexDigit(spelled[i]) * 16 + HexDigit(spelled[i + 1]));
-    }
-    column.kinds.push_back(Kind::kBinary);
-    column.integers.push_back(0);
-    column.rare.emplace_back(row, std::move(bytes));
-    return;
-  }
-  const std::string number_text = Utf8FromUtf16(spelled);
-  const bool real = number_text.find_first_of(".eEnN") != std::string::npos;
-  errno = 0;
-  char* end = nullptr;
-  if (real) {
-    const double value = std::strtod(number_text.c_str(), &end);
-    column.kinds.push_back(Kind::kReal);
-    column.integers.push_back(std::bit_cast<std::int64_t>(value));
-  } else {
-    const long long value = std::strtoll(number_text.c_str(), &end, 10);
-    column.kinds.push_back(Kind::kInteger);
-    column.integers.push_back(static_cast<std::int64_t>(value));
-  }
-  if (end == nullptr || *end != '\0' || (!real && errno == ERANGE)) {
-    ThrowOwn(context, "the driver spelled a value of column " + column.description.name + " as " + number_text +
-                          ", which is no number");
+  column.kinds.push_back(value->kind);
+  switch (value->kind) {
+    case Kind::kInteger:
+      column.integers.push_back(value->integer);
+      break;
+    case Kind::kReal:
+      column.integers.push_back(std::bit_cast<std::int64_t>(value->real));
+      break;
+    case Kind::kText:
+    case Kind::kBinary:
+      column.integers.push_back(0);
+      column.rare.emplace_back(row, std::move(value->bytes));
+      break;
+    case Kind::kNull:
+      column.integers.push_back(0);
+      break;
   }
 }
 
@@ -207,14 +177,12 @@ void ColumnStore::FetchValue(const Handle& statement, SQLUSMALLINT number, Colum
         std::string digits;
         present = FetchBytes(statement, number, SQL_C_CHAR, &digits, context);
         if (present) {
-          errno = 0;
-          char* end = nullptr;
-          const long long parsed = std::strtoll(digits.c_str(), &end, 10);
-          if (digits.empty() || errno == ERANGE || end != digits.c_str() + digits.size()) {
+          const std::optional<std::int64_t> parsed = IntegerOfDigits(digits);
+          if (!parsed) {
             ThrowOwn(context, "the driver spelled a value of integer column " + column.description.name + " as '" +
                                   digits + "', which is no integer");
           }
-          value = static_cast<std::int64_t>(parsed);
+          value = *parsed;
         }
       }
       column.integers.push_back(present ? value : 0);
@@ -266,37 +234,41 @@ SQLSMALLINT ColumnStore::BoundType(const Column& column) const {
   return 0;
 }
 
-// ODBC's base rule lets SQLGetData read only unbound columns after the last
-// bound one, in increasing order. The columns it reads are read in that
-// order always; a driver that allows no more gets bound only the columns
-// before the first of them.
-void ColumnStore::PlanBindings() {
-  bindings_.clear();
-  read_.clear();
-  std::vector<std::size_t> order(columns_.size());
+BindPlan PlanBindings(const std::vector<PlannedColumn>& columns, bool any_column) {
+  std::vector<std::size_t> order(columns.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
-            [this](std::size_t a, std::size_t b) { return columns_[a].value_number < columns_[b].value_number; });
-  const bool any_column = (getdata_extensions_ & SQL_GD_ANY_COLUMN) != 0;
+            [&columns](std::size_t a, std::size_t b) { return columns[a].number < columns[b].number; });
   SQLUSMALLINT first_read = std::numeric_limits<SQLUSMALLINT>::max();
-  for (const Column& column : columns_) {
-    if (BoundType(column) == 0) first_read = std::min(first_read, column.value_number);
+  for (const PlannedColumn& column : columns) {
+    if (!column.bindable) first_read = std::min(first_read, column.number);
   }
+  BindPlan plan;
   for (std::size_t i : order) {
-    if (BoundType(columns_[i]) == 0 || (!any_column && columns_[i].value_number > first_read)) {
-      read_.push_back(i);
+    if (!columns[i].bindable || (!any_column && columns[i].number > first_read)) {
+      plan.read.push_back(i);
     } else {
-      bindings_.emplace_back().column = i;
+      plan.bound.push_back(i);
     }
   }
+  return plan;
+}
+
+// The columns it reads are read in result column order always.
+void ColumnStore::PlanBindings() {
+  std::vector<PlannedColumn> planned;
+  planned.reserve(columns_.size());
+  for (const Column& column : columns_) planned.push_back({column.value_number, BoundType(column) != 0});
+  BindPlan plan = detail::PlanBindings(planned, (getdata_extensions_ & SQL_GD_ANY_COLUMN) != 0);
+  bound_ = std::move(plan.bound);
+  read_ = std::move(plan.read);
 }
 
 std::size_t ColumnStore::UseBlock(const Handle& statement, std::size_t wanted, const Context& context) {
   SQLHSTMT handle = statement.get();
-  row_status_.assign(wanted, SQL_ROW_NOROW);
   // Without the count and the statuses a block could not be read.
-  if (!Succeeded(SQLSetStmtAttr(handle, SQL_ATTR_ROW_STATUS_PTR, row_status_.data(), 0)) ||
-      !Succeeded(SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, &rows_fetched_, 0))) {
+  if (!Succeeded(SQLSetStmtAttr(handle, SQL_ATTR_ROW_STATUS_PTR, block_.row_status(), 0)) ||
+      !Succeeded(SQLSetStmtAttr(handle, SQL_ATTR_ROWS_FETCHED_PTR, block_.rows_fetched(), 0))) {
     return 1;
   }
   // A driver may take another size (01S02), or refuse: what it reports is
@@ -313,26 +285,21 @@ std::size_t ColumnStore::UseBlock(const Handle& statement, std::size_t wanted, c
   return 1;
 }
 
-void ColumnStore::BindBuffers(const Handle& statement, std::size_t rows, const Context& context) {
-  for (Binding& binding : bindings_) {
-    const Column& column = columns_[binding.column];
-    binding.values.assign(rows, 0);
-    binding.indicators.assign(rows, 0);
-    Check(SQLBindCol(statement.get(), column.value_number, BoundType(column), binding.values.data(),
-                     sizeof(std::uint64_t), binding.indicators.data()),
+void ColumnStore::BindBuffers(const Handle& statement, const Context& context) {
+  for (std::size_t binding = 0; binding < bound_.size(); ++binding) {
+    const Column& column = columns_[bound_[binding]];
+    Check(SQLBindCol(statement.get(), column.value_number, BoundType(column), block_.values(binding),
+                     sizeof(std::uint64_t), block_.indicators(binding)),
           statement, context);
   }
 }
 
-void ColumnStore::StoreBound(const Binding& binding, std::size_t rows, const Context& context) {
-  Column& column = columns_[binding.column];
+void ColumnStore::StoreBound(std::size_t binding, std::size_t rows) {
+  Column& column = columns_[bound_[binding]];
   for (std::size_t row = 0; row < rows; ++row) {
-    const SQLLEN indicator = binding.indicators[row];
-    const bool null = indicator == SQL_NULL_DATA;
-    if (!null && indicator < 0) {
-      ThrowOwn(context, "the driver fetched a row without writing the value of column " + column.description.name);
-    }
-    const std::uint64_t bits = null ? 0 : binding.values[row];
+    const std::optional<std::uint64_t> value = block_.Value(binding, row);
+    const bool null = !value;
+    const std::uint64_t bits = value.value_or(0);
     switch (column.description.representation) {
       case Representation::kInteger:
         column.integers.push_back(std::bit_cast<std::int64_t>(bits));
@@ -362,39 +329,23 @@ std::size_t ColumnStore::FetchAll(const Handle& statement, const Context& contex
   // buffers that are gone, or fetch rows no one stores.
   if (left_bindings_) Check(SQLFreeStmt(statement.get(), SQL_UNBIND), statement, context);
   left_bindings_ = false;
-  const std::size_t rows =
-      read_.empty() && !bindings_.empty() && block_rows > 1 ? UseBlock(statement, block_rows, context) : 1;
+  const bool in_blocks = read_.empty() && !bound_.empty() && block_rows > 1;
+  std::vector<std::string> names;
+  for (std::size_t i : bound_) names.push_back(columns_[i].description.name);
+  block_.Reset(std::move(names), in_blocks ? block_rows : 1);
+  const std::size_t rows = in_blocks ? UseBlock(statement, block_rows, context) : 1;
+  block_.TakeRows(rows);
   if (rows == 1 && left_block_) {
     Check(SQLSetStmtAttr(statement.get(), SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN{1}), 0),
           statement, context);
   }
   left_block_ = rows > 1;
-  left_bindings_ = !bindings_.empty();
-  BindBuffers(statement, rows, context);
+  left_bindings_ = !bound_.empty();
+  BindBuffers(statement, context);
+  const std::function<SQLRETURN()> fetch = [&statement] { return SQLFetch(statement.get()); };
   std::size_t fetched = 0;
-  for (;;) {
-    for (Binding& binding : bindings_) std::fill(binding.indicators.begin(), binding.indicators.end(), kUnwritten);
-    rows_fetched_ = 0;
-    const SQLRETURN rc = SQLFetch(statement.get());
-    if (rc == SQL_NO_DATA) break;
-    Check(rc, statement, context);
-    std::size_t got = 1;
-    if (rows > 1) {
-      got = static_cast<std::size_t>(rows_fetched_);
-      if (got < 1 || got > rows) {
-        ThrowOwn(context, "the driver reported " + std::to_string(got) + " rows fetched into a block of " +
-                              std::to_string(rows));
-      }
-      for (std::size_t row = 0; row < got; ++row) {
-        const SQLUSMALLINT status = row_status_[row];
-        if (status == SQL_ROW_SUCCESS || status == SQL_ROW_SUCCESS_WITH_INFO) continue;
-        Context at = context;
-        at.operation += " (at row " + std::to_string(row_count_ + fetched + row + 1) + ")";
-        if (status == SQL_ROW_ERROR) ThrowFromHandle(SQL_HANDLE_STMT, statement.get(), at);
-        ThrowOwn(at, "the driver fetched the row with status " + std::to_string(status));
-      }
-    }
-    for (const Binding& binding : bindings_) StoreBound(binding, got, context);
+  while (const std::size_t got = block_.Next(fetch, statement, context, row_count_ + fetched)) {
+    for (std::size_t binding = 0; binding < bound_.size(); ++binding) StoreBound(binding, got);
     for (std::size_t i : read_) FetchValue(statement, columns_[i].value_number, columns_[i], context);
     fetched += got;
   }
@@ -416,7 +367,7 @@ void ColumnStore::Shrink() {
 void ColumnStore::Clear() {
   columns_.clear();
   row_count_ = 0;
-  bindings_.clear();
+  bound_.clear();
   read_.clear();
 }
 

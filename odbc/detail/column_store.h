@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "detail/connection_state.h"
+#include "detail/fetch_block.h"
 #include "detail/handle.h"
+#include "detail/sqlite_quote.h"
 #include "odbc/value.h"
 
 namespace odbc::detail {
@@ -50,6 +52,31 @@ struct ColumnDescription {
   std::string type_name;
   bool unusual_type = false;
 };
+
+// The representation of a column of sql_type (SQLDescribeCol) on every
+// engine but SQLite.
+Representation RepresentationOf(SQLSMALLINT sql_type, bool is_unsigned);
+
+// The integer a driver's digits spell (an integer column read as SQL_C_CHAR,
+// where the driver cannot move SQL_C_SBIGINT): all of digits, within 64
+// bits; else nothing.
+std::optional<std::int64_t> IntegerOfDigits(const std::string& digits);
+
+// Which of a result's columns are bound to buffers and which read with
+// SQLGetData, each in result column order (indexes into columns). A column
+// is given by its result column number and whether it can be bound (a value
+// of a fixed size). ODBC's base rule lets SQLGetData read only unbound
+// columns after the last bound one, in increasing order: without
+// any_column (SQL_GD_ANY_COLUMN), only the bindable columns before the
+// first one read are bound.
+struct PlannedColumn {
+  SQLUSMALLINT number = 0;
+  bool bindable = false;
+};
+struct BindPlan {
+  std::vector<std::size_t> bound, read;
+};
+BindPlan PlanBindings(const std::vector<PlannedColumn>& columns, bool any_column);
 
 class ColumnStore {
  public:
@@ -94,7 +121,7 @@ class ColumnStore {
 
  private:
   // The kinds of value a kDynamic column holds.
-  enum class Kind : std::uint8_t { kNull, kInteger, kReal, kText, kBinary };
+  using Kind = QuotedValue::Kind;
 
   struct Column {
     ColumnDescription description;
@@ -109,26 +136,19 @@ class ColumnStore {
     std::vector<Kind> kinds;
     std::vector<std::pair<std::size_t, std::string>> rare;
   };
-  // A bound column's buffer: a value of 8 bytes (SQL_C_SBIGINT or
-  // SQL_C_DOUBLE) and an indicator for each row of a block.
-  struct Binding {
-    std::size_t column = 0;  // in columns_
-    std::vector<std::uint64_t> values;
-    std::vector<SQLLEN> indicators;
-  };
   void FetchValue(const Handle& statement, SQLUSMALLINT number, Column& column, const Context& context);
   void FetchDynamic(const Handle& statement, SQLUSMALLINT number, Column& column, const Context& context);
   // The C type a column is bound with, or 0 for one read with SQLGetData.
   SQLSMALLINT BoundType(const Column& column) const;
-  // Chooses the columns to bind (bindings_) and the order of the others (read_).
+  // Chooses the columns to bind (bound_) and the order of the others (read_).
   void PlanBindings();
   // The rows the driver takes at a time, up to wanted, with the row count
-  // and statuses pointed at the store's own; 1 where it takes no more.
+  // and statuses pointed at block_'s; 1 where it takes no more.
   std::size_t UseBlock(const Handle& statement, std::size_t wanted, const Context& context);
-  // Binds bindings_ for rows at a time.
-  void BindBuffers(const Handle& statement, std::size_t rows, const Context& context);
-  // Appends the first rows of a binding's buffer to its column.
-  void StoreBound(const Binding& binding, std::size_t rows, const Context& context);
+  // Binds the columns of bound_ to block_'s buffers.
+  void BindBuffers(const Handle& statement, const Context& context);
+  // Appends the first rows of block_'s buffer of bound_[binding] to its column.
+  void StoreBound(std::size_t binding, std::size_t rows);
   static const std::string* RareAt(const Column& column, std::size_t row);
 
   std::vector<Column> columns_;
@@ -136,12 +156,11 @@ class ColumnStore {
   bool wide_text_ = true;
   bool bigint_ = true;
   SQLUINTEGER getdata_extensions_ = 0;
-  // What FetchAll bound, the columns it reads with SQLGetData (in result
-  // column order), and a block's row count and statuses.
-  std::vector<Binding> bindings_;
+  // The columns FetchAll bound (in result column order) and their buffers,
+  // and the columns it reads with SQLGetData (in result column order).
+  std::vector<std::size_t> bound_;
+  FetchBlock block_;
   std::vector<std::size_t> read_;
-  SQLULEN rows_fetched_ = 0;
-  std::vector<SQLUSMALLINT> row_status_;
   // What the last FetchAll left on its statement, kept through Clear: the
   // next FetchAll on a statement read again undoes it.
   bool left_bindings_ = false;

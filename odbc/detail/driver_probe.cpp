@@ -5,17 +5,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "detail/parameter_type.h"
+#include "detail/probe_verdicts.h"
 #include "detail/select_statement.h"
 #include "detail/text_transfer.h"
 #include "detail/utf16.h"
 
 namespace odbc::detail {
-namespace {
-
-}  // namespace
 
 std::string InfoText(const Handle& dbc, SQLUSMALLINT item, bool* four_byte, const Context* required) {
   // Room for a 4-byte driver's units beyond the length given.
@@ -24,15 +24,7 @@ std::string InfoText(const Handle& dbc, SQLUSMALLINT item, bool* four_byte, cons
   const SQLRETURN rc = SQLGetInfoW(dbc.get(), item, buffer.data(), 256 * sizeof(SQLWCHAR), &bytes);
   if (!Succeeded(rc) && required) ThrowFromHandle(SQL_HANDLE_DBC, dbc.get(), *required);
   if (!Succeeded(rc)) return {};
-  const std::size_t count = bytes > 0 ? static_cast<std::size_t>(bytes) / sizeof(SQLWCHAR) : 0;
-  bool wide32 = false;
-  std::optional<std::string> text = DecodeDriverWide(buffer.data(), std::min<std::size_t>(count, 255), 256, &wide32);
-  // A 4-byte driver reports the length of its own units: twice as many.
-  if (!wide32 && count >= 2 && buffer[1] == 0 && buffer[0] != 0) {
-    text = DecodeDriverWide(buffer.data(), count / 2, buffer.size(), &wide32);
-  }
-  if (four_byte && wide32) *four_byte = true;
-  return text.value_or(std::string());
+  return InfoTextOf(buffer, bytes, four_byte);
 }
 
 namespace {
@@ -51,11 +43,10 @@ bool WideTextReadsBack(const ConnectionState& connection) {
     }
     std::array<char, 256> text{};
     SQLLEN indicator = 0;
-    if (!Succeeded(SQLGetData(statement.get(), 1, SQL_C_CHAR, text.data(), text.size(), &indicator)) ||
-        indicator <= 0 || indicator >= static_cast<SQLLEN>(text.size())) {
-      return false;
-    }
-    narrow.assign(text.data(), static_cast<std::size_t>(indicator));
+    if (!Succeeded(SQLGetData(statement.get(), 1, SQL_C_CHAR, text.data(), text.size(), &indicator))) return false;
+    std::optional<std::string> read = NarrowReadBack(text.data(), text.size(), indicator);
+    if (!read) return false;
+    narrow = std::move(*read);
   }
   Handle statement = NewStatement(connection, context);
   if (!Succeeded(SQLGetTypeInfo(statement.get(), SQL_ALL_TYPES)) || !Succeeded(SQLFetch(statement.get()))) return false;
@@ -64,8 +55,7 @@ bool WideTextReadsBack(const ConnectionState& connection) {
   if (!Succeeded(SQLGetData(statement.get(), 1, SQL_C_WCHAR, wide.data(), 256 * sizeof(SQLWCHAR), &indicator))) {
     return false;
   }
-  if (indicator != static_cast<SQLLEN>(narrow.size() * sizeof(SQLWCHAR))) return false;
-  return Utf8FromUtf16(wide.data(), narrow.size()) == narrow;
+  return WideReadBack(narrow, wide.data(), indicator);
 }
 
 // Whether 2^53+1, 2^63-1 and -2^63 cross as SQL_C_SBIGINT both ways, each
@@ -90,13 +80,12 @@ bool BigintRoundTrips(const ConnectionState& connection, bool four_byte) {
   for (SQLUSMALLINT i = 0; i < 3; ++i) {
     // Twice the room: a driver that writes more than 8 bytes writes into
     // the second half, not past the buffer.
-    std::array<std::int64_t, 2> read = {0x5A5A5A5A5A5A5A5ALL, 0x5A5A5A5A5A5A5A5ALL};
-    SQLLEN indicator = -77;
+    std::array<std::int64_t, 2> read = {kBigintFill, kBigintFill};
+    SQLLEN indicator = kIndicatorFill;
     if (!Succeeded(SQLGetData(statement.get(), i + 1, SQL_C_SBIGINT, read.data(), sizeof(std::int64_t), &indicator))) {
       return false;
     }
-    if (read[0] != values[i] || read[1] != 0x5A5A5A5A5A5A5A5ALL) return false;
-    if (indicator != static_cast<SQLLEN>(sizeof(std::int64_t)) && indicator != 0) return false;
+    if (!BigintReadBack(values[i], read, indicator)) return false;
   }
   return true;
 }

@@ -12,7 +12,6 @@
 #include <string_view>
 
 #include "detail/column_store.h"
-#include "detail/connection_state.h"
 #include "odbc/value.h"
 
 namespace odbc::detail {
@@ -39,12 +38,6 @@ bool IsPlainTypeName(std::string_view type_name);
 // rules (a name holding INT is INTEGER, CHAR/CLOB/TEXT is TEXT, BLOB or no
 // type is BLOB, REAL/FLOA/DOUB is REAL, anything else NUMERIC).
 Affinity AffinityOf(std::string_view declared_type);
-
-// SQLite: sets the affinity of each of store's columns that table declares,
-// read from the table's declared types. A column it cannot learn keeps
-// kUnknown, which ConvertForColumn takes for the widest conversions.
-void LearnAffinities(const ConnectionState& connection, const std::string& table, ColumnStore& store,
-                     const Context& context);
 
 // A decimal number as digits: "-001.2300" gives negative, "1" and "23".
 struct DecimalDigits {

@@ -138,16 +138,13 @@ std::vector<std::string> NotNullColumns(const ConnectionState& connection, const
 }
 
 // The columns of the table's first unique index whose columns never hold
-// null (a unique index lets several rows hold null), in index order.
+// null, in index order.
 std::vector<std::string> UniqueIndexColumns(const ConnectionState& connection, const CatalogName& name,
                                             const Context& context) {
   if (!connection.driver.statistics) return {};
   std::vector<std::string> not_null = NotNullColumns(connection, name, context);
   if (not_null.empty()) return {};
-  // Index name -> (position, column); an index with a column that may be
-  // null is left out.
-  std::map<std::string, std::vector<std::pair<long, std::string>>> indexes;
-  std::set<std::string> unusable;
+  std::vector<StatisticsRow> rows;
   ForEachCatalogRow(
       connection, name, context,
       [](SQLHSTMT statement, SQLWCHAR* schema, SQLSMALLINT schema_length, SQLWCHAR* table, SQLSMALLINT table_length) {
@@ -156,26 +153,16 @@ std::vector<std::string> UniqueIndexColumns(const ConnectionState& connection, c
       },
       [&](const Handle& statement) {
         // In column order: a driver may allow SQLGetData no other.
+        StatisticsRow row;
         const std::string table = TextColumn(connection, statement, 3, context);
-        const std::optional<long> non_unique = NumberColumn(connection, statement, 4, context);
-        const std::string index = TextColumn(connection, statement, 6, context);
-        const std::optional<long> type = NumberColumn(connection, statement, 7, context);
-        const long position = NumberColumn(connection, statement, 8, context).value_or(0);
-        const std::string column = TextColumn(connection, statement, 9, context);
-        if (!SameTable(connection, table, name) || type == SQL_TABLE_STAT || non_unique != SQL_FALSE) return;
-        const bool never_null = std::any_of(not_null.begin(), not_null.end(),
-                                            [&](const std::string& c) { return SameColumnName(c, column); });
-        if (column.empty() || !never_null) unusable.insert(index);
-        indexes[index].emplace_back(position, column);
+        row.non_unique = NumberColumn(connection, statement, 4, context);
+        row.index = TextColumn(connection, statement, 6, context);
+        row.type = NumberColumn(connection, statement, 7, context);
+        row.position = NumberColumn(connection, statement, 8, context).value_or(0);
+        row.column = TextColumn(connection, statement, 9, context);
+        if (SameTable(connection, table, name)) rows.push_back(std::move(row));
       });
-  for (auto& [index, columns] : indexes) {
-    if (unusable.count(index) != 0) continue;
-    std::sort(columns.begin(), columns.end());
-    std::vector<std::string> names;
-    for (auto& column : columns) names.push_back(std::move(column.second));
-    return names;
-  }
-  return {};
+  return ChooseUniqueIndex(rows, not_null);
 }
 
 // The driver's best row id for the table (SQLSpecialColumns), columns or
@@ -260,6 +247,29 @@ std::string OtherColumnsText(const ConnectionState& connection, const SelectStat
 
 }  // namespace
 
+std::vector<std::string> ChooseUniqueIndex(const std::vector<StatisticsRow>& rows,
+                                           const std::vector<std::string>& not_null) {
+  // Index name -> (position, column); an index with a column that may be
+  // null is left out.
+  std::map<std::string, std::vector<std::pair<long, std::string>>> indexes;
+  std::set<std::string> unusable;
+  for (const StatisticsRow& row : rows) {
+    if (row.type == SQL_TABLE_STAT || row.non_unique != SQL_FALSE) continue;
+    const bool never_null = std::any_of(not_null.begin(), not_null.end(),
+                                        [&](const std::string& c) { return SameColumnName(c, row.column); });
+    if (row.column.empty() || !never_null) unusable.insert(row.index);
+    indexes[row.index].emplace_back(row.position, row.column);
+  }
+  for (auto& [index, columns] : indexes) {
+    if (unusable.count(index) != 0) continue;
+    std::sort(columns.begin(), columns.end());
+    std::vector<std::string> names;
+    for (auto& column : columns) names.push_back(std::move(column.second));
+    return names;
+  }
+  return {};
+}
+
 std::vector<std::pair<std::string, std::string>> CatalogTypeNames(const ConnectionState& connection,
                                                                   const SelectStatement& statement,
                                                                   const Context& context) {
@@ -296,6 +306,26 @@ std::string QuoteIdentifier(const ConnectionState& connection, const std::string
   return quoted + quote;
 }
 
+RowIdentity IdentityOfColumns(const ConnectionState& connection, const SelectStatement& statement,
+                              RowIdentity::Kind kind, const std::vector<std::string>& columns) {
+  RowIdentity identity;
+  identity.kind = kind;
+  for (const std::string& key : columns) {
+    auto selected = std::find_if(statement.columns.begin(), statement.columns.end(),
+                                 [&](const std::string& column) { return SameColumnName(column, key); });
+    if (selected != statement.columns.end()) {
+      identity.result_columns.push_back(static_cast<std::size_t>(selected - statement.columns.begin()));
+      identity.where_names.push_back(*selected);
+    } else {
+      std::string quoted = QuoteIdentifier(connection, key);
+      identity.result_columns.push_back(statement.columns.size() + identity.added_columns.size());
+      identity.added_columns.push_back(quoted);
+      identity.where_names.push_back(std::move(quoted));
+    }
+  }
+  return identity;
+}
+
 RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectStatement& statement,
                             const Context& context) {
   const CatalogName name = CatalogNameOf(connection, statement.table);
@@ -307,31 +337,22 @@ RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectState
     }
   }
 
+  // A key proves the row by itself.
+  auto by_key = [&](RowIdentity::Kind kind, const std::vector<std::string>& columns) {
+    RowIdentity identity = IdentityOfColumns(connection, statement, kind, columns);
+    identity.proof = RowIdentity::Proof::kKey;
+    return identity;
+  };
+  if (!keys.empty()) return by_key(RowIdentity::Kind::kPrimaryKey, keys);
+
   RowIdentity identity;
   const std::size_t visible = statement.columns.size();
+  // The engine's own row id, added to the select list.
   auto add = [&](std::string select_text, std::string where_name) {
     identity.result_columns.push_back(visible + identity.added_columns.size());
     identity.added_columns.push_back(std::move(select_text));
     identity.where_names.push_back(std::move(where_name));
   };
-  // Identity columns by name: a selected one is used where it stands, any
-  // other is added to the select list.
-  auto take = [&](RowIdentity::Kind kind, const std::vector<std::string>& columns) {
-    identity.kind = kind;
-    for (const std::string& key : columns) {
-      auto selected = std::find_if(statement.columns.begin(), statement.columns.end(),
-                                   [&](const std::string& column) { return SameColumnName(column, key); });
-      if (selected != statement.columns.end()) {
-        identity.result_columns.push_back(static_cast<std::size_t>(selected - statement.columns.begin()));
-        identity.where_names.push_back(*selected);
-      } else {
-        std::string quoted = QuoteIdentifier(connection, key);
-        add(quoted, quoted);
-      }
-    }
-    return identity;
-  };
-
   // The proof beside a locator or values: an added column that is no part
   // of the identity's WHERE names.
   auto add_proof = [&](RowIdentity::Proof proof, std::string select_text) {
@@ -348,11 +369,6 @@ RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectState
     if (known) add_proof(RowIdentity::Proof::kDigest, std::move(others));
   };
 
-  if (!keys.empty()) {
-    take(RowIdentity::Kind::kPrimaryKey, keys);
-    identity.proof = RowIdentity::Proof::kKey;
-    return identity;
-  }
   switch (connection.engine) {
     case Engine::kSqlite:
       identity.kind = RowIdentity::Kind::kRowId;
@@ -373,12 +389,10 @@ RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectState
   }
   // An engine the layer has no knowledge of: what standard ODBC tells.
   if (std::vector<std::string> unique = UniqueIndexColumns(connection, name, context); !unique.empty()) {
-    take(RowIdentity::Kind::kUniqueKey, unique);
-    identity.proof = RowIdentity::Proof::kKey;
-    return identity;
+    return by_key(RowIdentity::Kind::kUniqueKey, unique);
   }
   if (std::vector<std::string> best = BestRowIdColumns(connection, name, context); !best.empty()) {
-    return take(RowIdentity::Kind::kRowId, best);
+    return IdentityOfColumns(connection, statement, RowIdentity::Kind::kRowId, best);
   }
   identity.kind = RowIdentity::Kind::kAllValues;
   return identity;

@@ -3,6 +3,7 @@
 
 // How the rows of a selection are told apart when they are written back.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -55,6 +56,30 @@ struct RowIdentity {
 // functions the driver lacks or cannot answer are passed over.
 RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectStatement& statement,
                             const Context& context);
+
+// One row of SQLStatistics' answer for the table asked for (rows of another
+// table left out already): NON_UNIQUE, INDEX_NAME, TYPE, ORDINAL_POSITION
+// and COLUMN_NAME, a number that did not read as one being nothing.
+struct StatisticsRow {
+  std::optional<long> non_unique;
+  std::string index;
+  std::optional<long> type;
+  long position = 0;
+  std::string column;
+};
+// The columns, in index order, of the first (by name) unique index whose
+// every column is one of not_null (SQLColumns' columns that never hold
+// null): a unique index lets several rows hold null, and tells no row from
+// another there. Nothing where no index is so.
+std::vector<std::string> ChooseUniqueIndex(const std::vector<StatisticsRow>& rows,
+                                           const std::vector<std::string>& not_null);
+
+// The identity of kind made of columns (as the catalog names them): a
+// column the statement selects (by SameColumnName) is used where it stands
+// and named as the statement writes it; any other is added to the select
+// list, quoted for the connection.
+RowIdentity IdentityOfColumns(const ConnectionState& connection, const SelectStatement& statement,
+                              RowIdentity::Kind kind, const std::vector<std::string>& columns);
 
 // The engine's type name of each column of statement's table, as the
 // catalog (SQLColumns' TYPE_NAME) gives it: {column, type name}. Empty where

@@ -70,7 +70,8 @@ cmp -s "$DB" "$TMP/pristine.db" || fail "--check changed the database"
 expected=$(expected_check_table "$DB" "$TABLES") || fail "sqlite3 could not count the demo's keys"
 got=$(head -n 12 "$TMP/check.out" | tr -s ' ')
 [[ "$got" == "$expected" ]] || fail "--check's table differs: $(diff <(echo "$expected") <(echo "$got"))"
-grep -qx 'A run would write [0-9]* rows in [0-9]* tables\.' "$TMP/check.out" || fail "no total: $(cat "$TMP/check.out")"
+grep -qx 'A run would write [0-9]* rows in [0-9]* tables and repair [0-9]* keys\.' "$TMP/check.out" ||
+  fail "no total: $(cat "$TMP/check.out")"
 
 # Nothing broken: exit 0.
 while read -r table _ key; do

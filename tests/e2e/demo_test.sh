@@ -62,7 +62,9 @@ run_demo() {
   local engine=$1 log=$TMP/demo-$1.log wid limit=120 password left file
   # A demo that builds the program.
   [[ -x "$BUILD/ui/qt/KelvarinRepairIndexes" ]] || limit=900
-  KRI_DEMO_BUILD_DIR=$BUILD bash "$DEMO_SH" "$engine" >"$log" 2>&1 &
+  # The operator's own state folder, which the demo's runs must leave alone.
+  mkdir -p "$TMP/operator-state"
+  XDG_STATE_HOME=$TMP/operator-state KRI_DEMO_BUILD_DIR=$BUILD bash "$DEMO_SH" "$engine" >"$log" 2>&1 &
   DEMO_PID=$!
   # SIGTERM: the demo's own EXIT trap stops its server.
   track "$DEMO_PID"
@@ -99,6 +101,14 @@ run_demo() {
   expect_line "$log" "Null keys are left in: tblDocument tblDossierDbRelation tblscreenSettings."
   expect_line "$log" "A key 0 stays in: tblDossierRelations."
   expect_line "$log" "The program is $BUILD/ui/qt/KelvarinRepairIndexes."
+  # The run's journal in the demo's own state folder, named in its closing words; none in the operator's.
+  local demo_dir=$BUILD/demo
+  [[ $engine == sqlite ]] || demo_dir=$BUILD/demo-$engine
+  expect_line "$log" "The run's journal is in $demo_dir/state/kelvarin-repair-indexes/"
+  compgen -G "$demo_dir/state/kelvarin-repair-indexes/run-*.csv" >/dev/null ||
+    fail "$engine: no journal in the demo's state folder: $(ls -R "$demo_dir/state" 2>&1)"
+  [[ -z "$(ls -A "$TMP/operator-state")" ]] ||
+    fail "$engine: the demo wrote into the operator's state folder: $(ls -R "$TMP/operator-state")"
   if [[ $engine != sqlite ]]; then
     expect_line "$log" "demo.sh: stopping the"
     [[ ! -e "$BUILD/demo-$engine/servers" ]] || fail "$engine: the demo left its servers folder behind"

@@ -1,5 +1,7 @@
 #include <QApplication>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -16,6 +18,13 @@
 #include "ui/program_identity.h"
 
 namespace {
+
+// The columns of the terminal standard output goes to; 0 when it is none.
+int StandardOutputWidth() {
+  winsize size{};
+  if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) return size.ws_col;
+  return 0;
+}
 
 // The window cannot be shown: no display. Not a status of a run.
 constexpr int kStatusNoDisplay = 4;
@@ -79,7 +88,9 @@ int main(int argc, char* argv[]) {
   const ConnectionSettings settings;
   // An option runs without a window, so without a display.
   const ui::CommandLine command = ui::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
-  if (command.action != ui::CommandLine::Action::kWindow) return ui::RunCommand(command, settings, std::cout, std::cerr);
+  if (command.action != ui::CommandLine::Action::kWindow) {
+    return ui::RunCommand(command, settings, std::cout, std::cerr, StandardOutputWidth());
+  }
 
   if (NeedsXServer() && !XServerReachable()) return NoDisplay();
 

@@ -54,6 +54,8 @@ class ConsoleOutput::Buffer : public std::streambuf {
  public:
   enum class Target { kNone, kBytes, kConsole };
   Buffer(HANDLE handle, Target target) : handle_(handle), target_(target) {}
+  HANDLE handle() const { return handle_; }
+  bool IsConsole() const { return target_ == Target::kConsole; }
 
   // Writes what is pending; at the end (final) also a character cut off,
   // which the console then shows as U+FFFD.
@@ -131,6 +133,13 @@ ConsoleOutput::ConsoleOutput() {
   };
   out_ = make(out);
   err_ = make(err);
+  // One column less than the buffer's: a console moves to the next line as
+  // a line's last column is written, so a full line and its newline would
+  // leave a blank line after it.
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (out_->IsConsole() && GetConsoleScreenBufferInfo(out_->handle(), &info) && info.dwSize.X > 1) {
+    out_width_ = info.dwSize.X - 1;
+  }
   old_out_ = std::cout.rdbuf(out_.get());
   old_err_ = std::cerr.rdbuf(err_.get());
 }

@@ -24,12 +24,17 @@ class ConsoleOutput {
   ConsoleOutput(const ConsoleOutput&) = delete;
   ConsoleOutput& operator=(const ConsoleOutput&) = delete;
 
+  // The columns a line may fill in the console std::cout writes to (its
+  // buffer's width less one); 0 where it goes to a file, a pipe or nowhere.
+  int OutputWidth() const { return out_width_; }
+
   class Buffer;
 
  private:
   std::unique_ptr<Buffer> out_, err_;
   std::streambuf* old_out_ = nullptr;
   std::streambuf* old_err_ = nullptr;
+  int out_width_ = 0;
 };
 
 }  // namespace win32

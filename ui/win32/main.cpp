@@ -36,7 +36,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
   if (command.action != ui::CommandLine::Action::kWindow) {
     // Only here: the window never takes a console.
     const win32::ConsoleOutput console;
-    return ui::RunCommand(command, settings, std::cout, std::cerr);
+    return ui::RunCommand(command, settings, std::cout, std::cerr, console.OutputWidth());
   }
 
   try {

@@ -33,11 +33,11 @@ struct Line {
   std::string key;
   int zero = 0, null = 0;
   std::string selection;
-  int writes = 0;
+  int writes = 0, unfixable = 0;
   bool operator==(const Line&) const = default;
 };
 void PrintTo(const Line& l, std::ostream* out) {
-  *out << l.key << ' ' << l.zero << ' ' << l.null << ' ' << l.selection << ' ' << l.writes;
+  *out << l.key << ' ' << l.zero << ' ' << l.null << ' ' << l.selection << ' ' << l.writes << ' ' << l.unfixable;
 }
 
 // What the rule says of a table's rows.
@@ -50,6 +50,11 @@ Line Model(const IndexDefinition& index, const std::vector<KeyRow>& rows) {
   }
   line.selection = line.zero > 0 ? "zero" : line.null > 0 ? "null" : "none";
   line.writes = line.zero > 0 ? line.zero : line.null;
+  // Of those, the rows whose source is 0 or null: written, and still broken.
+  for (const KeyRow& row : rows) {
+    const bool selected = line.zero > 0 ? row.key == Cell("0") : !row.key;
+    line.unfixable += selected && (!row.source || row.source == Cell("0"));
+  }
   return line;
 }
 
@@ -58,6 +63,7 @@ struct Check {
   std::string out, err;
   std::vector<std::string> tables;  // in the order of the output
   std::map<std::string, Line> lines;
+  std::string verdict;  // the lines after the table's blank line
 };
 
 Check RunCheck(const std::string& data_source) {
@@ -73,11 +79,15 @@ Check RunCheck(const std::string& data_source) {
   std::getline(text, header);
   EXPECT_EQ(header.substr(0, 5), "TABLE") << check.out;
   Line line;
-  while (text >> table && text >> line.key >> line.zero >> line.null >> line.selection >> line.writes) {
+  EXPECT_THAT(header, testing::EndsWith(" WRITES UNFIXABLE"));
+  while (text >> table && text >> line.key >> line.zero >> line.null >> line.selection >> line.writes >>
+         line.unfixable) {
     check.tables.push_back(table);
     check.lines[table] = line;
     if (check.tables.size() == IndexList.size()) break;
   }
+  const std::size_t blank = check.out.find("\n\n");
+  if (blank != std::string::npos) check.verdict = check.out.substr(blank + 2);
   return check;
 }
 
@@ -128,18 +138,19 @@ class CheckCommandTest : public testing::TestWithParam<kri_test::Engine> {
   }
 
   // The table of a check of the data source on tables, line by line against
-  // the model, with every row as it was.
-  void ExpectCheckOf(const std::string& data_source, const KeyTables& tables) {
+  // the model, with every row as it was; exit 10 only where a run would
+  // repair a key.
+  Check ExpectCheckOf(const std::string& data_source, const KeyTables& tables) {
     const Check check = RunCheck(data_source);
     const bool needs_repair = std::any_of(IndexList.begin(), IndexList.end(), [&](const IndexDefinition& index) {
-      return Model(index, tables.count(std::string(index.TableName)) ? tables.at(std::string(index.TableName))
-                                                                    : std::vector<KeyRow>{})
-                 .writes > 0;
+      const auto rows = tables.find(std::string(index.TableName));
+      const Line line = Model(index, rows == tables.end() ? std::vector<KeyRow>{} : rows->second);
+      return line.writes > line.unfixable;
     });
     EXPECT_EQ(check.status, needs_repair ? 10 : 0) << check.out << check.err;
     EXPECT_THAT(check.err, Not(HasSubstr("De controle is afgebroken"))) << check.err;
-    ASSERT_EQ(check.tables.size(), IndexList.size()) << check.out;
-    for (std::size_t i = 0; i < IndexList.size(); ++i) {
+    EXPECT_EQ(check.tables.size(), IndexList.size()) << check.out;
+    for (std::size_t i = 0; i < std::min(IndexList.size(), check.tables.size()); ++i) {
       const std::string table(IndexList[i].TableName);
       EXPECT_EQ(check.tables[i], table);
       auto rows = tables.find(table);
@@ -147,6 +158,7 @@ class CheckCommandTest : public testing::TestWithParam<kri_test::Engine> {
           << table;
     }
     EXPECT_EQ(Contents(), tables) << "the check changed a row";
+    return check;
   }
 
   odbc::Connection other_;
@@ -156,7 +168,13 @@ TEST_P(CheckCommandTest, CountsAsTheRuleSaysWritesNothingAndARunThenSelectsWhatI
   KeyTables tables = Broken();
   kri_test::WriteKeyTables(other_, tables);
   for (const IndexDefinition& index : IndexList) tables.try_emplace(std::string(index.TableName));
-  ExpectCheckOf(GetParam().data_source, tables);
+  const Check first = ExpectCheckOf(GetParam().data_source, tables);
+  EXPECT_EQ(first.verdict,
+            "A run would write 9 rows in 5 tables and repair 7 keys.\n"
+            "Left 0 or null by a run, their source being 0 or null: tblDossierDbRelation (1), tblDossierRefTabs (1).\n"
+            "Null keys left for a second run: tblDocument (1), tblDossierDbRelation (1), tblTreeItem (2).\n"
+            "Null keys no run takes while a zero key's source is 0: tblDossierRefTabs (1).\n");
+  EXPECT_THAT(first.err, Not(HasSubstr("warning")));
 
   // The run selects, table by table, exactly the rows the check said it would write.
   const Check check = RunCheck(GetParam().data_source);
@@ -166,9 +184,25 @@ TEST_P(CheckCommandTest, CountsAsTheRuleSaysWritesNothingAndARunThenSelectsWhatI
   ASSERT_EQ(selected.size(), IndexList.size());
   for (const auto& [table, rows] : selected) EXPECT_EQ(rows, check.lines.at(table).writes) << table;
 
-  // After it, the null keys left behind; then nothing left but the row whose source is 0.
+  // After it, the null keys left behind.
   for (auto& [table, rows] : tables) rows = kri_test::RepairedOnce(rows);
-  ExpectCheckOf(GetParam().data_source, tables);
+  EXPECT_EQ(ExpectCheckOf(GetParam().data_source, tables).status, 10);
+
+  // After a second run, nothing left that a run repairs: the rows whose
+  // source is 0 or null, and a null key behind a zero key whose source is
+  // 0. A nightly "--check || alert" stays quiet (exit 0); the warning says why.
+  SelectedByARun(GetParam().data_source, &error);
+  ASSERT_EQ(error, "");
+  for (auto& [table, rows] : tables) rows = kri_test::RepairedOnce(rows);
+  const Check last = ExpectCheckOf(GetParam().data_source, tables);
+  EXPECT_EQ(last.status, 0);
+  EXPECT_EQ(last.verdict,
+            "A run would write 2 rows in 2 tables and repair 0 keys.\n"
+            "Left 0 or null by a run, their source being 0 or null: tblDossierDbRelation (1), tblDossierRefTabs (1).\n"
+            "Null keys no run takes while a zero key's source is 0: tblDossierRefTabs (1).\n");
+  EXPECT_THAT(last.err, HasSubstr("\nKelvarinRepairIndexes: warning: no run repairs a key: every row a run would "
+                                  "write keeps a key of 0 or null"))
+      << last.err;
 }
 
 TEST_P(CheckCommandTest, ExitsWith0AndSaysSoWhenNothingNeedsRepair) {

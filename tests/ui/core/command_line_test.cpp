@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -62,13 +63,24 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{{"--check", "--undo", "run.csv"}, Action::kUndoCheck, "run.csv"},
         ParseCase{{"--undo", "run.csv", "--check"}, Action::kUndoCheck, "run.csv"},
         ParseCase{{"--undo", "journal-é.csv"}, Action::kUndo, "journal-é.csv"},
+        // "--" ends the options: nothing after it is one, and --undo's
+        // journal may then start with "-".
+        ParseCase{{"--"}, Action::kWindow, ""},
+        ParseCase{{"--check", "--"}, Action::kCheck, ""},
+        ParseCase{{"--undo", "--", "--run.csv"}, Action::kUndo, "--run.csv"},
+        ParseCase{{"--undo", "--check", "--", "-1.csv"}, Action::kUndoCheck, "-1.csv"},
+        ParseCase{{"--", "--check"}, Action::kUsageError, "unexpected argument: --check"},
+        ParseCase{{"--run", "--", "--help"}, Action::kUsageError, "unexpected argument: --help"},
+        ParseCase{{"--", "--"}, Action::kUsageError, "unexpected argument: --"},
+        ParseCase{{"--undo", "--", "a.csv", "b.csv"}, Action::kUsageError, "unexpected argument: b.csv"},
+        ParseCase{{"--undo", "a.csv", "--", "b.csv"}, Action::kUsageError, "unexpected argument: b.csv"},
+        ParseCase{{"--undo", "--"}, Action::kUsageError, "--undo needs the journal file"},
         // Anything else is refused with what was wrong, and touches nothing.
         ParseCase{{"--chek"}, Action::kUsageError, "unknown option: --chek"},
         ParseCase{{"--check", "-x"}, Action::kUsageError, "unknown option: -x"},
         ParseCase{{"-platform", "offscreen"}, Action::kUsageError, "unknown option: -platform"},
         ParseCase{{"--CHECK"}, Action::kUsageError, "unknown option: --CHECK"},
         ParseCase{{"--check=yes"}, Action::kUsageError, "unknown option: --check=yes"},
-        ParseCase{{"--"}, Action::kUsageError, "unknown option: --"},
         ParseCase{{"--help", "--bogus"}, Action::kUsageError, "unknown option: --bogus"},
         ParseCase{{"check"}, Action::kUsageError, "unexpected argument: check"},
         ParseCase{{""}, Action::kUsageError, "unexpected argument: \"\""},
@@ -86,10 +98,19 @@ struct Output {
   int status;
   std::string out, err;
 };
-Output RunWith(const std::vector<std::string>& arguments) {
+Output RunWith(const std::vector<std::string>& arguments, int width = 0) {
   std::ostringstream out, err;
-  const int status = ui::RunCommand(ui::ParseCommandLine(arguments), ConnectionSettings{}, out, err);
+  const int status = ui::RunCommand(ui::ParseCommandLine(arguments), ConnectionSettings{}, out, err, width);
   return {status, out.str(), err.str()};
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::istringstream in(text);
+  for (std::string part; std::getline(in, part, separator);) {
+    if (!part.empty()) parts.push_back(part);
+  }
+  return parts;
 }
 
 TEST(RunCommandTest, HelpNamesEveryOptionAndTheExitStatusesOnStandardOutput) {
@@ -98,8 +119,28 @@ TEST(RunCommandTest, HelpNamesEveryOptionAndTheExitStatusesOnStandardOutput) {
   EXPECT_EQ(help.err, "");
   EXPECT_THAT(help.out, testing::StartsWith("Usage: KelvarinRepairIndexes [OPTION]\n"));
   for (const char* part : {"--check", "--run", "--undo JOURNAL", "--undo --check JOURNAL", "--help", "--version",
-                           "\"Rodorivero\"", "Exit status: 0", " 10 ", " 1 ", " 2 "}) {
+                           "--  ", "\"Rodorivero\"", "Exit status: 0", " 10 ", " 1 ", " 2 "}) {
     EXPECT_THAT(help.out, HasSubstr(part));
+  }
+}
+
+// The terminal's width, or 80 where out is no terminal (0): the same words
+// in every width, no line wider unless it is one word.
+TEST(RunCommandTest, HelpIsWrappedToTheGivenWidth) {
+  const auto words = [](std::string text) {
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return Split(text, ' ');
+  };
+  const std::vector<std::string> all = words(RunWith({"--help"}, 132).out);
+  for (const int width : {0, 40, 80, 132}) {
+    const std::string help = RunWith({"--help"}, width).out;
+    std::size_t widest = 0;
+    for (const std::string& line : Split(help, '\n')) {
+      if (line.find(' ', line.find_first_not_of(' ')) != std::string::npos) widest = std::max(widest, line.size());
+    }
+    EXPECT_LE(widest, static_cast<std::size_t>(width > 0 ? width : 80)) << help;
+    EXPECT_GT(widest, static_cast<std::size_t>(width > 0 ? width : 80) - 10) << help;
+    EXPECT_EQ(words(help), all) << width;
   }
 }
 

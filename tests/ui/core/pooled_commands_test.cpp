@@ -71,7 +71,8 @@ TEST_F(PooledCommandsTest, ACheckARunAndItsUndoAreExactAndLeaveEverySessionAsThe
   kri_test::BusyClients busy(kPool, kri_test::kPoolSize);
   std::ostringstream out, err;
   EXPECT_EQ(ui::RunCheck(settings_, out, err), ui::kExitNeedsRepair) << err.str();
-  EXPECT_NE(out.str().find("A run would write 40 rows in 2 tables."), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("A run would write 40 rows in 2 tables and repair 40 keys."), std::string::npos)
+      << out.str();
   EXPECT_EQ(kri_test::SessionsNotAsTheServerHasThem(kPool, true), "") << "after --check";
 
   EXPECT_EQ(ui::RunUnattended(settings_, err), ui::kExitOk) << err.str();

@@ -80,6 +80,11 @@ help=$(timeout 120 "$WINE_RUN" "$OWN_PREFIX" "$EXE" --help | cat) || fail "--hel
 for option in --check --run "--undo JOURNAL" --help --version "Exit status"; do
   grep -qF -- "$option" <<<"$help" || fail "--help through a pipe does not mention $option: $help"
 done
+# widest TEXT: the longest line of more than one word.
+widest() { tr -d '\r' <<<"$1" | awk '/[^ ] +[^ ]/ { if (length > m) m = length } END { print m + 0 }'; }
+words() { tr -d '\r' <<<"$1" | tr -s ' \n' '\n\n' | grep .; }
+(($(widest "$help") <= 80 && $(widest "$help") > 70)) ||
+  fail "--help through a pipe is not wrapped to 80 columns: $help"
 
 wine_run bad --bögus€
 [[ $status -eq 2 ]] || fail "an unknown option: exit status $status, not 2"
@@ -108,4 +113,13 @@ console check --check
 got=$(grep -A 11 '^TABLE' "$TMP/check.console" | tr -s ' ')
 [[ "$got" == "$expected" ]] || fail "--check's table in the console differs: $(diff <(echo "$expected") <(echo "$got"))"
 cmp -s "$DB" "$TMP/pristine.db" || fail "--check changed the database"
+# --help in a console of 60 columns: wrapped to 59 (a full line would leave a blank one after it), no word cut by
+# the console's own line breaks.
+KRI_CONSOLE_COLUMNS=60 console help --help
+[[ $status -eq 0 ]] || fail "--help in a console: exit status $status: $(cat "$TMP/help.console")"
+console_help=$(cat "$TMP/help.console")
+(($(widest "$console_help") <= 59 && $(widest "$console_help") > 49)) ||
+  fail "--help in a console of 60 columns is not wrapped to 59: $console_help"
+[[ "$(words "$console_help")" == "$(words "$help")" ]] ||
+  fail "--help in a console has other words than through a pipe: $(diff <(words "$help") <(words "$console_help"))"
 echo "Windows program: options into a file, a pipe and a console as expected"

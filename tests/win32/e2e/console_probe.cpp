@@ -5,6 +5,8 @@
 // exit status (125 when the probe itself failed).
 //
 //   console_probe.exe PROGRAM.exe [ARGUMENTS...]
+//
+// KRI_CONSOLE_COLUMNS=N makes the console's buffer N columns wide.
 #include <windows.h>
 
 #include <string>
@@ -39,6 +41,18 @@ int wmain(int argc, wchar_t** argv) {
   FreeConsole();
   if (!AllocConsole()) return Fail(report, "AllocConsole");
   SetConsoleOutputCP(437);
+  wchar_t columns[16] = L"";
+  if (GetEnvironmentVariableW(L"KRI_CONSOLE_COLUMNS", columns, 16) > 0) {
+    const HANDLE own = GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!GetConsoleScreenBufferInfo(own, &info)) return Fail(report, "reading the console's size");
+    info.dwSize.X = static_cast<SHORT>(_wtoi(columns));
+    // A window wider than the buffer is refused: it is narrowed first.
+    SMALL_RECT window{0, 0, static_cast<SHORT>(info.dwSize.X - 1),
+                      static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top)};
+    SetConsoleWindowInfo(own, TRUE, &window);
+    if (!SetConsoleScreenBufferSize(own, info.dwSize)) return Fail(report, "SetConsoleScreenBufferSize");
+  }
 
   std::wstring command = L"\"" + std::wstring(argv[1]) + L"\"";
   for (int i = 2; i < argc; ++i) command += L" \"" + std::wstring(argv[i]) + L"\"";

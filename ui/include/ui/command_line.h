@@ -40,9 +40,10 @@ inline constexpr int kExitRowsLeft = 3;  // --undo: rows changed since the run w
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 
 // Carries out every action but kWindow: output to out, progress and error
-// reports to err. Returns the exit status.
+// reports to err. Returns the exit status. width: the columns of the
+// terminal out goes to, for --help; 0 where it is no terminal (80).
 int RunCommand(const CommandLine& command, const ConnectionSettings& settings, std::ostream& out,
-               std::ostream& err);
+               std::ostream& err, int width = 0);
 
 // The actions, each in a file of its own.
 int RunCheck(const ConnectionSettings& settings, std::ostream& out, std::ostream& err);
