@@ -30,9 +30,10 @@
 #                                 one real click on the centre of "Repareer" of WINDOW, its client area at X0,Y0 of
 #                                 the X window (default 0,0; wine draws its own frame inside it), scaled to DPI
 #   wait_exit PID SECONDS         waits for PID to end, sets STATUS to its exit status; fails after SECONDS
-#   journal_ended OUTCOME         the newest journal of a run of the Qt program (XDG_STATE_HOME's, as x_display sets
-#                                 it) has its end record OUTCOME (finished, stopped, failed). The window writes it
-#                                 before its last PumpEvents, so once it says finished a close stops nothing
+#   journal_ended OUTCOME [STATE] the newest journal of a run of the Qt program (in STATE/kelvarin-repair-indexes, by
+#                                 default XDG_STATE_HOME's, as x_display sets it) has its end record OUTCOME
+#                                 (finished, stopped, failed). The window writes it before its last PumpEvents, so
+#                                 once it says finished a close stops nothing
 #
 # On a non-zero exit every SESSION_TMP/*.log is shown (its last SESSION_LOG_LINES lines, default 100, each cut to
 # 2,000 characters; 0: none), after the processes are ended; SESSION_TMP is then removed.
@@ -213,7 +214,7 @@ wait_exit() {
 
 journal_ended() {
   local newest
-  newest=$(compgen -G "${XDG_STATE_HOME:?no XDG_STATE_HOME: x_display sets it}/kelvarin-repair-indexes/run-*.csv" |
+  newest=$(compgen -G "${2:-${XDG_STATE_HOME:?no XDG_STATE_HOME: x_display sets it}}/kelvarin-repair-indexes/run-*.csv" |
     LC_ALL=C sort | tail -n 1) || return 1
   [[ -n $newest ]] && tail -n 1 "$newest" | grep -q "^end,$1,"
 }
