@@ -1,10 +1,13 @@
 #include <QApplication>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app_icon.h"
@@ -23,6 +26,60 @@ int StandardOutputWidth() {
   return 0;
 }
 
+// The window cannot be shown: no display. Not a status of a run.
+constexpr int kStatusNoDisplay = 4;
+
+std::string_view Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string_view(value) : std::string_view();
+}
+
+// A Wayland compositor's socket that Qt could use: WAYLAND_DISPLAY, a path
+// or a name in XDG_RUNTIME_DIR.
+bool WaylandSocketExists() {
+  const std::string_view name = Environment("WAYLAND_DISPLAY");
+  if (name.empty()) return false;
+  std::string path(name);
+  if (!name.starts_with('/')) path = std::string(Environment("XDG_RUNTIME_DIR")) + "/" + path;
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// Whether the window needs an X server: Qt's platform is xcb, named alone
+// (or as the only one of a list, "xcb;xcb") in QT_QPA_PLATFORM, or Qt's
+// default where no Wayland compositor is there. Any other platform
+// (offscreen, minimal, wayland, a fallback list) is left to Qt.
+bool NeedsXServer() {
+  std::string_view platforms = Environment("QT_QPA_PLATFORM");
+  if (platforms.empty()) return !WaylandSocketExists();
+  while (!platforms.empty()) {
+    const std::size_t end = platforms.find(';');
+    const std::string_view entry = platforms.substr(0, end);
+    if (entry.substr(0, entry.find(':')) != "xcb") return false;
+    platforms = end == std::string_view::npos ? std::string_view() : platforms.substr(end + 1);
+  }
+  return true;
+}
+
+// Decided before Qt starts: without a display Qt aborts (SIGABRT, a core)
+// with advice that does not apply here.
+bool XServerReachable() {
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const bool reachable = xcb_connection_has_error(connection) == 0;
+  xcb_disconnect(connection);
+  return reachable;
+}
+
+int NoDisplay() {
+  const std::string_view display = Environment("DISPLAY");
+  std::cerr << ui::kProgramTitle << ": there is no display to open the window on ("
+            << (display.empty() ? std::string("DISPLAY is not set")
+                                : "the X server of DISPLAY=" + std::string(display) + " cannot be reached")
+            << "). Without a window, --check counts what a run would repair and --run repairs; or start the "
+               "program where it reaches a display (a desktop session, ssh -X).\n";
+  return kStatusNoDisplay;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -34,6 +91,8 @@ int main(int argc, char* argv[]) {
   if (command.action != ui::CommandLine::Action::kWindow) {
     return ui::RunCommand(command, settings, std::cout, std::cerr, StandardOutputWidth());
   }
+
+  if (NeedsXServer() && !XServerReachable()) return NoDisplay();
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromLatin1(ui::kProgramTitle));

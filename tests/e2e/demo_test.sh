@@ -81,8 +81,11 @@ run_demo() {
   click_repareer "$wid"
   wait_for 120 repaired "$engine" || fail "$engine: the demo database was not repaired within 120 s of the click"
   # The last row is saved a moment before the run ends, and a close during the run would stop it (status 2): the
-  # Qt program says nothing more to wait on.
-  sleep 0.5
+  # run's journal, in the demo's own state folder, says when it has ended.
+  local state=$BUILD/demo/state
+  [[ $engine == sqlite ]] || state=$BUILD/demo-$engine/state
+  wait_for 60 journal_ended finished "$state" ||
+    fail "$engine: the run's journal in $state has no end 'finished' 60 s after the repair"
   # As an operator closes it: openbox's alt+F4, a WM_DELETE_WINDOW. On a loaded machine openbox may not take the
   # key (the window not yet active for it): while the window is still shown after 10 s, the key is pressed again,
   # three times at most.

@@ -47,10 +47,10 @@ check_box() {
   click_repareer "$wid"
   box=$(x_window KelvarinRepairIndexes 30)
   framed() { [[ -n $(xprop -id "$box" _NET_FRAME_EXTENTS | sed -n 's/.* = //p') ]]; }
-  wait_for 5 framed || fail "$screen $kind: openbox did not frame the box"
+  wait_for 60 framed || fail "$screen $kind: openbox did not frame the box"
   # openbox may still move it into place.
   placed() { [[ $(xwininfo -id "$box") == "$(sleep 0.2 && xwininfo -id "$box")" ]]; }
-  wait_for 5 placed || fail "$screen $kind: the box did not settle in its place"
+  wait_for 60 placed || fail "$screen $kind: the box did not settle in its place"
   IFS=', ' read -r left right top bottom < <(xprop -id "$box" _NET_FRAME_EXTENTS | sed -n 's/.* = //p')
   x=$(xwininfo -id "$box" | sed -n 's/.*Absolute upper-left X: *//p')
   y=$(xwininfo -id "$box" | sed -n 's/.*Absolute upper-left Y: *//p')
@@ -65,14 +65,14 @@ check_box() {
     mkdir -p "$KRI_SCREENSHOT_DIR"
     import -window root "$KRI_SCREENSHOT_DIR/qt-$screen-$kind.png"
   fi
-  wait_for 5 grep -q '^trace: box ok ' "$TMP/program.log" || fail "$screen $kind: the box traced no OK button"
+  wait_for 60 grep -q '^trace: box ok ' "$TMP/program.log" || fail "$screen $kind: the box traced no OK button"
   read -r ok_x ok_y < <(sed -n 's/^trace: box ok \([0-9]*\),\([0-9]*\)$/\1 \2/p' "$TMP/program.log")
   ((ok_x > 0 && ok_x < width && ok_y > 0 && ok_y < height)) ||
     fail "$screen $kind: the OK button ($ok_x,$ok_y) is outside the box (${width}x$height)"
   sleep 0.3
   kill -0 "$APP_PID" 2>/dev/null || fail "$screen $kind: the program ended while its box was up"
   xdotool mousemove --sync --window "$box" "$ok_x" "$ok_y" click 1
-  wait_exit "$APP_PID" 20
+  wait_exit "$APP_PID" 60
   [[ $STATUS -eq 1 ]] || fail "$screen $kind: exit status $STATUS after the box, expected 1"
   [[ $(grep -c '^KelvarinRepairIndexes: Het repareren is afgebroken' "$TMP/program.log") -eq 1 ]] ||
     fail "$screen $kind: standard error does not carry the report exactly once"

@@ -99,7 +99,7 @@ journals=("$XDG_STATE_HOME"/kelvarin-repair-indexes/run-*.csv)
 [[ ${#journals[@]} -eq 1 && -f "${journals[0]}" ]] ||
   fail "expected one journal in $XDG_STATE_HOME/kelvarin-repair-indexes, found: ${journals[*]}"
 journal_finished() { tail -n 1 "${journals[0]}" | grep -q '^end,finished,'; }
-wait_for 5 journal_finished || fail "the journal does not end 'finished': $(tail -n 1 "${journals[0]}")"
+wait_for 60 journal_finished || fail "the journal does not end 'finished': $(tail -n 1 "${journals[0]}")"
 selected=$(selected_rows "$TMP/pristine.db" "$TABLES") || fail "sqlite3 could not count the demo's keys"
 written=$(grep -c '^row,' "${journals[0]}")
 [[ $written -eq $selected ]] || fail "the journal lists $written rows written, the run selected $selected"

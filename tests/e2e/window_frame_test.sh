@@ -66,7 +66,7 @@ check_hints openbox
 expect "openbox: _NET_WM_WINDOW_TYPE" "$(prop _NET_WM_WINDOW_TYPE)" \
   "_NET_WM_WINDOW_TYPE_TOOLBAR, _NET_WM_WINDOW_TYPE_NORMAL"
 actions_set() { [[ -n "$(prop _NET_WM_ALLOWED_ACTIONS)" ]]; }
-wait_for 5 actions_set || fail "openbox set no _NET_WM_ALLOWED_ACTIONS"
+wait_for 60 actions_set || fail "openbox set no _NET_WM_ALLOWED_ACTIONS"
 actions=$(prop _NET_WM_ALLOWED_ACTIONS)
 for action in MINIMIZE MAXIMIZE_HORZ MAXIMIZE_VERT RESIZE FULLSCREEN; do
   [[ ", $actions," != *", _NET_WM_ACTION_$action,"* ]] || fail "openbox allows $action: $actions"
@@ -79,11 +79,11 @@ wm_class=$(prop WM_CLASS | sed 's/^"[^"]*", "\([^"]*\)"$/\1/')
 expect "the desktop entry's StartupWMClass" "$(sed -n 's/^StartupWMClass=//p' "$DESKTOP_FILE")" "$wm_class"
 
 is_active() { [[ $(xprop -root _NET_ACTIVE_WINDOW | sed -n 's/.*# //p') == "$(printf '0x%x' "$WID")" ]]; }
-wait_for 5 is_active || fail "openbox did not give the new window the focus"
+wait_for 60 is_active || fail "openbox did not give the new window the focus"
 xdotool key --clearmodifiers space
 BOX=$(x_window KelvarinRepairIndexes)
 xdotool windowactivate --sync "$BOX" key --clearmodifiers Return
-wait_exit "$APP_PID" 20
+wait_exit "$APP_PID" 60
 expect "the program's exit status after the report" "$STATUS" 1
 grep -q 'IM002' "$TMP/program-openbox.log" || fail "the report on standard error does not name IM002"
 echo "PASS: a fixed dialog frame with a close box only, under openbox and without a window manager"

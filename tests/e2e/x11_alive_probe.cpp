@@ -7,6 +7,10 @@
  *       reads the area (window coordinates) from the screen, covers it with a window of its own in a colour the
  *       program never draws, uncovers it, and waits up to 1 s for the area to show what it showed before; prints
  *       the time that took ("repainted 80 ms"), exits 1 when it does not.
+ *   x11_alive_probe close WINDOW
+ *       sends WINDOW the WM_DELETE_WINDOW a window manager sends for a close (ICCCM), and returns once the X server
+ *       has handled the request, so the message is on its way to the program: unlike a key for the window manager,
+ *       it depends on no focus.
  *
  * WINDOW is a decimal or 0x-hexadecimal window id (xdotool's). Uses the DISPLAY of its environment. */
 #include <stdint.h>
@@ -135,10 +139,31 @@ static int expose(xcb_connection_t* c, xcb_screen_t* screen, xcb_window_t window
   return rc;
 }
 
+static int close_window(xcb_connection_t* c, xcb_window_t window) {
+  xcb_client_message_event_t ev;
+  memset(&ev, 0, sizeof ev);
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = window;
+  ev.type = atom(c, "WM_PROTOCOLS");
+  ev.data.data32[0] = atom(c, "WM_DELETE_WINDOW");
+  ev.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, (const char*)&ev);
+  /* A round trip: the server has handled the send before it answers this. */
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), NULL));
+  if (xcb_connection_has_error(c)) {
+    fprintf(stderr, "the connection to the display broke\n");
+    return 1;
+  }
+  printf("sent WM_DELETE_WINDOW\n");
+  return 0;
+}
+
 int main(int argc, char** argv) {
-  if (argc < 3 || (strcmp(argv[1], "ping") != 0 && strcmp(argv[1], "expose") != 0) ||
+  if (argc < 3 ||
+      (strcmp(argv[1], "ping") != 0 && strcmp(argv[1], "expose") != 0 && strcmp(argv[1], "close") != 0) ||
       (strcmp(argv[1], "expose") == 0 && argc != 7)) {
-    fprintf(stderr, "usage: x11_alive_probe ping WINDOW | expose WINDOW X Y WIDTH HEIGHT\n");
+    fprintf(stderr, "usage: x11_alive_probe ping WINDOW | expose WINDOW X Y WIDTH HEIGHT | close WINDOW\n");
     return 2;
   }
   xcb_connection_t* c = xcb_connect(NULL, NULL);
@@ -148,9 +173,10 @@ int main(int argc, char** argv) {
   }
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
   const xcb_window_t window = (xcb_window_t)strtoul(argv[2], NULL, 0);
-  const int rc = strcmp(argv[1], "ping") == 0
-                     ? ping(c, screen, window)
-                     : expose(c, screen, window, atoi(argv[3]), atoi(argv[4]), atoi(argv[5]), atoi(argv[6]));
+  const int rc = strcmp(argv[1], "ping") == 0    ? ping(c, screen, window)
+                 : strcmp(argv[1], "close") == 0 ? close_window(c, window)
+                                                 : expose(c, screen, window, atoi(argv[3]), atoi(argv[4]),
+                                                          atoi(argv[5]), atoi(argv[6]));
   xcb_disconnect(c);
   return rc;
 }

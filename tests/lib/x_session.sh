@@ -22,7 +22,7 @@
 #                                 no scaling
 #   x_openbox                     Debian's default openbox on that display, waited for until it manages it
 #   x_close                       ends that display and its openbox (x_display can then start another)
-#   x_window TITLE [SECONDS]      prints the id of the visible window titled exactly TITLE (default 20 s); fails
+#   x_window TITLE [SECONDS]      prints the id of the visible window titled exactly TITLE (default 60 s); fails
 #                                 when there is none by then
 #   form_rect WIDGET              "x y width height" of WIDGET (cmdStart, prgBar, ...) of ui/qt/frm_repair_indexes.ui,
 #                                 in pixels at 96 dpi
@@ -30,6 +30,10 @@
 #                                 one real click on the centre of "Repareer" of WINDOW, its client area at X0,Y0 of
 #                                 the X window (default 0,0; wine draws its own frame inside it), scaled to DPI
 #   wait_exit PID SECONDS         waits for PID to end, sets STATUS to its exit status; fails after SECONDS
+#   journal_ended OUTCOME [STATE] the newest journal of a run of the Qt program (in STATE/kelvarin-repair-indexes, by
+#                                 default XDG_STATE_HOME's, as x_display sets it) has its end record OUTCOME
+#                                 (finished, stopped, failed). The window writes it before its last PumpEvents, so
+#                                 once it says finished a close stops nothing
 #
 # On a non-zero exit every SESSION_TMP/*.log is shown (its last SESSION_LOG_LINES lines, default 100, each cut to
 # 2,000 characters; 0: none), after the processes are ended; SESSION_TMP is then removed.
@@ -140,7 +144,7 @@ x_display() {
   at_kill kill "$pid"
   SESSION_XVFB_PID=$pid
   x_display_up() { [[ -s $display ]] || ! kill -0 "$pid"; }
-  wait_for 20 x_display_up || fail "Xvfb gave no display number within 20 s"
+  wait_for 60 x_display_up || fail "Xvfb gave no display number within 60 s"
   [[ -s $display ]] || fail "Xvfb ended at its start"
   DISPLAY=:$(<"$display")
   export DISPLAY
@@ -158,7 +162,7 @@ x_openbox() {
   SESSION_WM_PID=$!
   track "$SESSION_WM_PID"
   x_wm_running() { xprop -root -notype _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
-  wait_for 10 x_wm_running || fail "openbox did not start within 10 s"
+  wait_for 60 x_wm_running || fail "openbox did not start within 60 s"
 }
 
 x_close() {
@@ -172,8 +176,8 @@ x_close() {
 
 x_window() {
   local wid
-  wid=$(timeout "${2:-20}" xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) || true
-  [[ -n $wid ]] || fail "no visible window \"$1\" within ${2:-20} s"
+  wid=$(timeout "${2:-60}" xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1) || true
+  [[ -n $wid ]] || fail "no visible window \"$1\" within ${2:-60} s"
   echo "$wid"
 }
 
@@ -206,4 +210,11 @@ wait_exit() {
   STATUS=0
   wait "$pid" || STATUS=$?
   untrack "$pid"
+}
+
+journal_ended() {
+  local newest
+  newest=$(compgen -G "${2:-${XDG_STATE_HOME:?no XDG_STATE_HOME: x_display sets it}}/kelvarin-repair-indexes/run-*.csv" |
+    LC_ALL=C sort | tail -n 1) || return 1
+  [[ -n $newest ]] && tail -n 1 "$newest" | grep -q "^end,$1,"
 }

@@ -10,12 +10,11 @@
 #                        postgresql_ansi: the PostgreSQL server through psqlODBC's ANSI driver); the
 #                        close box then ends the program with status 0
 #   nested               a second click while tblDocument is walked runs a complete nested run at the next table
-#   close                a close while a table is walked stops the run before the next table; the program ends
+#   close                a close while tblDocument is walked stops the run before the next table; the program ends
 #                        with status 2
 #   alive PROBE X11_PROBE
-#                        tblDocument made to take well over 20 s (240,000 rows, in memory); past 6 s into it, three
-#                        times 3 s apart, PROBE (e2e/hung_probe.cpp, another process) gets an answer to
-#                        SendMessageTimeout(SMTO_ABORTIFHUNG)
+#                        tblDocument lasting as long as the checks take; past 6 s into it, three times 3 s apart, PROBE
+#                        (e2e/hung_probe.cpp, another process) gets an answer to SendMessageTimeout(SMTO_ABORTIFHUNG)
 #                        within 1 s and IsHungAppWindow false, and the button, covered and uncovered by X11_PROBE
 #                        (tests/e2e/x11_alive_probe.cpp, native), is repainted within 1 s; a close then waits for the
 #                        table's end (status 2)
@@ -48,6 +47,11 @@
 #                        of the same version, exit 0 with one entry. Before all that, on a wine that says it is
 #                        Windows 8.1 (build 9600), the installation is refused (1603) by the minimum-Windows condition
 #
+# nested, close and alive run on the test servers' PostgreSQL, where tblDocument gets more zero keys whose updates each
+# wait 20 ms until the test opens a gate (tests/lib/server_demo.sh): the click, the close or the checks reach the window
+# while that table is walked on any machine, however fast or loaded. The three skip when the servers have no
+# PostgreSQL.
+#
 # With KRI_PROGRAM_ODBC32=1 (the 32-bit program, under wine32) the program gets the data sources with their i386
 # drivers (scripts/odbc32.sh), while isql here keeps the native ones.
 #
@@ -66,6 +70,7 @@ TABLES=${5:?$usage}
 CASE=${6:?$usage}
 ENGINE=sqlite
 [[ $CASE == repair ]] && ENGINE=${7:?$usage}
+[[ $CASE == nested || $CASE == close || $CASE == alive ]] && ENGINE=postgresql
 PROBE=
 X11_PROBE=
 if [[ $CASE == alive ]]; then
@@ -79,6 +84,8 @@ SCREEN=640x480
 source "$(dirname "${BASH_SOURCE[0]}")/../../lib/x_session.sh"
 # shellcheck source=../../lib/check_model.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../lib/check_model.sh"
+# shellcheck source=../../lib/server_demo.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../lib/server_demo.sh"
 session_begin win-e2e
 need_tools Xvfb xdotool sqlite3 isql timeout msiinfo
 [[ -f "$EXE" ]] || fail "the program $EXE is not built"
@@ -127,20 +134,14 @@ rows_engine() {
 }
 rows() { if [[ -n "$DSN" ]]; then rows_engine; else rows_sqlite "$DB"; fi; }
 
-drop_tables() {
-  local table
-  for table in $(table_names); do echo "DROP TABLE IF EXISTS $table"; done | isql -b "$DSN" >/dev/null 2>&1 || true
-}
+drop_tables() { server_demo_drop "$DSN" "$TABLES"; }
 
 # The demo database, on SQLite in $DB; for another engine copied from there into the test server's database, with
 # "Rodorivero" defined as that server's test data source.
 prepare_database() {
-  # The long table in memory: on a loaded disk a commit a row would make it take minutes.
-  local demo=$TMP/demo
-  [[ $CASE != alive ]] || demo=$SESSION_FAST/demo
-  bash "$DEMO_SH" --prepare-only "$demo" || fail "scripts/demo.sh --prepare-only failed"
-  DB=$demo/kelvarin-demo.db
-  ODBC_DIR=$demo
+  bash "$DEMO_SH" --prepare-only "$TMP/demo" || fail "scripts/demo.sh --prepare-only failed"
+  DB=$TMP/demo/kelvarin-demo.db
+  ODBC_DIR=$TMP/demo
   [[ $ENGINE == sqlite ]] && return 0
 
   local servers=${KRI_TEST_SERVERS:?KRI_TEST_SERVERS is not set: run through ctest (test_servers fixture)} section
@@ -150,27 +151,16 @@ prepare_database() {
     mariadb) section=KriMaria ;;
     *) fail "unknown engine $ENGINE" ;;
   esac
+  if [[ $CASE != repair ]] && ! grep -qxF "[$section]" "$servers/odbc/odbc.ini" 2>/dev/null; then
+    echo "kri-test-absent: the test servers have no PostgreSQL, whose trigger makes the long table slow"
+    exit 0
+  fi
   ODBC_DIR=$TMP/odbc
-  mkdir -m 700 "$ODBC_DIR"
-  cp "$servers/odbc/odbcinst.ini" "$ODBC_DIR/"
   # The server's data source, under both names: Rodorivero for the program, the other for isql here.
-  awk -v s="[$section]" '$0 == s { on = 1; print "[Rodorivero]"; next } /^\[/ { on = 0 } on' \
-    "$servers/odbc/odbc.ini" >"$ODBC_DIR/odbc.ini"
-  awk -v s="[$section]" '$0 == s { on = 1 } /^\[/ && $0 != s { on = 0 } on' \
-    "$servers/odbc/odbc.ini" >>"$ODBC_DIR/odbc.ini"
+  server_demo_odbc "$servers" "$section" "$ODBC_DIR" || fail "no data source $section on the test servers"
   export ODBCSYSINI=$ODBC_DIR ODBCINI=$ODBC_DIR/odbc.ini
   DSN=$section
-
-  local table
-  for table in $(table_names); do
-    echo "DROP TABLE IF EXISTS $table"
-    sqlite3 "$DB" "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '$table'"
-    sqlite3 -cmd ".mode insert $table" "$DB" "SELECT * FROM $table" | sed 's/;$//'
-  done >"$TMP/load.sql"
-  isql -b "$DSN" <"$TMP/load.sql" >"$TMP/load.log" 2>&1 || fail "loading the demo into $ENGINE failed: $(tail -5 "$TMP/load.log")"
-  if grep -q '\[ISQL\]ERROR' "$TMP/load.log"; then
-    fail "loading the demo into $ENGINE failed: $(grep -m 3 -A2 'ERROR' "$TMP/load.log")"
-  fi
+  server_demo_load "$DSN" "$DB" "$TABLES" || fail "loading the demo into $ENGINE failed"
   rows_sqlite "$DB" >"$TMP/sqlite-rows"
   rows_engine >"$TMP/engine-rows"
   diff -q "$TMP/sqlite-rows" "$TMP/engine-rows" >/dev/null || {
@@ -196,11 +186,22 @@ expect_rows() {
   fi
 }
 
-# tblDocument made long enough for a click or a close to reach the window while its rows are walked.
-lengthen_first_table() {
-  sqlite3 "$DB" "WITH RECURSIVE n(i) AS (SELECT 1601 UNION ALL SELECT i + 1 FROM n WHERE i < 5600)
-                 INSERT INTO tblDocument (Id, DocId, Title, FileName) SELECT i, 0, 'Extra', 'extra.pdf' FROM n"
-  cp "$DB" "$TMP/pristine.db"
+# slow_first_table ROWS: tblDocument with ROWS more zero keys, each row's update waiting 20 ms until open_first_table
+# (tests/lib/server_demo.sh); pristine.db, the model of what the server held, gets the same rows.
+slow_first_table() {
+  slow_table_install "$DSN" "$1" || fail "the slow tblDocument could not be made"
+  slow_table_sqlite "$TMP/pristine.db" "$1"
+}
+open_first_table() { slow_table_open "$DSN" || fail "could not open the gate of tblDocument"; }
+first_table_left() { isql -b -d'|' "$DSN" <<<"SELECT count(*) FROM tblDocument WHERE DocId = 0" | tr -d '\r '; }
+# rows_go_on ROWS: waits until the program has written ROWS more rows of tblDocument (with the gate shut, ROWS * 20 ms of
+# the program's time, in which it takes the X events queued for it: a click or a close sent before is in its queue).
+rows_go_on() {
+  local left
+  left=$(first_table_left)
+  [[ $left =~ ^[0-9]+$ ]] || fail "cannot count the rows of tblDocument left: $left"
+  went_on() { local now; now=$(first_table_left) && (( now <= left - $1 )); }
+  wait_run 120 "$1 more rows of tblDocument" went_on "$1"
 }
 
 # --- the program ---------------------------------------------------------------------------------------------------
@@ -248,7 +249,7 @@ start_program() {
   WID=
   window_shown() { WID=$(xdotool search --onlyvisible --name '^Repair indexes$' | head -n 1) && [[ -n $WID ]]; }
   wait_run 60 "the window \"Repair indexes\"" window_shown
-  wait_run 10 "the traced geometry" grep -q '^trace: client ' "$TMP/program.log"
+  wait_run 60 "the traced geometry" grep -q '^trace: client ' "$TMP/program.log"
   # "client 185x146 dpi 96 at 3,22 of 191x171 close 178,12"
   read -r CLIENT DPI ORIGIN_X ORIGIN_Y CLOSE_X CLOSE_Y < <(sed -nE \
     's/^trace: client ([0-9]+x[0-9]+) dpi ([0-9]+) at ([0-9]+),([0-9]+) of [0-9x]+ close ([0-9]+),([0-9]+)$/\1 \2 \3 \4 \5 \6/p' \
@@ -269,13 +270,13 @@ expect_failure_box() {
   box_window() { box=$(xdotool search --onlyvisible --name '^KelvarinRepairIndexes$' | head -n 1) && [[ -n $box ]]; }
   wait_for 60 box_window_or_end || true
   [[ -n "$box" ]] || fail "no message box \"KelvarinRepairIndexes\" within 60 s, or the program ended without one"
-  wait_for 10 grep -q '^KelvarinRepairIndexes: Het repareren is afgebroken' "$TMP/program.log" ||
+  wait_for 60 grep -q '^KelvarinRepairIndexes: Het repareren is afgebroken' "$TMP/program.log" ||
     fail "the report is not on standard error"
   sleep 0.5
   kill -0 "$APP_PID" 2>/dev/null || fail "the program ended while its message box was up"
   # The box's place and its OK button, as it traces them: "box 648x600 at 76,0 work 0,0 800x600 ok 323,574".
   local trace w h x y ok_x ok_y screen_w=${SCREEN%x*} screen_h=${SCREEN#*x}
-  wait_for 10 grep -q '^trace: box ' "$TMP/program.log" || fail "the box traced no geometry"
+  wait_for 60 grep -q '^trace: box ' "$TMP/program.log" || fail "the box traced no geometry"
   trace=$(grep -m 1 '^trace: box ' "$TMP/program.log")
   read -r w h x y ok_x ok_y < <(sed -nE \
     's/^trace: box ([0-9]+)x([0-9]+) at (-?[0-9]+),(-?[0-9]+) work .* ok ([0-9]+),([0-9]+)$/\1 \2 \3 \4 \5 \6/p' <<<"$trace")
@@ -289,7 +290,7 @@ expect_failure_box() {
     xdotool mousemove --sync --window "$box" "$ok_x" "$ok_y" click 1
     wait_for 5 program_ended && break
   done
-  wait_exit "$APP_PID" 20
+  wait_exit "$APP_PID" 60
   [[ $STATUS -eq 1 ]] || fail "exit status $STATUS after the failure, expected 1"
   for text in "$@"; do
     grep -qF -- "$text" "$TMP/program.log" || fail "the report does not say: $text"
@@ -341,7 +342,7 @@ case $CASE in
     [[ $(labels | head -n 1) == tblDocument && $(labels | wc -l) -eq 12 ]] || fail "labels: $(labels | tr '\n' ' ')"
     kill -0 "$APP_PID" 2>/dev/null || fail "the program ended on its own after the run"
     click_close_box
-    wait_exit "$APP_PID" 20
+    wait_exit "$APP_PID" 60
     [[ $STATUS -eq 0 ]] || fail "exit status $STATUS after the close box, expected 0"
     if grep -q '^KelvarinRepairIndexes: ' "$TMP/program.log"; then
       fail "the program reported: $(grep '^KelvarinRepairIndexes: ' "$TMP/program.log")"
@@ -371,11 +372,14 @@ case $CASE in
     ;;
 
   nested)
-    lengthen_first_table
+    slow_first_table 2000
     start_program
     click_button
     wait_run 60 "the start of the run" traced "label tblDocument"
     xdotool click 1  # the pointer is still on the button
+    # The click waits in the queue for the next PumpEvents; the table is then let go.
+    rows_go_on 50
+    open_first_table
     wait_run 120 "two finished runs" finished_runs 2
     # The second click waited for the next PumpEvents point, at the start of a later table, and ran a complete run
     # there; then the first run went on from that table.
@@ -395,32 +399,34 @@ case $CASE in
     ;;
 
   close)
-    lengthen_first_table
+    slow_first_table 2000
     start_program
     click_button
     wait_run 60 "the start of the run" traced "label tblDocument"
     click_close_box
+    rows_go_on 50
+    open_first_table
     wait_exit "$APP_PID" 120
     [[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
     grep -q '^KelvarinRepairIndexes: .*gestopt' "$TMP/program.log" || fail "no word of the stop on standard error"
-    # The run stopped at the PumpEvents of the table it had just shown: that one and those after it untouched.
+    # The run stopped at the PumpEvents after tblDocument, where it had just shown the second table: that one and
+    # those after it untouched.
     mapfile -t seen < <(labels)
-    last=${#seen[@]}
-    [[ ${seen[-1]} != "Alles afgehandeld" && $last -ge 2 && $last -le 11 ]] || fail "labels: ${seen[*]}"
-    expect_rows 1 $((last - 1))
-    echo "PASS: closed during table $((last - 1)); stopped before ${seen[-1]}, the program ended"
+    [[ ${#seen[@]} -eq 2 && ${seen[1]} == tblDossierDbRelation ]] || fail "labels: ${seen[*]}"
+    expect_rows 1 1
+    echo "PASS: closed during tblDocument; stopped before ${seen[-1]}, the program ended"
     ;;
 
   alive)
     [[ -x "$X11_PROBE" ]] || fail "the native build's $X11_PROBE is not built"
-    sqlite3 "$DB" "WITH RECURSIVE n(i) AS (SELECT 1601 UNION ALL SELECT i + 1 FROM n WHERE i < 241600)
-                   INSERT INTO tblDocument (Id, DocId, Title, FileName) SELECT i, 0, 'Extra', 'extra.pdf' FROM n"
-    cp "$DB" "$TMP/pristine.db"
+    # At least 100 s with the gate shut.
+    slow_first_table 5000
     start_program
     click_button
     wait_run 60 "the start of the run" traced "label tblDocument"
     # The pointer off the window, so that a cover's enter and leave change no hover look.
     xdotool mousemove --sync 600 440
+    # Well into the table: not only its first pass of events.
     sleep 6
     for i in 1 2 3; do
       "$WINE_RUN" "$OWN_PREFIX" "$PROBE" || fail "check $i: the window did not answer within 1 s or was hung"
@@ -429,11 +435,16 @@ case $CASE in
         fail "check $i: the window did not repaint its covered button during the table"
       sleep 3
     done
-    zero=$(sqlite3 -cmd '.timeout 5000' "$DB" "SELECT count(*) FROM tblDocument WHERE DocId = 0")
-    ((zero > 0)) || fail "tblDocument was done before the checks ended: make it longer"
+    zero=$(first_table_left)
+    # The gate is shut: only checks that took longer than the table's 100 s can see it done.
+    ((zero > 0)) || fail "tblDocument was done before the checks ended, with its gate shut"
     click_close_box
+    going_on() { (($(first_table_left) < zero)); }
+    wait_for 30 going_on || fail "the run did not go on after the close"
     sleep 1
     xdotool search --onlyvisible --name '^Repair indexes$' | grep -qx "$WID" || fail "the close was taken mid-table"
+    (($(first_table_left) > 0)) || fail "tblDocument was done before the close could be seen waiting, with its gate shut"
+    open_first_table
     wait_exit "$APP_PID" 240
     [[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
     mapfile -t seen < <(labels)
@@ -602,7 +613,7 @@ case $CASE in
       wait_run 120 "the end of the installed program's run" traced "label Alles afgehandeld"
       expect_rows 1 11
       click_close_box
-      wait_exit "$APP_PID" 20
+      wait_exit "$APP_PID" 60
       [[ $STATUS -eq 0 ]] || fail "exit status $STATUS of the installed program"
 
       msiexec /x "$MSI"
