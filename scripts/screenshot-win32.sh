@@ -37,9 +37,7 @@ TMP=$SESSION_TMP
 x_display 400x300
 
 PREFIX=$TMP/prefix
-at_exit "$WINE_RUN" --stop "$PREFIX"
-at_kill "$WINE_RUN" --stop "$PREFIX"
-"$WINE_RUN" --copy "$BUILD_DIR/wine/prefix" "$PREFIX" || die "no wine prefix"
+wine_prefix_copy "$WINE_RUN" "$BUILD_DIR/wine/prefix" "$PREFIX" || die "no wine prefix"
 bash "$ROOT/scripts/demo.sh" --prepare-only "$TMP/demo" || die "scripts/demo.sh --prepare-only failed"
 
 # The program says on standard error where its client area starts and when the run is done (ui/win32/test_trace.h).

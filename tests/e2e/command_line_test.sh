@@ -10,9 +10,10 @@
 # standard error when the data source is missing.
 set -euo pipefail
 
-PROGRAM=${1:?usage: command_line_test.sh PROGRAM DEMO_SH VERSION}
-DEMO_SH=${2:?usage: command_line_test.sh PROGRAM DEMO_SH VERSION}
-VERSION=${3:?usage: command_line_test.sh PROGRAM DEMO_SH VERSION}
+usage="usage: command_line_test.sh PROGRAM DEMO_SH VERSION"
+# shellcheck source=../lib/args.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/args.sh"
+take_args "$usage" PROGRAM DEMO_SH VERSION -- "$@"
 
 # shellcheck source=../lib/x_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/x_session.sh"

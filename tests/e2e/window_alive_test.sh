@@ -16,10 +16,9 @@
 set -euo pipefail
 
 usage="usage: window_alive_test.sh PROGRAM PROBE DEMO_SH TABLES_TXT"
-PROGRAM=${1:?$usage}
-PROBE=${2:?$usage}
-DEMO_SH=${3:?$usage}
-TABLES=${4:?$usage}
+# shellcheck source=../lib/args.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/args.sh"
+take_args "$usage" PROGRAM PROBE DEMO_SH TABLES -- "$@"
 readonly EXTRA_ROWS=5000
 
 # shellcheck source=../lib/x_session.sh

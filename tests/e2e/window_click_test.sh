@@ -9,9 +9,10 @@
 # leave the process running): the program is ended with SIGTERM by its pid once the checks are done.
 set -euo pipefail
 
-PROGRAM=${1:?usage: window_click_test.sh PROGRAM DEMO_SH TABLES_TXT}
-DEMO_SH=${2:?usage: window_click_test.sh PROGRAM DEMO_SH TABLES_TXT}
-TABLES=${3:?usage: window_click_test.sh PROGRAM DEMO_SH TABLES_TXT}
+usage="usage: window_click_test.sh PROGRAM DEMO_SH TABLES_TXT"
+# shellcheck source=../lib/args.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/args.sh"
+take_args "$usage" PROGRAM DEMO_SH TABLES -- "$@"
 
 # shellcheck source=../lib/x_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../lib/x_session.sh"

@@ -84,6 +84,14 @@ at_kill() {
   echo >>"$SESSION_GUARD"
 }
 
+# wine_prefix_copy WINE_RUN FROM TO: TO, a wine prefix of the caller's own copied from FROM (cmake/wine-run.sh
+# --copy), whose processes are ended with the session, also when it is killed. Fails where the copy does.
+wine_prefix_copy() {
+  at_exit "$1" --stop "$3"
+  at_kill "$1" --stop "$3"
+  "$1" --copy "$2" "$3"
+}
+
 session_stop_pid() {
   kill "$1" 2>/dev/null || true
   wait "$1" 2>/dev/null || true

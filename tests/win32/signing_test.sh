@@ -17,11 +17,9 @@
 set -euo pipefail
 
 usage="usage: signing_test.sh UNSIGNED_MSI WINE_RUN PREFIX DEMO_SH TABLES_TXT -- MSI_COMMAND... -P BUILD_MSI_CMAKE"
-UNSIGNED_MSI=${1:?$usage}
-WINE_RUN=${2:?$usage}
-PREFIX=${3:?$usage}
-DEMO_SH=${4:?$usage}
-TABLES=${5:?$usage}
+# shellcheck source=../lib/args.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/args.sh"
+take_args "$usage" UNSIGNED_MSI WINE_RUN PREFIX DEMO_SH TABLES -- "$@"
 [[ ${6:-} == -- ]] || { echo "$usage" >&2; exit 2; }
 shift 6
 MSI_COMMAND=("$@")

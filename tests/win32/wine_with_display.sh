@@ -24,9 +24,7 @@ session_begin wine-display
 x_display "${KRI_SCREEN_SIZE:-640x480}"
 
 own_prefix=$SESSION_TMP/prefix
-at_exit "$wine_run" --stop "$own_prefix"
-at_kill "$wine_run" --stop "$own_prefix"
-"$wine_run" --copy "$prefix" "$own_prefix" || exit 125
+wine_prefix_copy "$wine_run" "$prefix" "$own_prefix" || exit 125
 SESSION_FAIL_STATUS=1
 
 # In the background and waited for, so that a signal from ctest reaches the trap and ends the program too.

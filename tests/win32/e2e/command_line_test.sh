@@ -14,12 +14,9 @@
 # (scripts/odbc32.sh). Needs Xvfb (the console is a window of wine's) and sqlite3.
 set -euo pipefail
 usage="usage: command_line_test.sh EXE WINE_RUN PREFIX DEMO_SH CONSOLE_PROBE VERSION"
-EXE=${1:?$usage}
-WINE_RUN=${2:?$usage}
-PREFIX=${3:?$usage}
-DEMO_SH=${4:?$usage}
-PROBE=${5:?$usage}
-VERSION=${6:?$usage}
+# shellcheck source=../../lib/args.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../lib/args.sh"
+take_args "$usage" EXE WINE_RUN PREFIX DEMO_SH PROBE VERSION -- "$@"
 
 # shellcheck source=../../lib/x_session.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../lib/x_session.sh"
@@ -34,9 +31,7 @@ x_display 640x480
 # A wine prefix of this test's own, copied from the build's, its processes ended with the test, also when the test
 # is killed.
 OWN_PREFIX=$TMP/prefix
-at_exit "$WINE_RUN" --stop "$OWN_PREFIX"
-at_kill "$WINE_RUN" --stop "$OWN_PREFIX"
-"$WINE_RUN" --copy "$PREFIX" "$OWN_PREFIX" || fail "could not copy the wine prefix"
+wine_prefix_copy "$WINE_RUN" "$PREFIX" "$OWN_PREFIX" || fail "could not copy the wine prefix"
 
 bash "$DEMO_SH" --prepare-only "$TMP/demo" || fail "scripts/demo.sh --prepare-only failed"
 DB=$TMP/demo/kelvarin-demo.db

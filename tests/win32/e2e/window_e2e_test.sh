@@ -62,12 +62,9 @@
 set -euo pipefail
 
 usage="usage: window_e2e_test.sh EXE WINE_RUN PREFIX DEMO_SH TABLES_TXT CASE [ENGINE | PROBE X11_PROBE | MSI ...]"
-EXE=${1:?$usage}
-WINE_RUN=${2:?$usage}
-PREFIX=${3:?$usage}
-DEMO_SH=${4:?$usage}
-TABLES=${5:?$usage}
-CASE=${6:?$usage}
+# shellcheck source=../../lib/args.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../lib/args.sh"
+take_args "$usage" EXE WINE_RUN PREFIX DEMO_SH TABLES CASE -- "$@"
 ENGINE=sqlite
 [[ $CASE == repair ]] && ENGINE=${7:?$usage}
 [[ $CASE == nested || $CASE == close || $CASE == alive ]] && ENGINE=postgresql
@@ -321,9 +318,7 @@ expect_geometry() {
 # test, also when the test is killed.
 own_prefix() {
   OWN_PREFIX=$TMP/prefix
-  at_exit "$WINE_RUN" --stop "$OWN_PREFIX"
-  at_kill "$WINE_RUN" --stop "$OWN_PREFIX"
-  "$WINE_RUN" --copy "$PREFIX" "$OWN_PREFIX" || fail "no wine prefix of its own"
+  wine_prefix_copy "$WINE_RUN" "$PREFIX" "$OWN_PREFIX" || fail "no wine prefix of its own"
 }
 
 x_display "$SCREEN"
