@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "detail/connection_impl.h"
 #include "detail/connection_string.h"
@@ -78,15 +79,28 @@ std::string QueryText(const ConnectionState& connection, const std::string& sql,
 // both are set LOCAL instead, at the begin of the transaction in which each
 // selection is read and each row written. lock_timeout also bounds the
 // description psqlODBC fetches before a statement, which waits on the
-// table's lock like the statement would.
+// table's lock like the statement would. Where the server has no
+// lock_timeout (PostgreSQL before 9.3), statement_timeout alone bounds every
+// wait, lock waits included (ProveBoundedTransaction finds which).
 void ChooseBounds(ConnectionState& connection) {
   const std::string ms = std::to_string(connection.statement_timeout_seconds * 1000);
   connection.query_timeout_attribute = connection.engine != ConnectionState::Engine::kPostgreSql;
   connection.begin_bounded.clear();
   if (connection.engine == ConnectionState::Engine::kPostgreSql) {
-    connection.begin_bounded = std::string(connection.read_only ? "BEGIN READ ONLY" : "BEGIN") +
-                               ";SET LOCAL lock_timeout = " + ms + ";SET LOCAL statement_timeout = " + ms;
+    connection.begin_bounded = connection.read_only ? "BEGIN READ ONLY" : "BEGIN";
+    if (connection.lock_timeout_local) connection.begin_bounded += ";SET LOCAL lock_timeout = " + ms;
+    connection.begin_bounded += ";SET LOCAL statement_timeout = " + ms;
   }
+}
+
+// What the server says of its read-only state (on, off) in the layer's
+// bounded transaction, which is then rolled back; empty where the engine
+// needs none.
+std::string ReadOnlyStateInBoundedTransaction(const ConnectionState& connection, const detail::Context& context) {
+  if (connection.begin_bounded.empty()) return {};
+  detail::ReadTransaction transaction(connection, {connection.begin_bounded}, context,
+                                      "the transaction that carries the wait bounds");
+  return QueryText(connection, "SHOW transaction_read_only", context);
 }
 
 // Whether the layer's bounded transaction begins, and what the server says of
@@ -94,28 +108,46 @@ void ChooseBounds(ConnectionState& connection) {
 // refuses transactions (pgbouncer in statement pooling closes the
 // connection), or an engine that refuses SET LOCAL, is reported as such
 // before anything is done: without the transaction no wait would have an end.
-std::string ProveBoundedTransaction(const ConnectionState& connection, const detail::Context& context) {
+// A server that refuses only lock_timeout (none before PostgreSQL 9.3) is
+// asked again with statement_timeout alone.
+[[noreturn]] void RefuseBoundedTransaction(const ConnectionState& connection, const Error& e) {
+  if (e.kind() == Error::Kind::kServerUnreachable) {
+    Rethrow(e, Error::Kind::kPoolerRefusesTransactions,
+            "the connection ended when a transaction began: a connection pooler in front of the server that "
+            "refuses transactions (statement pooling, pgbouncer's pool_mode = statement) ends it so; ",
+            true);
+  }
+  // An engine that speaks PostgreSQL's protocol without its SET LOCAL: no
+  // advice of a kind the refusal's SQLSTATE would give, which is about
+  // something else.
+  Rethrow(e, e.kind() == Error::Kind::kTimeout ? e.kind() : Error::Kind::kOther,
+          "the database, which calls itself " + connection.driver.dbms_name + " " + connection.driver.dbms_version +
+              ", refused the transaction with SET LOCAL lock_timeout and statement_timeout (and the one with SET "
+              "LOCAL statement_timeout alone) by which the program bounds every wait on PostgreSQL; without it the "
+              "program reads and writes nothing there, and nothing was done; ",
+          false);
+}
+
+std::string ProveBoundedTransaction(ConnectionState& connection, const detail::Context& context) {
   if (connection.begin_bounded.empty()) return {};
+  std::optional<Error> first;
   try {
-    detail::ReadTransaction transaction(connection, {connection.begin_bounded}, context,
-                                        "the transaction that carries the wait bounds");
-    return QueryText(connection, "SHOW transaction_read_only", context);
+    return ReadOnlyStateInBoundedTransaction(connection, context);
   } catch (const Error& e) {
-    if (e.kind() == Error::Kind::kServerUnreachable) {
-      Rethrow(e, Error::Kind::kPoolerRefusesTransactions,
-              "the connection ended when a transaction began: a connection pooler in front of the server that "
-              "refuses transactions (statement pooling, pgbouncer's pool_mode = statement) ends it so; ",
-              true);
+    if (e.kind() == Error::Kind::kServerUnreachable || !connection.lock_timeout_local) {
+      RefuseBoundedTransaction(connection, e);
     }
-    // An engine that speaks PostgreSQL's protocol without its SET LOCAL (or a
-    // PostgreSQL before 9.3, which has no lock_timeout): no advice of a kind
-    // the refusal's SQLSTATE would give, which is about something else.
-    Rethrow(e, e.kind() == Error::Kind::kTimeout ? e.kind() : Error::Kind::kOther,
-            "the database, which calls itself " + connection.driver.dbms_name + " " + connection.driver.dbms_version +
-                ", refused the transaction with SET LOCAL lock_timeout and statement_timeout by which the program "
-                "bounds every wait on PostgreSQL; without it the program reads and writes nothing there, and "
-                "nothing was done; ",
-            false);
+    first = e;
+  }
+  connection.lock_timeout_local = false;
+  ChooseBounds(connection);
+  try {
+    return ReadOnlyStateInBoundedTransaction(connection, context);
+  } catch (const Error& e) {
+    // Refused both ways: the first refusal is the one to report, as sent.
+    connection.lock_timeout_local = true;
+    ChooseBounds(connection);
+    RefuseBoundedTransaction(connection, e.kind() == Error::Kind::kServerUnreachable ? e : *first);
   }
 }
 

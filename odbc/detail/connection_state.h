@@ -77,6 +77,9 @@ struct ConnectionState {
   //   BEGIN with SET LOCAL lock_timeout and statement_timeout), in which every
   //   selection and every row's write then runs; empty where not needed;
   std::string begin_bounded;
+  //   lock_timeout is set LOCAL where the server has it (not before
+  //   PostgreSQL 9.3: statement_timeout alone then bounds every wait);
+  bool lock_timeout_local = true;
   // - a prefix for each statement that changes rows (MariaDB: SET STATEMENT
   //   ... FOR), and the settings it holds.
   std::string statement_prefix, statement_settings;

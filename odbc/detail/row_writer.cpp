@@ -172,6 +172,22 @@ Context WithStatement(const Context& context, const std::string& text) {
   return c;
 }
 
+// The first use of UPDATE ... RETURNING proves that the engine has it (it
+// comes with the ctid, which the table was seen to have). A refusal of its
+// syntax is said as what it is, with the engine as it calls itself; the row
+// was not written, its transaction ends with the error.
+void ThrowIfReturningRefusedBy(const ConnectionState& connection, const Error& e) {
+  if (e.sqlstate() != "42601" && Lowered(e.driver_message()).find("returning") == std::string::npos) return;
+  Error::Details details{e.operation(), e.table(), e.statement(), e.sqlstate(), e.native_code(),
+                         "the database, which calls itself " + connection.driver.dbms_name + " " +
+                             connection.driver.dbms_version +
+                             ", refused UPDATE ... RETURNING, by which a row told apart by its ctid is found again "
+                             "after its write; nothing was written to the row; " +
+                             e.driver_message(),
+                         Error::Kind::kOther, false, e.driver()};
+  throw Error(std::move(details));
+}
+
 }  // namespace
 
 RowWriter::RowWriter(const ConnectionState& connection, const SelectStatement& statement, const RowIdentity& identity)
@@ -279,8 +295,13 @@ bool RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
   }
   SQLLEN rows = 0;
   if (identity_.kind == RowIdentity::Kind::kTupleId) {
-    rows = ExecuteReturning(prepared.statement, connection_.driver.wide_text, &returned_,
-                            identity_.proof == RowIdentity::Proof::kVersion ? &returned_version_ : nullptr, c);
+    try {
+      rows = ExecuteReturning(prepared.statement, connection_.driver.wide_text, &returned_,
+                              identity_.proof == RowIdentity::Proof::kVersion ? &returned_version_ : nullptr, c);
+    } catch (const Error& e) {
+      ThrowIfReturningRefusedBy(connection_, e);
+      throw;
+    }
   } else {
     rows = ExecuteCounting(prepared.statement, c);
   }
