@@ -91,6 +91,32 @@ void ChooseBounds(ConnectionState& connection) {
     if (connection.lock_timeout_local) connection.begin_bounded += ";SET LOCAL lock_timeout = " + ms;
     connection.begin_bounded += ";SET LOCAL statement_timeout = " + ms;
   }
+  connection.statement_bounds.clear();
+  connection.statement_bounds_results = 0;
+}
+
+// Whether the server keeps SET LOCAL in the implicit transaction of a text
+// of several statements (PostgreSQL since 10; before, it warned and set
+// nothing), so that a row's write may carry its bounds in its own text. The
+// probe's value is one no server default spells so; nothing outlives it.
+void ChooseStatementBounds(ConnectionState& connection, const detail::Context& context) {
+  if (connection.begin_bounded.empty() || connection.read_only) return;
+  const std::string probe = "SET LOCAL statement_timeout = 1234567;SHOW statement_timeout";
+  detail::Context c = context;
+  c.statement = probe;
+  detail::Handle statement = detail::NewStatement(connection, c);
+  std::string shown;
+  if (detail::Succeeded(detail::ExecuteDirect(connection, statement, probe)) &&
+      detail::Succeeded(SQLMoreResults(statement.get())) && detail::Succeeded(SQLFetch(statement.get()))) {
+    detail::FetchText(statement, 1, connection.driver.wide_text, &shown, c);
+  } else {
+    detail::ReadDiagnostics(SQL_HANDLE_STMT, statement.get());
+  }
+  if (shown != "1234567ms") return;
+  const std::string ms = std::to_string(connection.statement_timeout_seconds * 1000);
+  connection.statement_bounds = connection.lock_timeout_local ? "SET LOCAL lock_timeout = " + ms + ";" : "";
+  connection.statement_bounds += "SET LOCAL statement_timeout = " + ms + ";";
+  connection.statement_bounds_results = connection.lock_timeout_local ? 2 : 1;
 }
 
 // What the server says of its read-only state (on, off) in the layer's
@@ -184,6 +210,7 @@ void SetUpSession(ConnectionState& connection, const detail::Context& context) {
     }
     case ConnectionState::Engine::kPostgreSql:
       connection.database_read_only = ProveBoundedTransaction(connection, context) == "on";
+      ChooseStatementBounds(connection, context);
       break;
     case ConnectionState::Engine::kSqlite:
     case ConnectionState::Engine::kOther:
@@ -287,6 +314,7 @@ bool MakeReadOnly(ConnectionState& connection, const detail::Context& context) {
         if (ProveBoundedTransaction(connection, context) == "on") return true;
         connection.read_only = false;
         ChooseBounds(connection);
+        ChooseStatementBounds(connection, context);
         return false;
       case ConnectionState::Engine::kMySql: {
         // Each write read-only on its own, by the same SET STATEMENT that

@@ -475,10 +475,13 @@ void Recordset::Update() {
                        Error::Kind::kReadOnly);
     }
     // The row is saved at once, in its own transaction where that carries
-    // the wait bounds.
-    detail::BoundedTransaction bounded(*state.connection, context, "the row's own transaction");
+    // the wait bounds; where its statements carry them, each in its own.
+    std::optional<detail::BoundedTransaction> bounded;
+    if (state.connection->statement_bounds.empty()) {
+      bounded.emplace(*state.connection, context, "the row's own transaction");
+    }
     state.last_update_held = !state.writer->Write(state.row, state.pending, state.store, context);
-    bounded.End();
+    if (bounded) bounded->End();
   } catch (const Error& e) {
     throw e.WithRow(DescribeCurrentRow());
   }

@@ -80,6 +80,14 @@ struct ConnectionState {
   //   lock_timeout is set LOCAL where the server has it (not before
   //   PostgreSQL 9.3: statement_timeout alone then bounds every wait);
   bool lock_timeout_local = true;
+  // - the same bounds as SET LOCAL statements ahead of each row's write (and
+  //   of the reads that check it) in one statement text, which the server
+  //   runs as one implicit transaction, where it was seen to keep SET LOCAL
+  //   there (the probe at connect): the row then costs one exchange, not
+  //   three. The write's own result follows statement_bounds_results others.
+  //   Empty where the row's write runs in its bounded transaction instead;
+  std::string statement_bounds;
+  int statement_bounds_results = 0;
   // - a prefix for each statement that changes rows (MariaDB: SET STATEMENT
   //   ... FOR), and the settings it holds.
   std::string statement_prefix, statement_settings;
