@@ -187,7 +187,8 @@ std::string ProveBoundedTransaction(ConnectionState& connection, const detail::C
 // statement, the lock waits are bounded with it. A write carries them by SET
 // STATEMENT for itself alone. A query cannot (the driver then hands over no
 // result): the session's max_statement_time and lock_wait_timeout bound it,
-// which end with the program's session (a query takes no row locks). Without
+// set for the span of each read of the layer and put back as the session had
+// them after (SessionBounds; a query takes no row locks). Without
 // a strict sql_mode the server stores a value out of a column's range as the
 // nearest one it can hold, with nothing but a server warning, which its
 // driver never reports: strict mode, added to whatever modes the server or
@@ -204,7 +205,11 @@ void SetUpSession(ConnectionState& connection, const detail::Context& context) {
       connection.statement_settings = "sql_mode = '" + mode + "', max_statement_time = " + s +
                                       ", lock_wait_timeout = " + s + ", innodb_lock_wait_timeout = " + s;
       connection.statement_prefix = "SET STATEMENT " + connection.statement_settings + " FOR ";
-      RunSetup(connection, "SET SESSION max_statement_time = " + s + ", SESSION lock_wait_timeout = " + s, context);
+      connection.session_bounds_set =
+          "SET SESSION max_statement_time = " + s + ", SESSION lock_wait_timeout = " + s;
+      connection.session_bounds_reset =
+          "SET SESSION max_statement_time = " + QueryText(connection, "SELECT @@SESSION.max_statement_time", context) +
+          ", SESSION lock_wait_timeout = " + QueryText(connection, "SELECT @@SESSION.lock_wait_timeout", context);
       connection.table_names_fold_case = QueryText(connection, "SELECT @@lower_case_table_names", context) != "0";
       break;
     }
@@ -233,7 +238,10 @@ Connection::DriverInfo Connection::Driver() const {
 
 const Connection::DatabaseIdentity& Connection::Database() {
   if (!IsOpen()) detail::ThrowOwn({"Identity of the database", "", "", ""}, "the connection is not open");
-  if (!impl_->database) impl_->database = detail::FindDatabaseIdentity(impl_->state);
+  if (!impl_->database) {
+    detail::SessionBounds bounds(impl_->state, {"Identity of the database", "", "", ""});
+    impl_->database = detail::FindDatabaseIdentity(impl_->state);
+  }
   return *impl_->database;
 }
 

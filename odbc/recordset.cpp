@@ -359,7 +359,8 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
 
   // Where the engine carries the wait bounds in a transaction, the catalog
   // look-ups and the selection's read run in one, which ends before the
-  // first write.
+  // first write; where the session carries them, for as long as the Open.
+  detail::SessionBounds session_bounds(connection, context);
   detail::BoundedTransaction bounded(connection, context, "the transaction of the selection's read");
   state->identity = detail::FindRowIdentity(connection, state->statement, context);
   SelectionReader reader(connection, source, state->statement, state->identity, state->store, context);

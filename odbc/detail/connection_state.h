@@ -91,6 +91,12 @@ struct ConnectionState {
   // - a prefix for each statement that changes rows (MariaDB: SET STATEMENT
   //   ... FOR), and the settings it holds.
   std::string statement_prefix, statement_settings;
+  // - for queries, which no statement can carry them for (MariaDB's driver
+  //   hands over no result after SET STATEMENT ... FOR SELECT, and the
+  //   server takes no MAX_EXECUTION_TIME hint): the session's own, set for
+  //   the span of the layer's reads (SessionBounds) and put back as the
+  //   session had them after; empty where not needed.
+  std::string session_bounds_set, session_bounds_reset;
   // RequestReadOnly made every transaction of the layer read-only.
   bool read_only = false;
   // The server makes every transaction read-only (PostgreSQL's

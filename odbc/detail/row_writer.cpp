@@ -4,6 +4,7 @@
 
 #include "detail/exact_conversion.h"
 #include "detail/parameter_type.h"
+#include "detail/read_transaction.h"
 #include "detail/text_transfer.h"
 
 namespace odbc::detail {
@@ -443,6 +444,7 @@ bool RowWriter::ReadRow(std::size_t row, const std::vector<std::optional<Value>>
     }
   }
   Context c = WithStatement(context, text);
+  SessionBounds bounds(connection_, c);
   Handle statement = NewStatement(connection_, c);
   Prepare(connection_, statement, connection_.statement_bounds + text, c);
   std::vector<Parameter> parameters(arguments.size());
