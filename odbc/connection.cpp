@@ -96,8 +96,9 @@ void ChooseBounds(ConnectionState& connection) {
 }
 
 // Whether the server keeps SET LOCAL in the implicit transaction of a text
-// of several statements (PostgreSQL since 10; before, it warned and set
-// nothing), so that a row's write may carry its bounds in its own text. The
+// of several statements (PostgreSQL 15 does; a server that only warns and
+// sets nothing there keeps the row's own bounded transaction), so that a
+// row's write may carry its bounds in its own text. The
 // probe's value is one no server default spells so; nothing outlives it.
 void ChooseStatementBounds(ConnectionState& connection, const detail::Context& context) {
   if (connection.begin_bounded.empty() || connection.read_only) return;
@@ -160,7 +161,10 @@ std::string ProveBoundedTransaction(ConnectionState& connection, const detail::C
   try {
     return ReadOnlyStateInBoundedTransaction(connection, context);
   } catch (const Error& e) {
-    if (e.kind() == Error::Kind::kServerUnreachable || !connection.lock_timeout_local) {
+    // Only a refusal: a timeout or a lost connection is no answer of what the
+    // server has.
+    if (e.kind() == Error::Kind::kServerUnreachable || e.kind() == Error::Kind::kTimeout ||
+        !connection.lock_timeout_local) {
       RefuseBoundedTransaction(connection, e);
     }
     first = e;
