@@ -9,7 +9,7 @@
 #include <ostream>
 #include <string>
 
-#include "detail/handle.h"
+#include "detail/error_kind.h"
 #include "odbc/error.h"
 #include "ui/error_kinds.h"
 
