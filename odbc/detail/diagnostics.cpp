@@ -24,22 +24,22 @@ bool IsSqlstateChar(SQLWCHAR c) { return (c >= '0' && c <= '9') || (c >= 'A' && 
 // The length of bytes' longest prefix that is whole UTF-8, if all of it
 // is, but for a sequence cut short at its end.
 std::optional<std::size_t> Utf8Prefix(std::string_view bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[at]);
     const std::size_t extra = lead < 0x80              ? 0
                               : (lead >> 5) == 0x6     ? 1
                               : (lead >> 4) == 0xE     ? 2
                               : (lead >> 3) == 0x1E    ? 3
                                                        : 9;
     if (extra == 9) return std::nullopt;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      if (i + k >= bytes.size()) return i;  // cut short
-      if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return std::nullopt;
+    for (std::size_t offset = 1; offset <= extra; ++offset) {
+      if (at + offset >= bytes.size()) return at;  // cut short
+      if ((static_cast<unsigned char>(bytes[at + offset]) & 0xC0) != 0x80) return std::nullopt;
     }
-    i += extra + 1;
+    at += extra + 1;
   }
-  return i;
+  return at;
 }
 
 // A message whose UTF-8 was taken for Latin-1 and encoded again (SQLite's
@@ -50,12 +50,12 @@ std::optional<std::size_t> Utf8Prefix(std::string_view bytes) {
 void UndoDoubleEncoding(std::string& text) {
   std::string bytes;
   bool beyond_ascii = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
     if (c < 0x80) {
       bytes += static_cast<char>(c);
-    } else if ((c == 0xC2 || c == 0xC3) && i + 1 < text.size()) {
-      bytes += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F));
+    } else if ((c == 0xC2 || c == 0xC3) && at + 1 < text.size()) {
+      bytes += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(text[++at]) & 0x3F));
       beyond_ascii = true;
     } else {
       return;  // a character at or above U+0100

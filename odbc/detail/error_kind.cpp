@@ -9,15 +9,15 @@ namespace {
 bool Contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 bool AnyOf(std::string_view value, std::initializer_list<std::string_view> values) {
-  for (std::string_view v : values) {
-    if (value == v) return true;
+  for (std::string_view candidate : values) {
+    if (value == candidate) return true;
   }
   return false;
 }
 
 bool AnyOf(long value, std::initializer_list<long> values) {
-  for (long v : values) {
-    if (value == v) return true;
+  for (long candidate : values) {
+    if (value == candidate) return true;
   }
   return false;
 }
@@ -51,11 +51,11 @@ constexpr long kSqliteCannotOpen = 14;
 
 }  // namespace
 
-Error::Kind KindOf(Context::Phase phase, const Diagnostics& d) {
+Error::Kind KindOf(Context::Phase phase, const Diagnostics& diagnostics) {
   using Kind = Error::Kind;
-  const std::string& state = d.sqlstate;
-  const long native = d.native_code;
-  const std::string_view message = d.message;
+  const std::string& state = diagnostics.sqlstate;
+  const long native = diagnostics.native_code;
+  const std::string_view message = diagnostics.message;
   if (phase == Context::Phase::kConnect) {
     if (state == "IM002") return Kind::kDataSourceNotFound;
     // Windows' driver manager: "architecture mismatch between the Driver and Application".
