@@ -10,6 +10,7 @@
 #include <string>
 
 #include "detail/error_kind.h"
+#include "detail/write_statement.h"
 #include "odbc/error.h"
 #include "ui/error_kinds.h"
 
@@ -148,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         EngineCase{"PostgresqlNoSuchColumn", "42703", 7, "ERROR: column \"id\" does not exist", Error::Kind::kNotFound},
         EngineCase{"MariadbNoSuchTable", "42S02", 1146, "Table 'kelvarin.tblDocument' doesn't exist",
                    Error::Kind::kNotFound},
-        EngineCase{"MariadbUnknownColumn", "42S22", 1054, "Unknown column 'Id' in 'field list'", Error::Kind::kNotFound},
+        EngineCase{"MariadbUnknownColumn", "42S22", 1054, "Unknown column 'Id' in 'field list'",
+                   Error::Kind::kNotFound},
         EngineCase{"SqliteNoSuchTable", "HY000", 1, "no such table: tblDocument (1)", Error::Kind::kNotFound},
         EngineCase{"SqliteNoSuchColumn", "HY000", 1, "no such column: Id (1)", Error::Kind::kNotFound},
         EngineCase{"QueryTimeout", "HYT00", 0, "Query timeout expired", Error::Kind::kTimeout},
@@ -156,13 +158,15 @@ INSTANTIATE_TEST_SUITE_P(
                    Error::Kind::kTimeout},
         EngineCase{"MariadbLockWaitTimeout", "HY000", 1205, "Lock wait timeout exceeded; try restarting transaction",
                    Error::Kind::kTimeout},
-        EngineCase{"MariadbStatementTimeout", "70100", 1969, "Query execution was interrupted (max_statement_time exceeded)",
+        EngineCase{"MariadbStatementTimeout", "70100", 1969,
+                   "Query execution was interrupted (max_statement_time exceeded)",
                    Error::Kind::kTimeout},
         EngineCase{"SqliteBusy", "HY000", 5, "database is locked (5)", Error::Kind::kTimeout},
         EngineCase{"SqliteLockedTable", "HY000", 6, "database table is locked (6)", Error::Kind::kTimeout},
         EngineCase{"PostgresqlTerminated", "57P01", 7, "FATAL: terminating connection due to administrator command",
                    Error::Kind::kServerUnreachable},
-        EngineCase{"PsqlodbcConnectionLost", "HY000", 35, "The connection has been lost", Error::Kind::kServerUnreachable},
+        EngineCase{"PsqlodbcConnectionLost", "HY000", 35, "The connection has been lost",
+                   Error::Kind::kServerUnreachable},
         EngineCase{"MariadbServerGone", "HY000", 2006, "Server has gone away", Error::Kind::kServerUnreachable},
         EngineCase{"MariadbLostConnection", "HY000", 2013, "Lost connection to server during query",
                    Error::Kind::kServerUnreachable},
@@ -182,5 +186,18 @@ INSTANTIATE_TEST_SUITE_P(
         EngineCase{"LoginRefusalMidSession", "28000", 1045, "Access denied", Error::Kind::kOther},
         EngineCase{"SyntaxError", "42601", 7, "ERROR: syntax error at or near \"SELEC\"", Error::Kind::kOther}),
     CaseName);
+
+// A refusal of privilege tells a read-only database only for a statement
+// that writes: told from its first word, in any case, after any blank.
+TEST(WriteStatementTest, IsToldFromTheFirstWord) {
+  for (const char* statement : {"UPDATE tblDocument SET Id = ? WHERE Id = 0", "update t set a = 1",
+                                " \t\r\nDelete FROM t", "INSERT INTO t VALUES (1)", "Update(t)"}) {
+    EXPECT_TRUE(odbc::detail::IsWrite(statement)) << statement;
+  }
+  for (const char* statement : {"SELECT * FROM tblDocument", "", "   ", "UPDATED", "SELECT 1 FROM t FOR UPDATE",
+                                "UPSERT t", "SET SESSION x = 1"}) {
+    EXPECT_FALSE(odbc::detail::IsWrite(statement)) << statement;
+  }
+}
 
 }  // namespace

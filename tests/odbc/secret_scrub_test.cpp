@@ -58,7 +58,8 @@ TEST(SecretScrubTest, NoTextOfTheErrorHoldsTheSecret) {
                            odbc::Error::Kind::kLoginRejected);
     FAIL() << "no error";
   } catch (const odbc::Error& e) {
-    for (const std::string& text : {std::string(e.what()), e.operation(), e.table(), e.statement(), e.driver_message()}) {
+    for (const std::string& text :
+         {std::string(e.what()), e.operation(), e.table(), e.statement(), e.driver_message()}) {
       EXPECT_EQ(text.find("pw}"), std::string::npos) << text;
       EXPECT_EQ(text.find("Of;Repair"), std::string::npos) << text;
     }
