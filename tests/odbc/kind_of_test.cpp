@@ -1,9 +1,10 @@
-// How the data layer tells the driver manager's own connect failures apart:
+// How the data layer tells the kind of a failure from what a driver said:
 // each SQLSTATE of Windows' and unixODBC's driver managers that the report
-// advises on separately. Windows gives IM014 when the data source's driver
-// is of the other bitness than the program, which wine cannot produce. And
-// the kinds of a statement's failure that no test database is made to give
-// (a read-only server, a statement pooler's own message).
+// advises on separately (Windows gives IM014 when the data source's driver
+// is of the other bitness than the program, which wine cannot produce), and
+// the SQLSTATEs, native codes and messages of each engine's driver, at the
+// connect and after it, also those no test database is made to give (a
+// read-only server, a statement pooler's own message).
 #include <gtest/gtest.h>
 
 #include <ostream>
