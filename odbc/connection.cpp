@@ -7,6 +7,7 @@
 #include "detail/connection_impl.h"
 #include "detail/connection_string.h"
 #include "detail/database_identity.h"
+#include "detail/diagnostics.h"
 #include "detail/driver_probe.h"
 #include "detail/read_transaction.h"
 #include "detail/text_transfer.h"

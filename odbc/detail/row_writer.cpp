@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "detail/diagnostics.h"
 #include "detail/exact_conversion.h"
 #include "detail/parameter_type.h"
 #include "detail/read_transaction.h"
