@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 #include "detail/connection_impl.h"
 #include "detail/connection_string.h"
 #include "detail/database_identity.h"
+#include "detail/diagnostics.h"
 #include "detail/driver_probe.h"
 #include "detail/read_transaction.h"
 #include "detail/text_transfer.h"
@@ -78,15 +80,55 @@ std::string QueryText(const ConnectionState& connection, const std::string& sql,
 // both are set LOCAL instead, at the begin of the transaction in which each
 // selection is read and each row written. lock_timeout also bounds the
 // description psqlODBC fetches before a statement, which waits on the
-// table's lock like the statement would.
+// table's lock like the statement would. Where the server has no
+// lock_timeout (PostgreSQL before 9.3), statement_timeout alone bounds every
+// wait, lock waits included (ProveBoundedTransaction finds which).
 void ChooseBounds(ConnectionState& connection) {
   const std::string ms = std::to_string(connection.statement_timeout_seconds * 1000);
   connection.query_timeout_attribute = connection.engine != ConnectionState::Engine::kPostgreSql;
   connection.begin_bounded.clear();
   if (connection.engine == ConnectionState::Engine::kPostgreSql) {
-    connection.begin_bounded = std::string(connection.read_only ? "BEGIN READ ONLY" : "BEGIN") +
-                               ";SET LOCAL lock_timeout = " + ms + ";SET LOCAL statement_timeout = " + ms;
+    connection.begin_bounded = connection.read_only ? "BEGIN READ ONLY" : "BEGIN";
+    if (connection.lock_timeout_local) connection.begin_bounded += ";SET LOCAL lock_timeout = " + ms;
+    connection.begin_bounded += ";SET LOCAL statement_timeout = " + ms;
   }
+  connection.statement_bounds.clear();
+  connection.statement_bounds_results = 0;
+}
+
+// Whether the server keeps SET LOCAL in the implicit transaction of a text
+// of several statements (PostgreSQL 15 does; a server that only warns and
+// sets nothing there keeps the row's own bounded transaction), so that a
+// row's write may carry its bounds in its own text. The
+// probe's value is one no server default spells so; nothing outlives it.
+void ChooseStatementBounds(ConnectionState& connection, const detail::Context& context) {
+  if (connection.begin_bounded.empty() || connection.read_only) return;
+  const std::string probe = "SET LOCAL statement_timeout = 1234567;SHOW statement_timeout";
+  detail::Context c = context;
+  c.statement = probe;
+  detail::Handle statement = detail::NewStatement(connection, c);
+  std::string shown;
+  if (detail::Succeeded(detail::ExecuteDirect(connection, statement, probe)) &&
+      detail::Succeeded(SQLMoreResults(statement.get())) && detail::Succeeded(SQLFetch(statement.get()))) {
+    detail::FetchText(statement, 1, connection.driver.wide_text, &shown, c);
+  } else {
+    detail::ReadDiagnostics(SQL_HANDLE_STMT, statement.get());
+  }
+  if (shown != "1234567ms") return;
+  const std::string ms = std::to_string(connection.statement_timeout_seconds * 1000);
+  connection.statement_bounds = connection.lock_timeout_local ? "SET LOCAL lock_timeout = " + ms + ";" : "";
+  connection.statement_bounds += "SET LOCAL statement_timeout = " + ms + ";";
+  connection.statement_bounds_results = connection.lock_timeout_local ? 2 : 1;
+}
+
+// What the server says of its read-only state (on, off) in the layer's
+// bounded transaction, which is then rolled back; empty where the engine
+// needs none.
+std::string ReadOnlyStateInBoundedTransaction(const ConnectionState& connection, const detail::Context& context) {
+  if (connection.begin_bounded.empty()) return {};
+  detail::ReadTransaction transaction(connection, {connection.begin_bounded}, context,
+                                      "the transaction that carries the wait bounds");
+  return QueryText(connection, "SHOW transaction_read_only", context);
 }
 
 // Whether the layer's bounded transaction begins, and what the server says of
@@ -94,28 +136,49 @@ void ChooseBounds(ConnectionState& connection) {
 // refuses transactions (pgbouncer in statement pooling closes the
 // connection), or an engine that refuses SET LOCAL, is reported as such
 // before anything is done: without the transaction no wait would have an end.
-std::string ProveBoundedTransaction(const ConnectionState& connection, const detail::Context& context) {
+// A server that refuses only lock_timeout (none before PostgreSQL 9.3) is
+// asked again with statement_timeout alone.
+[[noreturn]] void RefuseBoundedTransaction(const ConnectionState& connection, const Error& e) {
+  if (e.kind() == Error::Kind::kServerUnreachable) {
+    Rethrow(e, Error::Kind::kPoolerRefusesTransactions,
+            "the connection ended when a transaction began: a connection pooler in front of the server that "
+            "refuses transactions (statement pooling, pgbouncer's pool_mode = statement) ends it so; ",
+            true);
+  }
+  // An engine that speaks PostgreSQL's protocol without its SET LOCAL: no
+  // advice of a kind the refusal's SQLSTATE would give, which is about
+  // something else.
+  Rethrow(e, e.kind() == Error::Kind::kTimeout ? e.kind() : Error::Kind::kOther,
+          "the database, which calls itself " + connection.driver.dbms_name + " " + connection.driver.dbms_version +
+              ", refused the transaction with SET LOCAL lock_timeout and statement_timeout (and the one with SET "
+              "LOCAL statement_timeout alone) by which the program bounds every wait on PostgreSQL; without it the "
+              "program reads and writes nothing there, and nothing was done; ",
+          false);
+}
+
+std::string ProveBoundedTransaction(ConnectionState& connection, const detail::Context& context) {
   if (connection.begin_bounded.empty()) return {};
+  std::optional<Error> first;
   try {
-    detail::ReadTransaction transaction(connection, {connection.begin_bounded}, context,
-                                        "the transaction that carries the wait bounds");
-    return QueryText(connection, "SHOW transaction_read_only", context);
+    return ReadOnlyStateInBoundedTransaction(connection, context);
   } catch (const Error& e) {
-    if (e.kind() == Error::Kind::kServerUnreachable) {
-      Rethrow(e, Error::Kind::kPoolerRefusesTransactions,
-              "the connection ended when a transaction began: a connection pooler in front of the server that "
-              "refuses transactions (statement pooling, pgbouncer's pool_mode = statement) ends it so; ",
-              true);
+    // Only a refusal: a timeout or a lost connection is no answer of what the
+    // server has.
+    if (e.kind() == Error::Kind::kServerUnreachable || e.kind() == Error::Kind::kTimeout ||
+        !connection.lock_timeout_local) {
+      RefuseBoundedTransaction(connection, e);
     }
-    // An engine that speaks PostgreSQL's protocol without its SET LOCAL (or a
-    // PostgreSQL before 9.3, which has no lock_timeout): no advice of a kind
-    // the refusal's SQLSTATE would give, which is about something else.
-    Rethrow(e, e.kind() == Error::Kind::kTimeout ? e.kind() : Error::Kind::kOther,
-            "the database, which calls itself " + connection.driver.dbms_name + " " + connection.driver.dbms_version +
-                ", refused the transaction with SET LOCAL lock_timeout and statement_timeout by which the program "
-                "bounds every wait on PostgreSQL; without it the program reads and writes nothing there, and "
-                "nothing was done; ",
-            false);
+    first = e;
+  }
+  connection.lock_timeout_local = false;
+  ChooseBounds(connection);
+  try {
+    return ReadOnlyStateInBoundedTransaction(connection, context);
+  } catch (const Error& e) {
+    // Refused both ways: the first refusal is the one to report, as sent.
+    connection.lock_timeout_local = true;
+    ChooseBounds(connection);
+    RefuseBoundedTransaction(connection, e.kind() == Error::Kind::kServerUnreachable ? e : *first);
   }
 }
 
@@ -129,7 +192,8 @@ std::string ProveBoundedTransaction(const ConnectionState& connection, const det
 // statement, the lock waits are bounded with it. A write carries them by SET
 // STATEMENT for itself alone. A query cannot (the driver then hands over no
 // result): the session's max_statement_time and lock_wait_timeout bound it,
-// which end with the program's session (a query takes no row locks). Without
+// set for the span of each read of the layer and put back as the session had
+// them after (SessionBounds; a query takes no row locks). Without
 // a strict sql_mode the server stores a value out of a column's range as the
 // nearest one it can hold, with nothing but a server warning, which its
 // driver never reports: strict mode, added to whatever modes the server or
@@ -146,12 +210,17 @@ void SetUpSession(ConnectionState& connection, const detail::Context& context) {
       connection.statement_settings = "sql_mode = '" + mode + "', max_statement_time = " + s +
                                       ", lock_wait_timeout = " + s + ", innodb_lock_wait_timeout = " + s;
       connection.statement_prefix = "SET STATEMENT " + connection.statement_settings + " FOR ";
-      RunSetup(connection, "SET SESSION max_statement_time = " + s + ", SESSION lock_wait_timeout = " + s, context);
+      connection.session_bounds_set =
+          "SET SESSION max_statement_time = " + s + ", SESSION lock_wait_timeout = " + s;
+      connection.session_bounds_reset =
+          "SET SESSION max_statement_time = " + QueryText(connection, "SELECT @@SESSION.max_statement_time", context) +
+          ", SESSION lock_wait_timeout = " + QueryText(connection, "SELECT @@SESSION.lock_wait_timeout", context);
       connection.table_names_fold_case = QueryText(connection, "SELECT @@lower_case_table_names", context) != "0";
       break;
     }
     case ConnectionState::Engine::kPostgreSql:
       connection.database_read_only = ProveBoundedTransaction(connection, context) == "on";
+      ChooseStatementBounds(connection, context);
       break;
     case ConnectionState::Engine::kSqlite:
     case ConnectionState::Engine::kOther:
@@ -174,7 +243,10 @@ Connection::DriverInfo Connection::Driver() const {
 
 const Connection::DatabaseIdentity& Connection::Database() {
   if (!IsOpen()) detail::ThrowOwn({"Identity of the database", "", "", ""}, "the connection is not open");
-  if (!impl_->database) impl_->database = detail::FindDatabaseIdentity(impl_->state);
+  if (!impl_->database) {
+    detail::SessionBounds bounds(impl_->state, {"Identity of the database", "", "", ""});
+    impl_->database = detail::FindDatabaseIdentity(impl_->state);
+  }
   return *impl_->database;
 }
 
@@ -255,6 +327,7 @@ bool MakeReadOnly(ConnectionState& connection, const detail::Context& context) {
         if (ProveBoundedTransaction(connection, context) == "on") return true;
         connection.read_only = false;
         ChooseBounds(connection);
+        ChooseStatementBounds(connection, context);
         return false;
       case ConnectionState::Engine::kMySql: {
         // Each write read-only on its own, by the same SET STATEMENT that

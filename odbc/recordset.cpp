@@ -136,6 +136,205 @@ Recordset::State& Recordset::OpenState(const char* operation) const {
   return *state_;
 }
 
+namespace {
+
+// The read of a selection into memory, by one of four ways:
+// - whole, as the driver hands it over (PostgreSQL, and any engine the layer
+//   has no knowledge of);
+// - SQLite, where the driver does not move 64-bit integers: what each column
+//   holds is learnt first, and a column that holds anything but integers is
+//   read from its quote(), which spells each value as what it is;
+// - SQLite, where it does: the rows first, every column as an integer, and
+//   what they hold learnt after, only if there are rows; a column that holds
+//   anything else is then read again from its quote();
+// - MariaDB, with a one-column integer key: in chunks by that key, all in
+//   one snapshot (its driver holds a whole result in memory first).
+// Each runs in the caller's bounded transaction, where the engine needs one.
+class SelectionReader {
+ public:
+  SelectionReader(const detail::ConnectionState& connection, std::string_view source,
+                  const detail::SelectStatement& statement, const detail::RowIdentity& identity,
+                  detail::ColumnStore& store, detail::Context& context)
+      : connection_(connection),
+        source_(source),
+        statement_(statement),
+        identity_(identity),
+        store_(store),
+        context_(context),
+        dynamic_(connection.engine == detail::ConnectionState::Engine::kSqlite),
+        read_first_(dynamic_ && connection.driver.bigint) {}
+
+  void Read() {
+    std::vector<std::string> extra = dynamic_ ? LearnSqliteColumnsFirst() : identity_.added_columns;
+    text_ = extra.empty() ? std::string(source_)
+                          : detail::SelectStatement::WithExtraColumns(source_, statement_.select_list_end, extra);
+    context_.statement = text_;
+    PlanChunks();
+    select_ = detail::NewStatement(connection_, context_);
+    Execute(chunks_ ? chunks_->First() : text_);
+    Describe();
+    // Chunks follow an integer key only; any other is read whole after all.
+    if (chunks_ && store_.description(identity_.result_columns[0]).representation !=
+                       detail::Representation::kInteger) {
+      chunks_.reset();
+      Close();
+      Execute(text_);
+    }
+    const bool refused = FetchRows();
+    if (read_first_ && (refused || store_.row_count() > 0)) RereadWhereNotIntegers(refused);
+    store_.Shrink();
+    if (store_.row_count() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+      detail::ThrowOwn(context_, "the selection holds more rows than a record set can count");
+    }
+    // The selection is in memory: the connection is free for the writes, each
+    // in autocommit (psqlODBC ends the transaction of its cursor here).
+    select_.Reset();
+    if (snapshot_) snapshot_->End();
+  }
+
+  bool dynamic() const { return dynamic_; }
+
+ private:
+  // SQLite: a value is read from its quote(), which spells it as what it is,
+  // but in a column that holds only integers in every selected row: read as
+  // an integer, it is exact and costs a fraction. Both are learnt and read
+  // in one read transaction, so that what was learnt holds for every row.
+  // Where the driver moves 64-bit integers, every column is first taken to
+  // hold only integers (RereadWhereNotIntegers). The columns to add to the
+  // select list.
+  std::vector<std::string> LearnSqliteColumnsFirst() {
+    snapshot_.emplace(connection_, std::vector<std::string>{"BEGIN"}, context_);
+    all_columns_ = statement_.columns;
+    all_columns_.insert(all_columns_.end(), identity_.added_columns.begin(), identity_.added_columns.end());
+    integer_columns_ = read_first_ ? std::vector<bool>(all_columns_.size(), true)
+                                   : detail::IntegerColumns(connection_, std::string(source_), statement_,
+                                                            all_columns_, context_);
+    return WithCompanions();
+  }
+
+  // The identity columns added, then the quote() of each column that does
+  // not hold only integers.
+  std::vector<std::string> WithCompanions() const {
+    std::vector<std::string> columns = identity_.added_columns;
+    for (std::size_t i = 0; i < all_columns_.size(); ++i) {
+      if (!integer_columns_[i]) columns.push_back("quote(" + all_columns_[i] + ")");
+    }
+    return columns;
+  }
+
+  // MariaDB's driver holds a whole result in memory before it hands over
+  // the first row (some 60 bytes a row): a selection with a one-column key
+  // is read in chunks by that key instead, all in one snapshot.
+  void PlanChunks() {
+    if (connection_.engine != detail::ConnectionState::Engine::kMySql ||
+        identity_.kind != detail::RowIdentity::Kind::kPrimaryKey || identity_.result_columns.size() != 1) {
+      return;
+    }
+    chunks_ = detail::KeyChunks::For(text_, statement_.tail_begin + (text_.size() - source_.size()),
+                                     identity_.where_names[0], kChunkRows);
+    if (!chunks_) return;
+    // REPEATABLE READ whatever the session's level: one read view for all
+    // the chunks, taken at the start.
+    snapshot_.emplace(connection_,
+                      std::vector<std::string>{"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ",
+                                               "START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY"},
+                      context_);
+  }
+
+  void Execute(const std::string& sql) {
+    context_.statement = sql;
+    detail::Check(detail::ExecuteDirect(connection_, select_, sql), select_, context_);
+  }
+
+  void Close() { detail::Check(SQLFreeStmt(select_.get(), SQL_CLOSE), select_, context_); }
+
+  void Describe() {
+    const std::size_t expected = statement_.columns.size() + identity_.added_columns.size();
+    store_.Describe(select_, context_, dynamic_, connection_.driver, integer_columns_);
+    if (store_.column_count() != expected) {
+      detail::ThrowOwn(context_, std::string("the driver reported ") + std::to_string(store_.column_count()) +
+                                     " result columns for a select list of " + std::to_string(expected));
+    }
+  }
+
+  // Fetches every row, chunk after chunk where there are chunks. Returns
+  // whether the driver refused to read some value as an integer (read
+  // first): then what the columns hold decides, as it does after a read
+  // with rows.
+  bool FetchRows() {
+    try {
+      for (;;) {
+        const std::size_t fetched = store_.FetchAll(select_, context_, kBlockRows);
+        if (!chunks_ || fetched < chunks_->rows()) return false;
+        const std::size_t last = store_.row_count() - 1, key = identity_.result_columns[0];
+        if (store_.IsNull(last, key)) detail::ThrowOwn(context_, "the driver read a null in the table's key");
+        Close();
+        Execute(chunks_->After(store_.Get(last, key).AsInteger()));
+      }
+    } catch (const Error& e) {
+      // Only a refusal to convert (07006, 22003, 22018, ...): any other
+      // failure is the run's.
+      const std::string& sqlstate = e.sqlstate();
+      if (!read_first_ || !(sqlstate == "07006" || sqlstate.starts_with("22"))) throw;
+      return true;
+    }
+  }
+
+  // SQLite, read first: should a column hold anything but integers, those
+  // values may have been read wrongly; they are dropped, and the selection
+  // read again with that column's quote(), in the same read transaction.
+  void RereadWhereNotIntegers(bool refused) {
+    integer_columns_ = detail::IntegerColumns(connection_, std::string(source_), statement_, all_columns_, context_);
+    if (!refused && std::find(integer_columns_.begin(), integer_columns_.end(), false) == integer_columns_.end()) {
+      return;
+    }
+    Close();
+    text_ = detail::SelectStatement::WithExtraColumns(source_, statement_.select_list_end, WithCompanions());
+    Execute(text_);
+    Describe();
+    store_.FetchAll(select_, context_, kBlockRows);
+  }
+
+  const detail::ConnectionState& connection_;
+  std::string_view source_;
+  const detail::SelectStatement& statement_;
+  const detail::RowIdentity& identity_;
+  detail::ColumnStore& store_;
+  detail::Context& context_;
+  const bool dynamic_;     // SQLite: what each column holds is learnt from the rows
+  const bool read_first_;  // SQLite with 64-bit integers: the rows first, what they hold after
+  std::optional<detail::ReadTransaction> snapshot_;
+  std::optional<detail::KeyChunks> chunks_;
+  std::vector<bool> integer_columns_;
+  std::vector<std::string> all_columns_;  // SQLite: the select list's names, then the identity columns added
+  std::string text_;                      // the selection with the columns added
+  detail::Handle select_;
+};
+
+// The names IdentityColumns() gives: the key or row id columns (the
+// selected columns, for an identity of values), then the proof's.
+std::vector<std::string> IdentityNames(const detail::SelectStatement& statement, const detail::RowIdentity& identity) {
+  std::vector<std::string> names;
+  const auto& columns = identity.kind == detail::RowIdentity::Kind::kAllValues ? statement.columns : identity.where_names;
+  for (const std::string& column : columns) names.emplace_back(detail::WithoutEnclosingQuotes(column));
+  if (identity.proof == detail::RowIdentity::Proof::kVersion) names.emplace_back("xmin");
+  if (identity.proof == detail::RowIdentity::Proof::kDigest) names.emplace_back(kDigestName);
+  return names;
+}
+
+// A driver may describe a column of a converting type (MariaDB's SET and
+// ENUM) as plain text: the catalog's type name is taken too.
+void AddCatalogTypeNames(const detail::ConnectionState& connection, const detail::SelectStatement& statement,
+                         detail::ColumnStore& store, const detail::Context& context) {
+  for (const auto& [column, type] : detail::CatalogTypeNames(connection, statement, context)) {
+    for (std::size_t i = 0; i < statement.columns.size(); ++i) {
+      if (detail::SameColumnName(store.description(i).name, column)) store.AddTypeName(i, type);
+    }
+  }
+}
+
+}  // namespace
+
 void Recordset::Open(std::string_view source, Connection& active_connection, int cursor_type, int lock_type,
                      int options) {
   auto state = std::make_unique<State>();
@@ -160,136 +359,17 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
 
   // Where the engine carries the wait bounds in a transaction, the catalog
   // look-ups and the selection's read run in one, which ends before the
-  // first write.
+  // first write; where the session carries them, for as long as the Open.
+  detail::SessionBounds session_bounds(connection, context);
   detail::BoundedTransaction bounded(connection, context, "the transaction of the selection's read");
   state->identity = detail::FindRowIdentity(connection, state->statement, context);
-  std::vector<std::string> extra = state->identity.added_columns;
-  // SQLite: a value is read from its quote(), which spells it as what it is,
-  // but in a column that holds only integers in every selected row: read as
-  // an integer, it is exact and costs a fraction. Both are learnt and read
-  // in one read transaction, so that what was learnt holds for every row.
-  //
-  // Where the driver moves 64-bit integers, the selection is first read as
-  // if every column held only integers, and what it holds is learnt after,
-  // only if it has rows: a selection without any (both of a table without a
-  // broken key) then costs one scan, not two. Should a column hold anything else, those
-  // values may have been read wrongly; they are dropped, and the selection
-  // read again with that column's quote(), in the same read transaction.
-  const bool dynamic = connection.engine == detail::ConnectionState::Engine::kSqlite;
-  const bool read_first = dynamic && connection.driver.bigint;
-  std::optional<detail::ReadTransaction> snapshot;
-  std::vector<bool> integer_columns;
-  std::vector<std::string> all_columns;  // SQLite: the select list's names, then the identity columns added
-  auto with_companions = [&] {
-    std::vector<std::string> columns = state->identity.added_columns;
-    for (std::size_t i = 0; i < all_columns.size(); ++i) {
-      if (!integer_columns[i]) columns.push_back("quote(" + all_columns[i] + ")");
-    }
-    return columns;
-  };
-  if (dynamic) {
-    snapshot.emplace(connection, std::vector<std::string>{"BEGIN"}, context);
-    all_columns = state->statement.columns;
-    all_columns.insert(all_columns.end(), state->identity.added_columns.begin(), state->identity.added_columns.end());
-    integer_columns = read_first ? std::vector<bool>(all_columns.size(), true)
-                                 : detail::IntegerColumns(connection, state->source, state->statement, all_columns,
-                                                          context);
-    extra = with_companions();
-  }
-  std::string text = extra.empty() ? state->source
-                                   : detail::SelectStatement::WithExtraColumns(source, state->statement.select_list_end,
-                                                                               extra);
-  context.statement = text;
-
-  // MariaDB's driver holds a whole result in memory before it hands over
-  // the first row (some 60 bytes a row): a selection with a one-column key
-  // is read in chunks by that key instead, all in one snapshot.
-  std::optional<detail::KeyChunks> chunks;
-  const auto& identity = state->identity;
-  if (connection.engine == detail::ConnectionState::Engine::kMySql &&
-      identity.kind == detail::RowIdentity::Kind::kPrimaryKey && identity.result_columns.size() == 1) {
-    chunks = detail::KeyChunks::For(text, state->statement.tail_begin + (text.size() - source.size()),
-                                    identity.where_names[0], kChunkRows);
-  }
-  if (chunks) {
-    // REPEATABLE READ whatever the session's level: one read view for all
-    // the chunks, taken at the start.
-    snapshot.emplace(connection,
-                     std::vector<std::string>{"SET TRANSACTION ISOLATION LEVEL REPEATABLE READ",
-                                              "START TRANSACTION WITH CONSISTENT SNAPSHOT, READ ONLY"},
-                     context);
-  }
-
-  detail::Handle select = detail::NewStatement(connection, context);
-  auto execute = [&](const std::string& sql) {
-    context.statement = sql;
-    detail::Check(detail::ExecuteDirect(connection, select, sql), select, context);
-  };
-  const std::size_t visible = state->statement.columns.size();
-  auto describe = [&] {
-    state->store.Describe(select, context, dynamic, connection.driver, integer_columns);
-    if (state->store.column_count() != visible + state->identity.added_columns.size()) {
-      detail::ThrowOwn(context, std::string("the driver reported ") + std::to_string(state->store.column_count()) +
-                                    " result columns for a select list of " +
-                                    std::to_string(visible + state->identity.added_columns.size()));
-    }
-  };
-  execute(chunks ? chunks->First() : text);
-  describe();
-  // Chunks follow an integer key only; any other is read whole after all.
-  if (chunks && state->store.description(identity.result_columns[0]).representation !=
-                    detail::Representation::kInteger) {
-    chunks.reset();
-    detail::Check(SQLFreeStmt(select.get(), SQL_CLOSE), select, context);
-    execute(text);
-  }
-  // A driver may refuse to read some value as an integer: then what the
-  // columns hold decides, as it does after a read with rows.
-  bool refused = false;
-  try {
-    for (;;) {
-      const std::size_t fetched = state->store.FetchAll(select, context, kBlockRows);
-      if (!chunks || fetched < chunks->rows()) break;
-      const std::size_t last = state->store.row_count() - 1, key = identity.result_columns[0];
-      if (state->store.IsNull(last, key)) detail::ThrowOwn(context, "the driver read a null in the table's key");
-      detail::Check(SQLFreeStmt(select.get(), SQL_CLOSE), select, context);
-      execute(chunks->After(state->store.Get(last, key).AsInteger()));
-    }
-  } catch (const Error& e) {
-    // Only a refusal to convert (07006, 22003, 22018, ...): any other
-    // failure is the run's.
-    const std::string& sqlstate = e.sqlstate();
-    if (!read_first || !(sqlstate == "07006" || sqlstate.starts_with("22"))) throw;
-    refused = true;
-  }
-  if (read_first && (refused || state->store.row_count() > 0)) {
-    integer_columns = detail::IntegerColumns(connection, state->source, state->statement, all_columns, context);
-    if (refused || std::find(integer_columns.begin(), integer_columns.end(), false) != integer_columns.end()) {
-      detail::Check(SQLFreeStmt(select.get(), SQL_CLOSE), select, context);
-      text = detail::SelectStatement::WithExtraColumns(source, state->statement.select_list_end, with_companions());
-      execute(text);
-      describe();
-      state->store.FetchAll(select, context, kBlockRows);
-    }
-  }
-  state->store.Shrink();
-  if (state->store.row_count() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-    detail::ThrowOwn(context, "the selection holds more rows than a record set can count");
-  }
-  // The selection is in memory: the connection is free for the writes, each
-  // in autocommit (psqlODBC ends the transaction of its cursor here).
-  select.Reset();
-  if (snapshot) snapshot->End();
+  SelectionReader reader(connection, source, state->statement, state->identity, state->store, context);
+  reader.Read();
   bounded.End();
-  if (dynamic) detail::LearnAffinities(connection, state->statement.table, state->store, context);
-  // A driver may describe a column of a converting type (MariaDB's SET and
-  // ENUM) as plain text: the catalog's type name is taken too.
-  if (!dynamic) {
-    for (const auto& [column, type] : detail::CatalogTypeNames(connection, state->statement, context)) {
-      for (std::size_t i = 0; i < visible; ++i) {
-        if (detail::SameColumnName(state->store.description(i).name, column)) state->store.AddTypeName(i, type);
-      }
-    }
+  if (reader.dynamic()) {
+    detail::LearnAffinities(connection, state->statement.table, state->store, context);
+  } else {
+    AddCatalogTypeNames(connection, state->statement, state->store, context);
   }
 #if defined(__GLIBC__)
   // Where a driver read the whole result into memory (MariaDB's for a
@@ -299,17 +379,8 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   malloc_trim(0);
 #endif
 
-  if (state->identity.kind == detail::RowIdentity::Kind::kAllValues) {
-    for (const std::string& column : state->statement.columns) {
-      state->identity_names.emplace_back(detail::WithoutEnclosingQuotes(column));
-    }
-  } else {
-    for (const std::string& name : state->identity.where_names) {
-      state->identity_names.emplace_back(detail::WithoutEnclosingQuotes(name));
-    }
-  }
-  if (state->identity.proof == detail::RowIdentity::Proof::kVersion) state->identity_names.emplace_back("xmin");
-  if (state->identity.proof == detail::RowIdentity::Proof::kDigest) state->identity_names.emplace_back(kDigestName);
+  const std::size_t visible = state->statement.columns.size();
+  state->identity_names = IdentityNames(state->statement, state->identity);
   state->pending.assign(visible, std::nullopt);
   state->writer.emplace(connection, state->statement, state->identity);
   state->update_context = state->ContextFor("Update of the current row");
@@ -405,10 +476,13 @@ void Recordset::Update() {
                        Error::Kind::kReadOnly);
     }
     // The row is saved at once, in its own transaction where that carries
-    // the wait bounds.
-    detail::BoundedTransaction bounded(*state.connection, context, "the row's own transaction");
+    // the wait bounds; where its statements carry them, each in its own.
+    std::optional<detail::BoundedTransaction> bounded;
+    if (state.connection->statement_bounds.empty()) {
+      bounded.emplace(*state.connection, context, "the row's own transaction");
+    }
     state.last_update_held = !state.writer->Write(state.row, state.pending, state.store, context);
-    bounded.End();
+    if (bounded) bounded->End();
   } catch (const Error& e) {
     throw e.WithRow(DescribeCurrentRow());
   }

@@ -3,9 +3,9 @@
 #include "odbc/recordset.h"
 
 void RunRepair(const ConnectionSettings& settings, ProgressView& view) {
-  RunRepairWith<odbc::Connection, odbc::Recordset>(settings, view);
+  RunRepairWith<odbc::Recordset, odbc::Connection>(settings, view);
 }
 
 void RunRepair(const ConnectionSettings& settings, ProgressView& view, Journal& journal) {
-  RunRepairWith<odbc::Connection, odbc::Recordset>(settings, view, journal);
+  RunRepairWith<odbc::Recordset, odbc::Connection>(settings, view, journal);
 }

@@ -1,6 +1,8 @@
 #include "detail/connection_state.h"
 
 #include "detail/connection_impl.h"
+#include "detail/diagnostics.h"
+#include "detail/write_statement.h"
 
 namespace odbc::detail {
 

@@ -77,9 +77,26 @@ struct ConnectionState {
   //   BEGIN with SET LOCAL lock_timeout and statement_timeout), in which every
   //   selection and every row's write then runs; empty where not needed;
   std::string begin_bounded;
+  //   lock_timeout is set LOCAL where the server has it (not before
+  //   PostgreSQL 9.3: statement_timeout alone then bounds every wait);
+  bool lock_timeout_local = true;
+  // - the same bounds as SET LOCAL statements ahead of each row's write (and
+  //   of the reads that check it) in one statement text, which the server
+  //   runs as one implicit transaction, where it was seen to keep SET LOCAL
+  //   there (the probe at connect): the row then costs one exchange, not
+  //   three. The write's own result follows statement_bounds_results others.
+  //   Empty where the row's write runs in its bounded transaction instead;
+  std::string statement_bounds;
+  int statement_bounds_results = 0;
   // - a prefix for each statement that changes rows (MariaDB: SET STATEMENT
   //   ... FOR), and the settings it holds.
   std::string statement_prefix, statement_settings;
+  // - for queries, which no statement can carry them for (MariaDB's driver
+  //   hands over no result after SET STATEMENT ... FOR SELECT, and the
+  //   server takes no MAX_EXECUTION_TIME hint): the session's own, set for
+  //   the span of the layer's reads (SessionBounds) and put back as the
+  //   session had them after; empty where not needed.
+  std::string session_bounds_set, session_bounds_reset;
   // RequestReadOnly made every transaction of the layer read-only.
   bool read_only = false;
   // The server makes every transaction read-only (PostgreSQL's

@@ -13,22 +13,6 @@
 namespace odbc::detail {
 namespace {
 
-// A connection-string value as it stands where it needs no quoting, else in
-// braces with a closing brace inside doubled. (Drivers differ in where they
-// take braces: psqlODBC keeps them in a user name. The program passes no
-// credentials, so this matters only for callers that do.)
-std::string ConnectionStringValue(std::string_view value) {
-  const bool plain = value.find_first_of(";{}=") == std::string_view::npos && value.front() != ' ' &&
-                     value.back() != ' ';
-  if (plain) return std::string(value);
-  std::string braced = "{";
-  for (char c : value) {
-    braced += c;
-    if (c == '}') braced += '}';
-  }
-  return braced + "}";
-}
-
 // One entry of a section of odbc.ini or odbcinst.ini as the driver manager
 // reads it (unixODBC: the user's and the system's file; Windows: the
 // registry), or nothing when the section has no such entry. An entry that is
@@ -73,24 +57,23 @@ bool MayBePostgreSql(std::string_view data_source) {
   return library && names_it(*library);
 }
 
-// psqlODBC: libpq's TCP bounds, for a network that stops carrying packets
-// (psqlODBC has no read timeout, and the statement timeout is the server's,
-// which a partitioned server cannot send back): the connection breaks at
-// most bound seconds after the server last answered. The TCP user timeout
-// bounds data sent and not acknowledged; the keepalive probes, which the
-// server's machine answers while a statement of up to the statement timeout
-// runs, bound the wait for an answer to a statement already acknowledged
-// (with the user timeout set, Linux ends the connection after it, at a
-// probe; elsewhere the probes' count does, at idle + interval * count).
-// keepalives=1 is libpq's default and stays out: psqlODBC refuses a pqopt
-// key that differs from one it sets itself, and it sets keepalives=0 for a
-// data source that turns keepalives off. For the same reason a data source
-// with psqlODBC's own KeepaliveTime or KeepaliveInterval keeps its
-// keepalives, and only the user timeout is added.
-std::string PostgreSqlTcpBounds(std::string_view data_source, long bound) {
+}  // namespace
+
+std::string ConnectionStringValue(std::string_view value) {
+  const bool plain = value.empty() || (value.find_first_of(";{}=") == std::string_view::npos && value.front() != ' ' &&
+                                       value.back() != ' ');
+  if (plain) return std::string(value);
+  std::string braced = "{";
+  for (char c : value) {
+    braced += c;
+    if (c == '}') braced += '}';
+  }
+  return braced + "}";
+}
+
+std::string PostgreSqlTcpBounds(long bound, bool own_keepalives) {
   std::string options = "tcp_user_timeout=" + std::to_string(bound * 1000);
-  if (!ConfigurationEntry(data_source, "KeepaliveTime", "odbc.ini") &&
-      !ConfigurationEntry(data_source, "KeepaliveInterval", "odbc.ini")) {
+  if (!own_keepalives) {
     const long interval = std::max(1L, bound / 7), idle = 2 * interval;
     const long count = std::max(1L, (bound - idle) / interval);
     options += " keepalives_idle=" + std::to_string(idle) + " keepalives_interval=" + std::to_string(interval) +
@@ -98,8 +81,6 @@ std::string PostgreSqlTcpBounds(std::string_view data_source, long bound) {
   }
   return options;
 }
-
-}  // namespace
 
 bool IsDataSourceName(std::string_view name) {
   // The characters ODBC reserves in data source names; they would also end or
@@ -140,7 +121,10 @@ std::string BoundedConnectionString(std::string_view data_source, std::string_vi
   // pqopt entry of the data source (also an empty one) is the operator's,
   // and holds: one in the connection string would replace it whole.
   if (MayBePostgreSql(data_source) && !ConfigurationEntry(data_source, "pqopt", "odbc.ini")) {
-    text += ";pqopt=" + ConnectionStringValue(PostgreSqlTcpBounds(data_source, statement + 5));
+    // psqlODBC's own KeepaliveTime or KeepaliveInterval keeps the data source's keepalives.
+    const bool own_keepalives = ConfigurationEntry(data_source, "KeepaliveTime", "odbc.ini") ||
+                                ConfigurationEntry(data_source, "KeepaliveInterval", "odbc.ini");
+    text += ";pqopt=" + ConnectionStringValue(PostgreSqlTcpBounds(statement + 5, own_keepalives));
   }
   return text;
 }

@@ -12,6 +12,29 @@ namespace odbc::detail {
 // characters ODBC reserves.
 bool IsDataSourceName(std::string_view name);
 
+// A connection-string value as it stands where it needs no quoting, else in
+// braces with a closing brace inside doubled: one that holds ';', '=', a
+// brace, or a space at either end. (Drivers differ in where they take
+// braces: psqlODBC keeps them in a user name. The program passes no
+// credentials, so this matters only for callers that do.)
+std::string ConnectionStringValue(std::string_view value);
+
+// psqlODBC: libpq's TCP bounds, for a network that stops carrying packets
+// (psqlODBC has no read timeout, and the statement timeout is the server's,
+// which a partitioned server cannot send back): the connection breaks at
+// most bound seconds after the server last answered. The TCP user timeout
+// bounds data sent and not acknowledged; the keepalive probes, which the
+// server's machine answers while a statement of up to the statement timeout
+// runs, bound the wait for an answer to a statement already acknowledged
+// (with the user timeout set, Linux ends the connection after it, at a
+// probe; elsewhere the probes' count does, at idle + interval * count).
+// keepalives=1 is libpq's default and stays out: psqlODBC refuses a pqopt
+// key that differs from one it sets itself, and it sets keepalives=0 for a
+// data source that turns keepalives off. For the same reason a data source
+// with keepalives of its own (own_keepalives: psqlODBC's KeepaliveTime or
+// KeepaliveInterval) keeps them, and only the user timeout is added.
+std::string PostgreSqlTcpBounds(long bound, bool own_keepalives);
+
 // The bounds of a connection's waits, in seconds (Connection::Timeouts).
 struct WaitBounds {
   long login_seconds;

@@ -45,4 +45,21 @@ void BoundedTransaction::End() {
   if (transaction_) transaction_->End();
 }
 
+SessionBounds::SessionBounds(const ConnectionState& connection, const Context& context)
+    : connection_(connection), context_(context) {
+  if (connection_.session_bounds_set.empty()) return;
+  context_.operation += ": the session's wait bounds for the read";
+  Run(connection_, connection_.session_bounds_set, context_);
+  set_ = true;
+}
+
+SessionBounds::~SessionBounds() {
+  if (!set_) return;
+  try {
+    Run(connection_, connection_.session_bounds_reset, context_);
+  } catch (const Error&) {
+    // Already failing, or the connection is gone and the session with it.
+  }
+}
+
 }  // namespace odbc::detail

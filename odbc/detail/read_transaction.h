@@ -51,6 +51,23 @@ class BoundedTransaction {
   std::optional<ReadTransaction> transaction_;
 };
 
+// The session's bounds for the layer's queries, where the engine takes them
+// only so (ConnectionState::session_bounds_set): set at construction and
+// put back as the session had them at destruction, so that none outlives
+// the read; nothing where the engine needs none.
+class SessionBounds {
+ public:
+  SessionBounds(const ConnectionState& connection, const Context& context);
+  ~SessionBounds();
+  SessionBounds(const SessionBounds&) = delete;
+  SessionBounds& operator=(const SessionBounds&) = delete;
+
+ private:
+  const ConnectionState& connection_;
+  Context context_;
+  bool set_ = false;
+};
+
 }  // namespace odbc::detail
 
 #endif  // KRI_ODBC_DETAIL_READ_TRANSACTION_H_

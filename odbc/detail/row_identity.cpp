@@ -245,6 +245,34 @@ std::string OtherColumnsText(const ConnectionState& connection, const SelectStat
   return text;
 }
 
+// Whether the table has PostgreSQL's tuple ids (ctid, and xmin for the
+// row's version): a view has none, nor has every engine that speaks
+// PostgreSQL's protocol. Asked of the table itself, in the transaction of
+// the selection's read, behind a savepoint: a refusal would else end that
+// transaction, and its bounds with it. Only a refusal of the statement
+// (SQLSTATE class 42: no such column, a syntax the engine lacks) means
+// none; any other failure (a timeout, a lost connection) is the read's.
+bool HasTupleIds(const ConnectionState& connection, const SelectStatement& statement, const Context& context) {
+  auto run = [&](const std::string& sql) {
+    Context c = context;
+    c.statement = sql;
+    Handle h = NewStatement(connection, c);
+    const SQLRETURN rc = ExecuteDirect(connection, h, sql);
+    if (rc != SQL_NO_DATA) Check(rc, h, c);
+  };
+  run("SAVEPOINT kri_tuple_ids");
+  try {
+    run("SELECT ctid, CAST(xmin AS text) FROM " + statement.table + " WHERE 1 = 0");
+  } catch (const Error& e) {
+    if (!e.sqlstate().starts_with("42")) throw;
+    run("ROLLBACK TO SAVEPOINT kri_tuple_ids");
+    run("RELEASE SAVEPOINT kri_tuple_ids");
+    return false;
+  }
+  run("RELEASE SAVEPOINT kri_tuple_ids");
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> ChooseUniqueIndex(const std::vector<StatisticsRow>& rows,
@@ -376,9 +404,15 @@ RowIdentity FindRowIdentity(const ConnectionState& connection, const SelectState
       add_digest();
       return identity;
     case Engine::kPostgreSql:
-      identity.kind = RowIdentity::Kind::kTupleId;
-      add("ctid", "ctid");
-      add_proof(RowIdentity::Proof::kVersion, "CAST(xmin AS text)");
+      if (HasTupleIds(connection, statement, context)) {
+        identity.kind = RowIdentity::Kind::kTupleId;
+        add("ctid", "ctid");
+        add_proof(RowIdentity::Proof::kVersion, "CAST(xmin AS text)");
+        return identity;
+      }
+      // A view, or an engine that speaks PostgreSQL's protocol without its
+      // tuple ids: the values themselves, with nothing that proves the row.
+      identity.kind = RowIdentity::Kind::kAllValues;
       return identity;
     case Engine::kMySql:
       identity.kind = RowIdentity::Kind::kAllValues;

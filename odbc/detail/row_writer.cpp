@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "detail/diagnostics.h"
 #include "detail/exact_conversion.h"
 #include "detail/parameter_type.h"
+#include "detail/read_transaction.h"
 #include "detail/text_transfer.h"
 
 namespace odbc::detail {
@@ -124,22 +126,35 @@ std::vector<std::optional<DescribedParameter>> DescribeParameters(const Connecti
   return described;
 }
 
-// Runs a prepared statement; returns the number of rows it changed.
-SQLLEN ExecuteCounting(const Handle& statement, const Context& context) {
+// Runs a prepared statement, and moves on to its own result past those of
+// the bounds set ahead of it in the same text (statement_bounds).
+SQLRETURN Execute(const ConnectionState& connection, const Handle& statement, const Context& context) {
   SQLRETURN rc = SQLExecute(statement.get());
+  for (int i = 0; i < connection.statement_bounds_results && rc != SQL_NO_DATA; ++i) {
+    Check(rc, statement, context);
+    rc = SQLMoreResults(statement.get());
+  }
+  return rc;
+}
+
+// Runs a prepared statement; returns the number of rows it changed.
+SQLLEN ExecuteCounting(const ConnectionState& connection, const Handle& statement, const Context& context) {
+  SQLRETURN rc = Execute(connection, statement, context);
   if (rc == SQL_NO_DATA) return 0;  // SQLite and psqlODBC: no row matched
   Check(rc, statement, context);
   SQLLEN rows = 0;
   Check(SQLRowCount(statement.get(), &rows), statement, context);
+  if (connection.statement_bounds_results != 0) Check(SQLFreeStmt(statement.get(), SQL_CLOSE), statement, context);
   return rows;
 }
 
 // Runs a prepared UPDATE ... RETURNING of one column (two, with second);
 // returns the number of rows it changed, and the last one's returned values
 // in *returned (and *second).
-SQLLEN ExecuteReturning(const Handle& statement, bool wide, std::string* returned, std::string* second,
-                        const Context& context) {
-  SQLRETURN rc = SQLExecute(statement.get());
+SQLLEN ExecuteReturning(const ConnectionState& connection, const Handle& statement, std::string* returned,
+                        std::string* second, const Context& context) {
+  const bool wide = connection.driver.wide_text;
+  SQLRETURN rc = Execute(connection, statement, context);
   if (rc == SQL_NO_DATA) return 0;
   Check(rc, statement, context);
   SQLLEN rows = 0;
@@ -170,6 +185,22 @@ Context WithStatement(const Context& context, const std::string& text) {
   Context c = context;
   c.statement = text;
   return c;
+}
+
+// The first use of UPDATE ... RETURNING proves that the engine has it (it
+// comes with the ctid, which the table was seen to have). A refusal of its
+// syntax is said as what it is, with the engine as it calls itself; the row
+// was not written, its transaction ends with the error.
+void ThrowIfReturningRefusedBy(const ConnectionState& connection, const Error& e) {
+  if (e.sqlstate() != "42601" && Lowered(e.driver_message()).find("returning") == std::string::npos) return;
+  Error::Details details{e.operation(), e.table(), e.statement(), e.sqlstate(), e.native_code(),
+                         "the database, which calls itself " + connection.driver.dbms_name + " " +
+                             connection.driver.dbms_version +
+                             ", refused UPDATE ... RETURNING, by which a row told apart by its ctid is found again "
+                             "after its write; nothing was written to the row; " +
+                             e.driver_message(),
+                         Error::Kind::kOther, false, e.driver()};
+  throw Error(std::move(details));
 }
 
 }  // namespace
@@ -252,7 +283,7 @@ RowWriter::Prepared& RowWriter::PreparedFor(std::size_t row, const std::vector<s
 
   Context c = WithStatement(context, text);
   Prepared prepared{NewStatement(connection_, c), text, std::vector<Parameter>(parameters), c, {}};
-  Prepare(connection_, prepared.statement, text, prepared.context);
+  Prepare(connection_, prepared.statement, connection_.statement_bounds + text, prepared.context);
   prepared.described = DescribeParameters(connection_, prepared.statement, parameters);
   last_shape_ = shape_;
   return *(last_ = &prepared_.emplace(shape_, std::move(prepared)).first->second);
@@ -279,10 +310,15 @@ bool RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
   }
   SQLLEN rows = 0;
   if (identity_.kind == RowIdentity::Kind::kTupleId) {
-    rows = ExecuteReturning(prepared.statement, connection_.driver.wide_text, &returned_,
-                            identity_.proof == RowIdentity::Proof::kVersion ? &returned_version_ : nullptr, c);
+    try {
+      rows = ExecuteReturning(connection_, prepared.statement, &returned_,
+                              identity_.proof == RowIdentity::Proof::kVersion ? &returned_version_ : nullptr, c);
+    } catch (const Error& e) {
+      ThrowIfReturningRefusedBy(connection_, e);
+      throw;
+    }
   } else {
-    rows = ExecuteCounting(prepared.statement, c);
+    rows = ExecuteCounting(connection_, prepared.statement, c);
   }
 
   if (rows > 1) {
@@ -409,12 +445,13 @@ bool RowWriter::ReadRow(std::size_t row, const std::vector<std::optional<Value>>
     }
   }
   Context c = WithStatement(context, text);
+  SessionBounds bounds(connection_, c);
   Handle statement = NewStatement(connection_, c);
-  Prepare(connection_, statement, text, c);
+  Prepare(connection_, statement, connection_.statement_bounds + text, c);
   std::vector<Parameter> parameters(arguments.size());
   ParameterFiller fill(statement, parameters, c, connection_.driver);
   for (const auto& [value, column] : arguments) fill.Add(value, *column);
-  Check(SQLExecute(statement.get()), statement, c);
+  Check(Execute(connection_, statement, c), statement, c);
   ColumnStore current;
   current.Describe(statement, c, dynamic, connection_.driver);
   if (current.FetchAll(statement, c) == 0) return false;

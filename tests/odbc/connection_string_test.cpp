@@ -3,6 +3,7 @@
 // data source sets itself or its driver does not take.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -16,7 +17,9 @@
 namespace {
 
 using odbc::detail::BoundedConnectionString;
+using odbc::detail::ConnectionStringValue;
 using odbc::detail::IsDataSourceName;
+using odbc::detail::PostgreSqlTcpBounds;
 
 constexpr const char* kDefaultBounds =
     "DSN=Rodorivero;CONN_TIMEOUT=15;READ_TIMEOUT=35;WRITE_TIMEOUT=35;Timeout=15000;NoCreat=1;StepAPI=1;"
@@ -103,9 +106,92 @@ TEST_F(ConnectionStringTest, PostgresqlTcpBoundsUnlessTheDataSourceSetsThemOrHas
   }
 }
 
-TEST_F(ConnectionStringTest, QuotesCredentialsThatWouldEndOrChangeTheString) {
-  const std::string text = BoundedConnectionString("Rodorivero", "repair", "a;UID=root}x", {15, 30});
-  EXPECT_EQ(text.substr(0, text.find(";CONN")), "DSN=Rodorivero;UID=repair;PWD={a;UID=root}}x}");
+// Each credential where given and only then, quoted where it would end or
+// change the string; the bounds follow whatever was given.
+TEST_F(ConnectionStringTest, CredentialsInEachFormTheyCome) {
+  struct Case {
+    const char* user_id;
+    const char* password;
+    const char* start;  // the string up to the first bound
+  } cases[] = {
+      {"", "", "DSN=KriUnitMaria;"},
+      {"repair", "", "DSN=KriUnitMaria;UID=repair;"},
+      {"", "Hunter2", "DSN=KriUnitMaria;PWD=Hunter2;"},
+      {"repair", "Hunter2", "DSN=KriUnitMaria;UID=repair;PWD=Hunter2;"},
+      {"repair", "a;UID=root}x", "DSN=KriUnitMaria;UID=repair;PWD={a;UID=root}}x};"},
+      {"re pair", " Hunter2 ", "DSN=KriUnitMaria;UID=re pair;PWD={ Hunter2 };"},
+      {"{admin}", "pw=1", "DSN=KriUnitMaria;UID={{admin}}};PWD={pw=1};"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = BoundedConnectionString("KriUnitMaria", c.user_id, c.password, {15, 30});
+    EXPECT_EQ(text, std::string(c.start) +
+                        "CONN_TIMEOUT=15;READ_TIMEOUT=35;WRITE_TIMEOUT=35;Timeout=15000;NoCreat=1;StepAPI=1;"
+                        "UseDeclareFetch=1;Fetch=1000;UseServerSidePrepare=0");
+  }
+}
+
+TEST_F(ConnectionStringTest, TheBoundsFollowTheTimeouts) {
+  EXPECT_EQ(BoundedConnectionString("KriUnitSqlite", "", "", {3, 1}),
+            "DSN=KriUnitSqlite;CONN_TIMEOUT=3;READ_TIMEOUT=6;WRITE_TIMEOUT=6;Timeout=500;NoCreat=1;StepAPI=1;"
+            "UseDeclareFetch=1;Fetch=1000;UseServerSidePrepare=0");
+  EXPECT_EQ(BoundedConnectionString("KriUnitPgOwnKeepalive", "", "", {60, 600}),
+            "DSN=KriUnitPgOwnKeepalive;CONN_TIMEOUT=60;READ_TIMEOUT=605;WRITE_TIMEOUT=605;Timeout=300000;NoCreat=1;"
+            "StepAPI=1;UseDeclareFetch=1;Fetch=1000;UseServerSidePrepare=0;pqopt={tcp_user_timeout=605000}");
+}
+
+// A value that would end the entry (';'), start another ('='), or be taken
+// for quoting (a brace, a space at either end) goes in braces, with each
+// closing brace doubled so that the value ends only at its own brace.
+TEST(ConnectionStringValueTest, QuotesOnlyWhatWouldEndOrChangeTheEntry) {
+  struct Case {
+    const char* value;
+    const char* quoted;
+  } cases[] = {
+      {"", ""},
+      {"Hunter2", "Hunter2"},
+      {"in side", "in side"},
+      {"p@ss:w,rd!", "p@ss:w,rd!"},
+      {"a;b", "{a;b}"},
+      {"a=b", "{a=b}"},
+      {"{a", "{{a}"},
+      {"a}", "{a}}}"},
+      {"}}", "{}}}}}"},
+      {"{a;b}", "{{a;b}}}"},
+      {" lead", "{ lead}"},
+      {"trail ", "{trail }"},
+      {" ", "{ }"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ConnectionStringValue(c.value), c.quoted) << "value [" << c.value << "]";
+}
+
+TEST(PostgresqlTcpBoundsTest, KeepalivesEndTheConnectionWithinTheBound) {
+  struct Case {
+    long bound;
+    bool own_keepalives;
+    const char* options;
+  } cases[] = {
+      {35, false, "tcp_user_timeout=35000 keepalives_idle=10 keepalives_interval=5 keepalives_count=5"},
+      {5, false, "tcp_user_timeout=5000 keepalives_idle=2 keepalives_interval=1 keepalives_count=3"},
+      {6, false, "tcp_user_timeout=6000 keepalives_idle=2 keepalives_interval=1 keepalives_count=4"},
+      {14, false, "tcp_user_timeout=14000 keepalives_idle=4 keepalives_interval=2 keepalives_count=5"},
+      {605, false, "tcp_user_timeout=605000 keepalives_idle=172 keepalives_interval=86 keepalives_count=5"},
+      {35, true, "tcp_user_timeout=35000"},
+      {605, true, "tcp_user_timeout=605000"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PostgreSqlTcpBounds(c.bound, c.own_keepalives), c.options) << c.bound << " s";
+  }
+  // Where the keepalives, not the user timeout, end the connection: at idle
+  // + interval * count, never past the bound, with at least one probe.
+  for (long bound = 3; bound <= 1000; ++bound) {
+    long idle = 0, interval = 0, count = 0;
+    const std::string options = PostgreSqlTcpBounds(bound, false);
+    ASSERT_EQ(std::sscanf(options.c_str(), "tcp_user_timeout=%*d keepalives_idle=%ld keepalives_interval=%ld "
+                                           "keepalives_count=%ld", &idle, &interval, &count), 3) << options;
+    EXPECT_GE(interval, 1) << options;
+    EXPECT_GE(count, 1) << options;
+    EXPECT_LE(idle + interval * count, bound) << options;
+  }
 }
 
 TEST(DataSourceNameTest, OnlyDataSourceNamesAreTaken) {

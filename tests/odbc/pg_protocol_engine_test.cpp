@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "database.h"
+#include "odbc/recordset.h"
 #include "odbc/error.h"
 #include "shared/error_kinds.h"
 
@@ -36,6 +38,47 @@ TEST(PgProtocolEngineTest, AnEngineWithoutSetLocalIsRefusedOnceConnectedNamingWh
     EXPECT_NE(text.find("nothing was done"), std::string::npos) << text;
   }
   EXPECT_FALSE(connection.IsOpen());
+}
+
+// ctid is used where the table has it, not because the server calls itself
+// PostgreSQL: a view over a table without a key has none, and its rows are
+// told apart by their values, written exactly. The refused look-up leaves
+// the read's transaction, and its bounds, as they were.
+TEST(PgProtocolEngineTest, AViewWithoutTupleIdsIsRepairedByTheValuesItHolds) {
+  const auto engines = kri_test::TestEngines();
+  const auto pg = std::find_if(engines.begin(), engines.end(), [](const auto& e) { return e.name == "postgresql"; });
+  if (pg == engines.end()) GTEST_SKIP() << "no PostgreSQL driver";
+  odbc::Connection db, other;
+  kri_test::OpenTestDatabase(db, *pg);
+  kri_test::OpenTestDatabase(other, *pg);
+  kri_test::Execute(other, "DROP VIEW IF EXISTS vNoTupleIds");
+  kri_test::DropTable(other, "tblNoTupleIds");
+  kri_test::Execute(other, "CREATE TABLE tblNoTupleIds (Src BIGINT, K BIGINT)");
+  kri_test::Execute(other, "INSERT INTO tblNoTupleIds VALUES (9007199254740993, 0), (-5, 0), (7, 1)");
+  kri_test::Execute(other, "CREATE VIEW vNoTupleIds AS SELECT Src, K FROM tblNoTupleIds");
+
+  struct Case {
+    const char* selection;
+    bool values;
+  };
+  for (const Case& c : {Case{"select Src,K from tblNoTupleIds Where K = 0", false},
+                        Case{"select Src,K from vNoTupleIds Where K = 0", true}}) {
+    SCOPED_TRACE(c.selection);
+    kri_test::Execute(other, "UPDATE tblNoTupleIds SET K = 0 WHERE K <> 1");
+    odbc::Recordset records;
+    kri_test::OpenSelection(records, c.selection, db);
+    EXPECT_EQ(records.IdentityIsValues(), c.values);
+    if (!c.values) {
+      EXPECT_EQ(records.IdentityColumns().at(0), "ctid");
+    }
+    EXPECT_EQ(kri_test::RepairAll(records, "K", "Src"), 2);
+    records.Close();
+    EXPECT_EQ(kri_test::QueryValue(other, "SELECT COUNT(*) FROM tblNoTupleIds WHERE K = Src"), kri_test::S("2"));
+    EXPECT_EQ(kri_test::QueryValue(other, "SELECT COUNT(*) FROM tblNoTupleIds WHERE K = 1 AND Src = 7"),
+              kri_test::S("1"));
+  }
+  kri_test::Execute(other, "DROP VIEW vNoTupleIds");
+  kri_test::DropTable(other, "tblNoTupleIds");
 }
 
 }  // namespace

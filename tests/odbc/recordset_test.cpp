@@ -422,6 +422,35 @@ std::string Upper(std::string text) {
   return text;
 }
 
+// MariaDB bounds the layer's queries by the session's max_statement_time and
+// lock_wait_timeout, since no statement can carry them for a query: set for
+// the span of each read, and put back as the session had them after, also
+// where the read failed: the server's own (the data sources set none).
+TEST_P(RecordsetTest, AMariadbSessionHoldsItsOwnBoundsAfterEveryRead) {
+  if (GetParam().name != "mariadb") GTEST_SKIP() << "MariaDB's session bounds";
+  const char* kBounds = "SELECT CONCAT(@@SESSION.max_statement_time, ' ', @@SESSION.lock_wait_timeout)";
+  const auto server = QueryValue(other_, "SELECT CONCAT(@@GLOBAL.max_statement_time, ' ', @@GLOBAL.lock_wait_timeout)");
+  ASSERT_TRUE(server);
+  ASSERT_NE(server, S("30.000000 30")) << "the server's own bounds are the program's: the test tells nothing";
+  EXPECT_EQ(QueryValue(db_, kBounds), server) << "after the connect";
+  kri_test::DropTable(other_, "tblDocument");
+  ExecuteAll(other_, {"CREATE TABLE tblDocument (Id BIGINT NOT NULL PRIMARY KEY, DocId BIGINT)",
+                      "INSERT INTO tblDocument VALUES (1, 0), (2, 0)"});
+  odbc::Recordset records;
+  OpenSelection(records, "select Id,DocId from tblDocument Where DocId = 0  ", db_);
+  EXPECT_EQ(QueryValue(db_, kBounds), server) << "after the Open";
+  // Another user's change: the row is read again by its key.
+  Execute(other_, "UPDATE tblDocument SET DocId = 9 WHERE Id = 1");
+  records.Fields().Item("DocId").SetValue(records.Fields().Item("Id"));
+  EXPECT_THROW(records.Update(), odbc::Error);
+  EXPECT_EQ(QueryValue(db_, kBounds), server) << "after the row's read";
+  records.Close();
+  odbc::Recordset missing;
+  EXPECT_THROW(OpenSelection(missing, "select Id,DocId from tblNoSuchTable Where DocId = 0", db_), odbc::Error);
+  EXPECT_EQ(QueryValue(db_, kBounds), server) << "after a failed Open";
+  kri_test::DropTable(other_, "tblDocument");
+}
+
 // Each row's write is a transaction of its own, as the server sees it, also
 // where the selection was read in several statements: more rows than
 // psqlODBC's cursor fetches at a time, more than one of MariaDB's chunks.

@@ -72,7 +72,7 @@ TEST_F(ScriptedRepairTest, FailureReleasesWithoutCloseAndEndsTheRun) {
   script_.selections[kZero] = {2, {{"7", "0"}, {"8", "0"}}};
   script_.fail_at = "Update";
   script_.fail_occurrence = 2;
-  EXPECT_THROW((RunRepairWith<scripted::Connection, scripted::Recordset>(ConnectionSettings{}, view_)),
+  EXPECT_THROW((RunRepairWith<scripted::Recordset, scripted::Connection>(ConnectionSettings{}, view_)),
                std::runtime_error);
   const Log tail(script_.log.end() - 5, script_.log.end());
   EXPECT_EQ(tail, (Log{"Advance", "Set 0 := 8", "Update", "Recordset released", "Connection released"}));
@@ -80,14 +80,14 @@ TEST_F(ScriptedRepairTest, FailureReleasesWithoutCloseAndEndsTheRun) {
 }
 
 TEST_F(ScriptedRepairTest, FinishTextOnlyAfterTheConnectionClosed) {
-  RunRepairWith<scripted::Connection, scripted::Recordset>(ConnectionSettings{}, view_);
+  RunRepairWith<scripted::Recordset, scripted::Connection>(ConnectionSettings{}, view_);
   const Log tail(script_.log.end() - 5, script_.log.end());
   EXPECT_EQ(tail, (Log{"Connection.Close", "Connection released", "Show Alles afgehandeld", "Reset", "Pump"}));
   EXPECT_EQ(std::count(script_.log.begin(), script_.log.end(), "Recordset created"), 11);
 
   script_ = {};
   script_.fail_at = "Connection.Close";
-  EXPECT_THROW((RunRepairWith<scripted::Connection, scripted::Recordset>(ConnectionSettings{}, view_)),
+  EXPECT_THROW((RunRepairWith<scripted::Recordset, scripted::Connection>(ConnectionSettings{}, view_)),
                std::runtime_error);
   EXPECT_EQ(script_.log.back(), "Connection released");
   EXPECT_EQ(std::count(script_.log.begin(), script_.log.end(), "Show tblTreeItem"), 1);

@@ -24,7 +24,7 @@ void RunRepair(const ConnectionSettings& settings, ProgressView& view);
 void RunRepair(const ConnectionSettings& settings, ProgressView& view, Journal& journal);
 
 // RunRepair over any data layer with the same interface (see RepairIndex).
-template <class Connection, class Recordset, class Recorder = NoJournal>
+template <class Recordset, class Connection, class Recorder = NoJournal>
 void RunRepairWith(const ConnectionSettings& settings, ProgressView& view, Recorder& recorder) {
   constexpr bool kRecorded = !std::is_same_v<Recorder, NoJournal>;
   {
@@ -40,10 +40,10 @@ void RunRepairWith(const ConnectionSettings& settings, ProgressView& view, Recor
   view.PumpEvents();
 }
 
-template <class Connection, class Recordset>
+template <class Recordset, class Connection>
 void RunRepairWith(const ConnectionSettings& settings, ProgressView& view) {
   NoJournal none;
-  RunRepairWith<Connection, Recordset>(settings, view, none);
+  RunRepairWith<Recordset, Connection>(settings, view, none);
 }
 
 #endif  // KRI_REPAIR_REPAIR_RUN_H_
