@@ -163,35 +163,33 @@ TEST_P(FailureReportPositionTest, SaysWhereAndWhatStaysSaved) {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
+// The lines that several positions share.
+constexpr const char* kAtConnect =
+    "Dit gebeurde bij het verbinden met de database, voordat deze reparatie een tabel had aangeraakt.";
+constexpr const char* kRowsStaySaved = "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen.";
+constexpr const char* kEarlierRunsStay =
+    "Deze reparatie heeft niets in de database gewijzigd; wat eerder is gerepareerd, blijft opgeslagen.";
+
 INSTANTIATE_TEST_SUITE_P(
     Positions, FailureReportPositionTest,
     testing::Values(
-        PositionCase{"ConnectOfTheFirstRun", {"", 0.0f, 100.0f}, true,
-                     "Dit gebeurde bij het verbinden met de database, voordat deze reparatie een tabel had aangeraakt.",
+        PositionCase{"ConnectOfTheFirstRun", {"", 0.0f, 100.0f}, true, kAtConnect,
                      "Er is niets in de database gewijzigd."},
-        PositionCase{"ConnectAfterAFinishedRun", {"Alles afgehandeld", 0.0f, 1.0f}, true,
-                     "Dit gebeurde bij het verbinden met de database, voordat deze reparatie een tabel had aangeraakt.",
-                     "Deze reparatie heeft niets in de database gewijzigd; wat eerder is gerepareerd, blijft "
-                     "opgeslagen."},
-        PositionCase{"ConnectOfARunNestedInTable3", {"tbldossierReference", 0.0f, 1.0f}, true,
-                     "Dit gebeurde bij het verbinden met de database, voordat deze reparatie een tabel had aangeraakt.",
-                     "Deze reparatie heeft niets in de database gewijzigd; wat eerder is gerepareerd, blijft "
-                     "opgeslagen."},
+        PositionCase{"ConnectAfterAFinishedRun", {"Alles afgehandeld", 0.0f, 1.0f}, true, kAtConnect,
+                     kEarlierRunsStay},
+        PositionCase{"ConnectOfARunNestedInTable3", {"tbldossierReference", 0.0f, 1.0f}, true, kAtConnect,
+                     kEarlierRunsStay},
         PositionCase{"BeforeTheFirstRowOfTable8", {"tblScreens", 0.0f, 1.0f}, false,
                      "Dit gebeurde in tabel 8 van 11 (tblScreens), voordat er een rij van die tabel was gerepareerd.",
-                     "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen."},
+                     kRowsStaySaved},
         PositionCase{"AtRow3Of4OfTable5", {"tblDossierRelations", 3.0f, 4.0f}, false,
-                     "Dit gebeurde in tabel 5 van 11 (tblDossierRelations), bij rij 3 van 4.",
-                     "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen."},
+                     "Dit gebeurde in tabel 5 van 11 (tblDossierRelations), bij rij 3 van 4.", kRowsStaySaved},
         PositionCase{"AtTheLastRowOfTheLastTable", {"tblTreeItem", 16777216.0f, 16777216.0f}, false,
-                     "Dit gebeurde in tabel 11 van 11 (tblTreeItem), bij rij 16777216 van 16777216.",
-                     "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen."},
+                     "Dit gebeurde in tabel 11 van 11 (tblTreeItem), bij rij 16777216 van 16777216.", kRowsStaySaved},
         PositionCase{"ABarThatIsNoNumber", {"tblDocument", 2.0f, kNaN}, false,
-                     "Dit gebeurde in tabel 1 van 11 (tblDocument), bij rij 2 van ?.",
-                     "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen."},
+                     "Dit gebeurde in tabel 1 van 11 (tblDocument), bij rij 2 van ?.", kRowsStaySaved},
         PositionCase{"OuterRunAfterANestedOneFinished", {"Alles afgehandeld", 0.0f, 1.0f}, false,
-                     "Dit gebeurde nadat een reparatie klaar was (\"Alles afgehandeld\").",
-                     "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen."},
+                     "Dit gebeurde nadat een reparatie klaar was (\"Alles afgehandeld\").", kRowsStaySaved},
         PositionCase{"NothingShownYet", {"", 0.0f, 100.0f}, false,
                      "Dit gebeurde voordat de eerste tabel aan de beurt was.",
                      "Er is niets in de database gewijzigd."}),
