@@ -37,7 +37,11 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 done (--check: nothing a run would repair), 10 --check found keys a run would repair, "
     "1 an error (its report is on stderr), 2 a run or an undo stopped by a close or a signal, or an unknown option, "
-    "3 --undo left rows alone that were changed since the run (listed).\n";
+    "3 --undo left rows alone that were changed since the run (listed)"
+#ifndef _WIN32
+    ", 4 no display to open the window on (--check and --run need none)"
+#endif
+    ".\n";
 
 CommandLine UsageError(std::string what) {
   CommandLine command;
