@@ -761,7 +761,8 @@ TEST_P(JournalProcessTest, AKillAtAnyMomentLeavesEveryChangedRowInTheJournalAndU
 }
 
 TEST_P(JournalProcessTest, SigtermAndSighupStopTheRunBeforeTheNextRowWithTheEndRecordStopped) {
-  for (const auto& [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}}) {
+  for (const auto& [signal, name] :
+       {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}, std::pair{SIGINT, "SIGINT"}}) {
     SCOPED_TRACE(name);
     SeedBig();
     std::error_code ignored;

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -178,6 +180,10 @@ TEST_F(JournalFileTest, ARecordThatCannotBeReadExactlyIsRefusedNamingItsLine) {
       {kHeader.substr(0, kHeader.find("dbms,")) + kTable, "line 9 comes before the journal's dbms record"},
       {kHeader + "time,2026\r\n", "line 10 repeats the journal's time record"},
       {"journal,KelvarinRepairIndexes,2\r\ntime\r\n", "line 2 is no time record"},
+      {"journal,KelvarinRepairIndexes,2\r\ntime,2026,x\r\n", "line 2 is no time record"},
+      {kHeader + "database,name,a\r\ndatabase,name,b\r\n" + kTable, "line 11 is a second database record"},
+      {kHeader + "database,name,a,port\r\n" + kTable, "line 10 is no database record: its fields do not come in pairs"},
+      {start + "row,tblDocument,0,1,1\r\ndone,tblOther,1\r\n", "line 12 is no done record of the table before it"},
       {"journal,KelvarinRepairIndexes,2\r\nend,failed,x\r\n", "line 2 comes before the journal's time record"},
       {start + "row,tblDocument,0,1,\"t:" + std::string(kMaxJournalRecord, 'a') + "\"\r\n", "line 11 is longer than"},
   };
@@ -185,6 +191,21 @@ TEST_F(JournalFileTest, ARecordThatCannotBeReadExactlyIsRefusedNamingItsLine) {
     try {
       ReadJournal(Write("bad.csv", text));
       ADD_FAILURE() << "read: " << text.substr(0, 300);
+    } catch (const JournalError& e) {
+      EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+    }
+  }
+}
+
+// The path an operator typed, when nothing can be read from it.
+TEST_F(JournalFileTest, AMissingOrEmptyJournalIsRefusedNamingItsPath) {
+  const std::string missing = (folder_ / "missing.csv").string();
+  const std::string empty = Write("empty.csv", "");
+  for (const auto& [path, why] : std::vector<std::pair<std::string, std::string>>{
+           {missing, missing + " cannot be read (" + std::strerror(ENOENT) + ")."}, {empty, empty + " is empty."}}) {
+    try {
+      ReadJournal(path);
+      ADD_FAILURE() << "read: " << path;
     } catch (const JournalError& e) {
       EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
     }
