@@ -115,7 +115,10 @@ void AssignUtf16(WideString& out, std::string_view text) {
         c = (c << 6) | (byte(i + k) & 0x3F);
       }
     }
-    if (valid && (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
+    // The shortest form only: an overlong one (C0 80 for U+0000, E0 80 AF
+    // for "/") would smuggle a character past whoever read the bytes.
+    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (valid && (c < kLeast[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) valid = false;
     if (!valid) {
       out += static_cast<SQLWCHAR>(kReplacement);
       ++i;

@@ -40,6 +40,12 @@ TEST(Utf16Test, Utf8BecomesUtf16WithEachMalformedByteReplaced) {
       {"an encoded surrogate", "\xED\xA0\x80", Units({kFffd, kFffd, kFffd})},
       {"beyond U+10FFFF", "\xF4\x90\x80\x80", Units({kFffd, kFffd, kFffd, kFffd})},
       {"a 5-byte lead", "\xF8" "A", Units({kFffd, 'A'})},
+      {"an overlong NUL", "\xC0\x80" "A", Units({kFffd, kFffd, 'A'})},
+      {"an overlong slash in 2 bytes", "\xC0\xAF", Units({kFffd, kFffd})},
+      {"an overlong slash in 3 bytes", "\xE0\x80\xAF", Units({kFffd, kFffd, kFffd})},
+      {"an overlong BMP character in 4 bytes", "\xF0\x8F\xBF\xBF", Units({kFffd, kFffd, kFffd, kFffd})},
+      {"the least 2-, 3- and 4-byte forms", "\xC2\x80\xE0\xA0\x80\xF0\x90\x80\x80",
+       Units({0x80, 0x800, 0xD800, 0xDC00})},
       {"an embedded NUL kept", std::string("A\0B", 3), Units({'A', 0, 'B'})},
   };
   for (const Case& c : cases) {
