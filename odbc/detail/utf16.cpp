@@ -53,9 +53,10 @@ std::optional<std::string> DecodeDriverWide(const SQLWCHAR* units, std::size_t c
   if (four_byte) *four_byte = false;
   std::size_t nul = 0;
   while (nul < room && units[nul] != 0) ++nul;
-  // One character and then a NUL where more were reported: a 4-byte
-  // driver, if every character reads so.
-  if (nul == 1 && count > 1 && 2 * count <= room) {
+  // The first NUL unit elsewhere than after the reported count: a 4-byte
+  // driver (a character of the BMP has a NUL high half; one beyond it does
+  // not, so the NUL may come late), if every character reads so.
+  if (nul != count && count >= 1 && 2 * count <= room) {
     std::u32string wide;
     for (std::size_t i = 0; i < count; ++i) {
       const char32_t c = units[2 * i] | (static_cast<char32_t>(units[2 * i + 1]) << 16);

@@ -106,6 +106,18 @@ TEST(Utf16Test, TextGoesToADriverInItsOwnWidth) {
   EXPECT_TRUE(four_byte);
   EXPECT_EQ(odbc::detail::DecodeDriverWide(two.units.c_str(), 4, two.units.size() + 1, &four_byte), text);
   EXPECT_FALSE(four_byte);
+
+  // A 4-byte text that starts beyond the BMP has no NUL unit after its first
+  // character; one character alone, too.
+  const WideString late = Units({0xF600, 0x1, 'A', 0, 0, 0});
+  EXPECT_EQ(odbc::detail::DecodeDriverWide(late.data(), 2, late.size(), &four_byte), "\xF0\x9F\x98\x80" "A");
+  EXPECT_TRUE(four_byte);
+  const WideString alone = Units({0xF600, 0x1, 0, 0});
+  EXPECT_EQ(odbc::detail::DecodeDriverWide(alone.data(), 1, alone.size(), &four_byte), "\xF0\x9F\x98\x80");
+  // A 2-byte text whose driver reports its length in bytes stays 2-byte.
+  const WideString bytes = Units({'A', 'B', 0, 0, 0});
+  EXPECT_EQ(odbc::detail::DecodeDriverWide(bytes.data(), 4, bytes.size(), &four_byte), "AB");
+  EXPECT_FALSE(four_byte);
 }
 
 }  // namespace
