@@ -37,6 +37,8 @@ TESTS_PASSED=0
 TESTS_FAILED=0
 TESTS_SKIPPED=0
 SCRATCH=$(mktemp -d -p /tmp kri-test.XXXXXXXX) || exit 1
+# Marks every process this run starts (see stop_wine).
+export KRI_TEST_RUN=$SCRATCH
 
 # Servers and other processes a ctest run started are stopped by its fixtures; an interrupted run skips those, so
 # stop whatever the build folders' fixtures left behind here as well.
@@ -55,7 +57,8 @@ cleanup() {
 
 # Ends the wine processes of the Windows builds' prefixes, and any that a test killed on its timeout left in a prefix
 # of its own (they end by themselves some seconds later, but not after this script): each by its pid, found by the
-# WINEPREFIX it runs in.
+# WINEPREFIX it runs in. A prefix of a test's own counts only where the process carries this run's KRI_TEST_RUN, so
+# that a second test run on the machine (another checkout) keeps its own.
 stop_wine() {
   local proc prefix dir
   for dir in "$WIN_DIR" "$WIN32_DIR"; do
@@ -65,6 +68,9 @@ stop_wine() {
     [[ $(readlink "$proc/exe" 2>/dev/null) == /usr/lib/wine/* ]] || continue
     prefix=$(tr '\0' '\n' <"$proc/environ" 2>/dev/null | sed -n 's/^WINEPREFIX=//p')
     case $prefix in
+      /tmp/kri-win-e2e.*/prefix | /tmp/kri-wine-display.*/prefix)
+        tr '\0' '\n' <"$proc/environ" 2>/dev/null | grep -qxF "KRI_TEST_RUN=$SCRATCH" || continue
+        ;;&
       "$ROOT/$WIN_DIR"/* | "$ROOT/$WIN32_DIR"/* | /tmp/kri-win-e2e.*/prefix | /tmp/kri-wine-display.*/prefix)
         echo "test.sh: ending wine process ${proc#/proc/} of $prefix" >&2
         kill -KILL "${proc#/proc/}" 2>/dev/null
