@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The include rule of the layout: nothing under repair/, odbc/, shared/ or cli/ includes a header of ui/ (the
+# The include rule of the layout: nothing under language/, repair/, odbc/, shared/ or cli/ includes a header of ui/ (the
 # window), and nothing under ui/ includes one of cli/ (the command line); only program/ knows both.
 #
 #   bash include_rule_test.sh ROOT [EXPECT]
@@ -22,7 +22,7 @@ top() { echo "${1%%/*}"; }
 found=0
 while IFS= read -r file; do
   case $(top "$file") in
-    repair | odbc | shared | cli) forbidden=ui ;;
+    language | repair | odbc | shared | cli) forbidden=ui ;;
     ui) forbidden=cli ;;
     *) continue ;;
   esac
