@@ -107,14 +107,16 @@ aligned() {
     END { exit bad }'
 }
 
-# case: name, language, then the locale variables it sets.
+# case: name, language, then the locale variables it sets. (Wine, measured: the user interface language is
+# LC_MESSAGES's where that names a locale Windows knows, "C" included but not "C.UTF-8", and else LC_CTYPE's; so
+# LC_MESSAGES=C.UTF-8 with LANG=nl_NL.UTF-8 is Dutch there and English on Linux, and the case below sets "C".)
 cases=(
   "unset en"
   "lang_nl nl LANG=nl_NL.UTF-8"
   "lc_all_c_over_lang_nl en LANG=nl_NL.UTF-8 LC_ALL=C"
   "lc_messages_nl nl LANG=C.UTF-8 LC_MESSAGES=nl_NL.UTF-8"
   "lc_all_nl_over_lang_c nl LANG=C.UTF-8 LC_ALL=nl_NL.UTF-8"
-  "lc_messages_c_over_lang_nl en LANG=nl_NL.UTF-8 LC_MESSAGES=C.UTF-8"
+  "lc_messages_c_over_lang_nl en LANG=nl_NL.UTF-8 LC_MESSAGES=C"
 )
 for entry in "${cases[@]}"; do
   read -r name language assignments <<<"$entry"
