@@ -127,7 +127,7 @@ int RunUnattended(const ConnectionSettings& settings, std::ostream& err) {
     const std::string text = FailureReport(std::current_exception(), progress.Position());
     EndJournal(journal.get(), Journal::Outcome::kFailed, text, err);
     err << kProgramTitle << ": " << text << '\n';
-    if (journal) err << language::Say(kJournal, {kProgramTitle, journal->path()});
+    if (journal) err << kProgramTitle << ": journal " << journal->path() << '\n';
     return kExitFailed;
   }
 }

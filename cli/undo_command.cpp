@@ -44,8 +44,6 @@ constexpr language::Text kJournalRead{"{1}: the journal {2} of {3} ({4} on {5})"
 constexpr language::Text kOutcome{", outcome {1}\n", ", uitkomst {1}\n"};
 constexpr language::Text kNoEndRecord{", which has no end record: that run was cut short\n",
                                       ", dat geen eindrecord heeft: die run is voortijdig afgebroken\n"};
-constexpr language::Text kNothingChanged{" Nothing was changed in the database.",
-                                         " Er is niets in de database gewijzigd."};
 constexpr language::Text kUndoJournal{"{1}: journal of this undo {2}\n", "{1}: journaal van deze --undo {2}\n"};
 // A table's line: {1} the table, {2} its rows in the journal, {3} those put
 // back, {4} those left alone.
@@ -89,7 +87,7 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
       try {
         return ReadJournal(journal_path);
       } catch (const JournalError& e) {
-        throw JournalError(std::string(e.what()) + language::Say(kNothingChanged));
+        throw JournalError(std::string(e.what()) + " Nothing was changed in the database.");
       }
     }();
     // Refused before anything is read from the database: tables of the
@@ -161,7 +159,7 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
     text += put_back > 0 ? language::Say(kPutBackStay, {Rows(put_back)}) : std::string(language::Say(kNothingPutBack));
     EndJournal(journal.get(), Journal::Outcome::kStopped, text, err);
     err << kProgramTitle << ": " << text << '\n';
-    if (journal) err << language::Say(kUndoJournal, {kProgramTitle, journal->path()});
+    if (journal) err << kProgramTitle << ": journal of this undo " << journal->path() << '\n';
     return kExitStopped;
   } catch (const std::exception& e) {
     std::string text = std::string(count_only ? "--undo --check" : "--undo") + " stopped: " + e.what();
@@ -172,7 +170,7 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
     }
     EndJournal(journal.get(), Journal::Outcome::kFailed, text, err);
     err << kProgramTitle << ": " << text << '\n';
-    if (journal) err << language::Say(kUndoJournal, {kProgramTitle, journal->path()});
+    if (journal) err << kProgramTitle << ": journal of this undo " << journal->path() << '\n';
     return kExitFailed;
   }
 }
