@@ -65,6 +65,22 @@ constexpr language::Text kJournals{
 #endif
     "\n"};
 
+constexpr language::Text kLanguage{
+#ifdef _WIN32
+    "The texts are in Dutch where the display language of Windows is Dutch, and in English otherwise.\n"
+    "\n",
+    "De teksten zijn in het Nederlands waar de weergavetaal van Windows Nederlands is, en anders in het Engels.\n"
+    "\n"
+#else
+    "The texts are in Dutch where the first of LC_ALL, LC_MESSAGES and LANG that is set names Dutch (nl_NL.UTF-8, "
+    "nl_BE.UTF-8), and in English otherwise.\n"
+    "\n",
+    "De teksten zijn in het Nederlands waar de eerste van LC_ALL, LC_MESSAGES en LANG die gezet is, Nederlands "
+    "noemt (nl_NL.UTF-8, nl_BE.UTF-8), en anders in het Engels.\n"
+    "\n"
+#endif
+};
+
 constexpr language::Text kExitStatuses{
     "Exit status: 0 done (--check: nothing a run would repair), 10 --check found keys a run would repair, "
     "1 an error (its report is on stderr), 2 a run or an undo stopped by a close or a signal, or an unknown option, "
@@ -193,7 +209,8 @@ int RunCommand(const CommandLine& command, const ConnectionSettings& settings, s
     case CommandLine::Action::kUndoCheck:
       return RunUndo(command.journal, command.action == CommandLine::Action::kUndoCheck, settings, out, err);
     case CommandLine::Action::kHelp:
-      out << WrapText(std::string(language::Say(kUsage)) + language::Say(kJournals) + language::Say(kExitStatuses),
+      out << WrapText(std::string(language::Say(kUsage)) + language::Say(kJournals) + language::Say(kLanguage) +
+                          language::Say(kExitStatuses),
                       width > 0 ? width : kDefaultTextWidth);
       return kExitOk;
     case CommandLine::Action::kVersion:
