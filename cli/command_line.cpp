@@ -81,7 +81,8 @@ constexpr language::Text kLanguage{
 #endif
 };
 
-constexpr language::Text kExitStatuses{
+// The exit statuses, a paragraph of --help of its own.
+constexpr language::Text kExitStatusHelp{
     "Exit status: 0 done (--check: nothing a run would repair), 10 --check found keys a run would repair, "
     "1 an error (its report is on stderr), 2 a run or an undo stopped by a close or a signal, or an unknown option, "
     "3 --undo left rows alone that were changed since the run (listed)"
@@ -210,7 +211,7 @@ int RunCommand(const CommandLine& command, const ConnectionSettings& settings, s
       return RunUndo(command.journal, command.action == CommandLine::Action::kUndoCheck, settings, out, err);
     case CommandLine::Action::kHelp:
       out << WrapText(std::string(language::Say(kUsage)) + language::Say(kJournals) + language::Say(kLanguage) +
-                          language::Say(kExitStatuses),
+                          language::Say(kExitStatusHelp),
                       width > 0 ? width : kDefaultTextWidth);
       return kExitOk;
     case CommandLine::Action::kVersion:
