@@ -70,11 +70,11 @@ run() {
     shift
   done
   shift
-  local -a program=("$PROGRAM")
-  [[ -n $WINE_RUN ]] && program=("$WINE_RUN" "$OWN_PREFIX" "$PROGRAM")
+  local -a command=("$PROGRAM")
+  [[ -n $WINE_RUN ]] && command=("$WINE_RUN" "$OWN_PREFIX" "$PROGRAM")
   status=0
   env -u LANG -u LC_ALL -u LC_MESSAGES -u LANGUAGE LOCPATH="$TMP/locale" KRI_WINE_KEEP_LOCALE=1 \
-    XDG_STATE_HOME="$TMP/state" "${assignments[@]}" timeout 120 "${program[@]}" "$@" \
+    XDG_STATE_HOME="$TMP/state" "${assignments[@]}" timeout 120 "${command[@]}" "$@" \
     >"$TMP/$name.out" 2>"$TMP/$name.err" </dev/null || status=$?
 }
 
