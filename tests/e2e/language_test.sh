@@ -13,7 +13,8 @@
 #                  counts those sqlite3 finds, the verdict), --run's progress, --undo --check's and --undo's lines of
 #                  the run's journal and, on Linux, the line that there is no display
 #   PART report:   the error report of --check and of --run without the data source (the driver's own message left
-#                  out: it is passed on as the driver wrote it)
+#                  out: it is passed on as the driver wrote it), and why --undo --check would leave rows changed since
+#                  the run
 # Under wine the Windows program takes the user interface language that wine takes from the Unix locale, which must
 # be installed: the test compiles nl_NL.UTF-8 into a folder of its own (LOCPATH), and has wine keep the caller's
 # locale (KRI_WINE_KEEP_LOCALE).
@@ -143,6 +144,15 @@ for entry in "${cases[@]}"; do
     ODBCSYSINI=$TMP ODBCINI=$TMP/none.ini run "$name.run" "${vars[@]}" -- --run
     expect "$name.run" 1
     wholly_in "$language" "$TMP/$name.run.err" "$name: --run's report without the data source" --driver
+    # Rows changed since the run: --undo --check says of each why it would be left alone.
+    run "$name.repair" "${vars[@]}" -- --run
+    expect "$name.repair" 0
+    journal=$(tr -d '\r' <"$TMP/$name.repair.err" | sed -En 's/^KelvarinRepairIndexes: journaa?l (.+)$/\1/p' | head -n 1)
+    sqlite3 "$DB" "UPDATE tblTree SET TreeId = NULL"
+    run "$name.left" "${vars[@]}" -- --undo --check "$journal"
+    expect "$name.left" 3
+    [[ $(grep -c '^  ' "$TMP/$name.left.out") -eq 4 ]] || fail "$name: not the 4 rows of tblTree left: $(cat "$TMP/$name.left.out")"
+    wholly_in "$language" "$TMP/$name.left.out" "$name: --undo --check's rows left alone"
     continue
   fi
 
