@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "kri/version.h"
+#include "language/language.h"
 #include "shared/program_identity.h"
 #include "cli/text_wrap.h"
 
@@ -34,14 +35,43 @@ constexpr const char* kUsage =
     "$XDG_STATE_HOME/kelvarin-repair-indexes, by default ~/.local/state/kelvarin-repair-indexes (the newest 100 are "
     "kept).\n"
 #endif
-    "\n"
-    "Exit status: 0 done (--check: nothing a run would repair), 10 --check found keys a run would repair, "
-    "1 an error (its report is on stderr), 2 a run or an undo stopped by a close or a signal, or an unknown option, "
-    "3 --undo left rows alone that were changed since the run (listed)"
-#ifndef _WIN32
-    ", 4 no display to open the window on (--check and --run need none)"
+    "\n";
+
+// The exit statuses, a paragraph of --help of its own.
+#ifdef _WIN32
+constexpr language::Text kExitStatusHelp{
+    "Exit status: 0 done (--check: nothing a run would repair); 1 an error (its report is on stderr); 2 a usage "
+    "error (an unknown option, a missing argument), nothing touched; 3 --undo left rows alone that were changed "
+    "since the run (listed); 5 the window was closed during a run, which stopped it; 10 --check found keys a run "
+    "would repair; 130 a run or an undo stopped by Ctrl+C or Ctrl+Break before its next row, 129 by the close of "
+    "its console, a log-off or a shut-down (the twin of SIGHUP), 141 by a write to stderr that failed. The rows "
+    "written before a stop or an error stay written; stderr ends with the totals and the journal's path.\n",
+    "Afsluitstatus: 0 klaar (--check: niets dat een reparatie zou herstellen); 1 een fout (het rapport staat op "
+    "stderr); 2 een fout in de opdrachtregel (een onbekende optie, een ontbrekend argument), niets aangeraakt; "
+    "3 --undo heeft rijen laten staan die sinds de reparatie gewijzigd zijn (opgesomd); 5 het venster is tijdens "
+    "een reparatie gesloten, wat die gestopt heeft; 10 --check heeft sleutels gevonden die een reparatie zou "
+    "herstellen; 130 een reparatie of --undo gestopt door Ctrl+C of Ctrl+Break, voor de volgende rij; 129 door het "
+    "sluiten van de console, een afmelding of het afsluiten van Windows (de tegenhanger van SIGHUP); 141 door een "
+    "schrijfopdracht naar stderr die mislukte. De rijen die voor een stop of een fout geschreven zijn, blijven "
+    "geschreven; stderr eindigt met de totalen en het pad van het journaal.\n"};
+#else
+constexpr language::Text kExitStatusHelp{
+    "Exit status: 0 done (--check: nothing a run would repair); 1 an error (its report is on stderr); 2 a usage "
+    "error (an unknown option, a missing argument), nothing touched; 3 --undo left rows alone that were changed "
+    "since the run (listed); 4 no display to open the window on (--check and --run need none); 5 the window was "
+    "closed during a run, which stopped it; 10 --check found keys a run would repair; 128+N a run or an undo "
+    "stopped by signal N before its next row: 129 SIGHUP, 130 SIGINT (Ctrl+C), 141 SIGPIPE or a write to stderr "
+    "that failed, 143 SIGTERM. The rows written before a stop or an error stay written; stderr ends with the "
+    "totals and the journal's path.\n",
+    "Afsluitstatus: 0 klaar (--check: niets dat een reparatie zou herstellen); 1 een fout (het rapport staat op "
+    "stderr); 2 een fout in de opdrachtregel (een onbekende optie, een ontbrekend argument), niets aangeraakt; "
+    "3 --undo heeft rijen laten staan die sinds de reparatie gewijzigd zijn (opgesomd); 4 geen beeldscherm om het "
+    "venster op te openen (--check en --run hebben er geen nodig); 5 het venster is tijdens een reparatie "
+    "gesloten, wat die gestopt heeft; 10 --check heeft sleutels gevonden die een reparatie zou herstellen; 128+N "
+    "een reparatie of --undo gestopt door signaal N, voor de volgende rij: 129 SIGHUP, 130 SIGINT (Ctrl+C), "
+    "141 SIGPIPE of een schrijfopdracht naar stderr die mislukte, 143 SIGTERM. De rijen die voor een stop of een "
+    "fout geschreven zijn, blijven geschreven; stderr eindigt met de totalen en het pad van het journaal.\n"};
 #endif
-    ".\n";
 
 CommandLine UsageError(std::string what) {
   CommandLine command;
@@ -137,7 +167,7 @@ int RunCommand(const CommandLine& command, const ConnectionSettings& settings, s
     case CommandLine::Action::kUndoCheck:
       return RunUndo(command.journal, command.action == CommandLine::Action::kUndoCheck, settings, out, err);
     case CommandLine::Action::kHelp:
-      out << WrapText(kUsage, width > 0 ? width : kDefaultTextWidth);
+      out << WrapText(std::string(kUsage) + language::Say(kExitStatusHelp), width > 0 ? width : kDefaultTextWidth);
       return kExitOk;
     case CommandLine::Action::kVersion:
       out << kProgramTitle << ' ' << kri::kVersion << '\n';

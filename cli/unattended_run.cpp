@@ -104,18 +104,20 @@ int RunUnattended(const ConnectionSettings& settings, std::ostream& err) {
     CheckWritten(err);
     RunRepair(settings, progress, *journal);
     EndJournal(journal.get(), Journal::Outcome::kFinished, kFinishText, err);
+    ReportTotals(journal.get(), err);
     return kExitOk;
   } catch (const Stopped&) {
     const std::string text = std::string("Stopped by ") + StopSignalName(StopSignal()) +
                              " before the next row; the rows repaired until then stay saved.";
     EndJournal(journal.get(), Journal::Outcome::kStopped, text, err);
     err << kProgramTitle << ": " << text << '\n';
-    return kExitStopped;
+    ReportTotals(journal.get(), err);
+    return StopExitStatus(StopSignal());
   } catch (...) {
     const std::string text = FailureReport(std::current_exception(), progress.Position());
     EndJournal(journal.get(), Journal::Outcome::kFailed, text, err);
     err << kProgramTitle << ": " << text << '\n';
-    if (journal) err << kProgramTitle << ": journal " << journal->path() << '\n';
+    ReportTotals(journal.get(), err);
     return kExitFailed;
   }
 }

@@ -116,6 +116,7 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
     if (passed_total > 0) summary += ", " + std::to_string(passed_total) + " the run did not write passed over";
     out << kProgramTitle << ": " << summary << '\n';
     EndJournal(journal.get(), Journal::Outcome::kFinished, summary, err);
+    ReportTotals(journal.get(), err);
     return left_total == 0 ? kExitOk : kExitRowsLeft;
   } catch (const UndoStopped&) {
     std::string text = std::string("--undo stopped by ") + StopSignalName(StopSignal()) + " before its next row";
@@ -124,8 +125,8 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
                          : ", before it changed anything in the database.";
     EndJournal(journal.get(), Journal::Outcome::kStopped, text, err);
     err << kProgramTitle << ": " << text << '\n';
-    if (journal) err << kProgramTitle << ": journal of this undo " << journal->path() << '\n';
-    return kExitStopped;
+    ReportTotals(journal.get(), err);
+    return StopExitStatus(StopSignal());
   } catch (const std::exception& e) {
     std::string text = std::string(count_only ? "--undo --check" : "--undo") + " stopped: " + e.what();
     if (put_back > 0) text += "\nThe rows put back before the error stay put back; the undo's journal lists them.";
@@ -135,7 +136,7 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
     }
     EndJournal(journal.get(), Journal::Outcome::kFailed, text, err);
     err << kProgramTitle << ": " << text << '\n';
-    if (journal) err << kProgramTitle << ": journal of this undo " << journal->path() << '\n';
+    ReportTotals(journal.get(), err);
     return kExitFailed;
   }
 }
