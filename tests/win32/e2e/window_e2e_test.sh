@@ -11,13 +11,13 @@
 #                        close box then ends the program with status 0
 #   nested               a second click while tblDocument is walked runs a complete nested run at the next table
 #   close                a close while tblDocument is walked stops the run before the next table; the program ends
-#                        with status 2
+#                        with status 5
 #   alive PROBE X11_PROBE
 #                        tblDocument lasting as long as the checks take; past 6 s into it, three times 3 s apart, PROBE
 #                        (e2e/hung_probe.cpp, another process) gets an answer to SendMessageTimeout(SMTO_ABORTIFHUNG)
 #                        within 1 s and IsHungAppWindow false, and the button, covered and uncovered by X11_PROBE
 #                        (tests/e2e/x11_alive_probe.cpp, native), is repainted within 1 s; a close then waits for the
-#                        table's end (status 2)
+#                        table's end (status 5)
 #   missing_data_source  no data source "Rodorivero": a message box "KelvarinRepairIndexes", the same text on
 #                        standard error, exit status 1 once the box is dismissed; nothing written
 #   fifth_table_fails    the fifth table is missing: the same, with the rows of the first four tables saved
@@ -219,7 +219,10 @@ program_odbc_dir() {
 
 # The program has ended, or shown its error box.
 program_ended() { ! kill -0 "$APP_PID" 2>/dev/null; }
-box_shown() { grep -q '^trace: box \|^KelvarinRepairIndexes: ' "$TMP/program.log"; }
+# What the program said on standard error but the totals each run ends with (its tables' rows, in all, its journal).
+TOTALS_LINE='^KelvarinRepairIndexes: (tbl[A-Za-z]+: [0-9]+ rows? written|In all: [0-9]+ rows? written\.|The journal: .*)$'
+reports() { tr -d '\r' <"$TMP/program.log" | grep '^KelvarinRepairIndexes: ' | grep -Ev "$TOTALS_LINE"; }
+box_shown() { grep -q '^trace: box ' "$TMP/program.log" || reports >/dev/null; }
 
 # wait_run SECONDS WHAT COMMAND...: waits for COMMAND, but fails at once, with the program's report, when the
 # program ends or shows its error box first.
@@ -230,7 +233,7 @@ wait_run() {
   wait_for "$seconds" run_settled "$@" || fail "$what: not within $seconds s (labels: $(labels | xargs))"
   "$@" && return 0
   if box_shown; then
-    fail "$what: the program showed its error box: $(grep -m 1 '^KelvarinRepairIndexes: ' "$TMP/program.log")"
+    fail "$what: the program showed its error box: $(reports | head -n 1)"
   fi
   fail "$what: the program ended"
 }
@@ -339,9 +342,15 @@ case $CASE in
     click_close_box
     wait_exit "$APP_PID" 60
     [[ $STATUS -eq 0 ]] || fail "exit status $STATUS after the close box, expected 0"
-    if grep -q '^KelvarinRepairIndexes: ' "$TMP/program.log"; then
-      fail "the program reported: $(grep '^KelvarinRepairIndexes: ' "$TMP/program.log")"
+    if reports >/dev/null; then
+      fail "the program reported: $(reports)"
     fi
+    # Standard error has the run's totals: every row selected written, and its journal.
+    SELECTED_ROWS=$(selected_rows "$TMP/pristine.db" "$TABLES")
+    tr -d '\r' <"$TMP/program.log" | grep -qx "KelvarinRepairIndexes: In all: $SELECTED_ROWS rows written\." ||
+      fail "standard error does not total the $SELECTED_ROWS rows written: $(tr -d '\r' <"$TMP/program.log" | tail -n 3)"
+    tr -d '\r' <"$TMP/program.log" | tail -n 1 | grep -qx 'KelvarinRepairIndexes: The journal: C:.*\\run-.*\.csv' ||
+      fail "standard error does not end with the journal's path: $(tr -d '\r' <"$TMP/program.log" | tail -n 1)"
     echo "PASS: on $ENGINE, one click repaired all eleven tables; the close box ended the program"
     ;;
 
@@ -363,6 +372,15 @@ case $CASE in
     [[ $STATUS -eq 0 ]] || fail "--undo ended with status $STATUS, expected 0: $(cat "$TMP/undo.log")"
     expect_rows 1 0
     expect_journal undo finished
+    # Each ends with its totals, every row selected written and put back, and its journal.
+    selected=$(selected_rows "$TMP/pristine.db" "$TABLES")
+    for end in "program.log:written:run" "undo.log:put back:undo"; do
+      IFS=: read -r log done kind <<<"$end"
+      tr -d '\r' <"$TMP/$log" | tail -n 2 | head -n 1 | grep -qx "KelvarinRepairIndexes: In all: $selected rows $done\." ||
+        fail "--$kind does not total the $selected rows $done: $(tr -d '\r' <"$TMP/$log" | tail -n 3)"
+      tr -d '\r' <"$TMP/$log" | tail -n 1 | grep -qx "KelvarinRepairIndexes: The journal: C:.*\\$kind-.*\.csv" ||
+        fail "--$kind does not end with its journal's path: $(tr -d '\r' <"$TMP/$log" | tail -n 1)"
+    done
     echo "PASS: --run repaired every table and journalled it in $journal; --undo put every row back"
     ;;
 
@@ -402,7 +420,7 @@ case $CASE in
     rows_go_on 50
     open_first_table
     wait_exit "$APP_PID" 120
-    [[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
+    [[ $STATUS -eq 5 ]] || fail "exit status $STATUS after a close during the run, expected 5 (stopped by the close)"
     grep -q '^KelvarinRepairIndexes: .*gestopt' "$TMP/program.log" || fail "no word of the stop on standard error"
     # The run stopped at the PumpEvents after tblDocument, where it had just shown the second table: that one and
     # those after it untouched.
@@ -441,7 +459,7 @@ case $CASE in
     (($(first_table_left) > 0)) || fail "tblDocument was done before the close could be seen waiting, with its gate shut"
     open_first_table
     wait_exit "$APP_PID" 240
-    [[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
+    [[ $STATUS -eq 5 ]] || fail "exit status $STATUS after a close during the run, expected 5 (stopped by the close)"
     mapfile -t seen < <(labels)
     [[ ${#seen[@]} -eq 2 && ${seen[1]} == tblDossierDbRelation ]] || fail "labels: ${seen[*]}"
     expect_rows 1 1
