@@ -345,8 +345,11 @@ case $CASE in
     if reports >/dev/null; then
       fail "the program reported: $(reports)"
     fi
-    # Standard error has the run's totals: every row selected written, and its journal.
-    SELECTED_ROWS=$(selected_rows "$TMP/pristine.db" "$TABLES")
+    # Standard error has the run's totals, and its journal: every row selected written but those found holding
+    # their new key already (held: MariaDB's UPDATE of a 0 to its source 0 changes no row), which are not counted.
+    mapfile -t files < <(journal_files run)
+    [[ ${#files[@]} -eq 1 ]] || fail "expected one run journal, found ${#files[@]}"
+    SELECTED_ROWS=$(($(selected_rows "$TMP/pristine.db" "$TABLES") - $(grep -c '^held,' "${files[0]}" || true)))
     tr -d '\r' <"$TMP/program.log" | grep -qx "KelvarinRepairIndexes: In all: $SELECTED_ROWS rows written\." ||
       fail "standard error does not total the $SELECTED_ROWS rows written: $(tr -d '\r' <"$TMP/program.log" | tail -n 3)"
     tr -d '\r' <"$TMP/program.log" | tail -n 1 | grep -qx 'KelvarinRepairIndexes: The journal: C:.*\\run-.*\.csv' ||
