@@ -18,6 +18,10 @@
 #                        within 1 s and IsHungAppWindow false, and the button, covered and uncovered by X11_PROBE
 #                        (tests/e2e/x11_alive_probe.cpp, native), is repainted within 1 s; a close then waits for the
 #                        table's end (status 5)
+#   ctrl_c PROBE         --run in a console (PROBE: e2e/console_probe.cpp) during tblDocument, and a Ctrl+C in that
+#                        console once 20 of its rows are written: the run stops before its next row with exit status
+#                        130, its journal ends "stopped", and the console ends with the totals, which are the rows
+#                        the database shows written, and the journal's path
 #   missing_data_source  no data source "Rodorivero": a message box "KelvarinRepairIndexes", the same text on
 #                        standard error, exit status 1 once the box is dismissed; nothing written
 #   fifth_table_fails    the fifth table is missing: the same, with the rows of the first four tables saved
@@ -47,7 +51,7 @@
 #                        of the same version, exit 0 with one entry. Before all that, on a wine that says it is
 #                        Windows 8.1 (build 9600), the installation is refused (1603) by the minimum-Windows condition
 #
-# nested, close and alive run on the test servers' PostgreSQL, where tblDocument gets more zero keys whose updates each
+# nested, close, alive and ctrl_c run on the test servers' PostgreSQL, where tblDocument gets more zero keys whose updates each
 # wait 20 ms until the test opens a gate (tests/lib/server_demo.sh): the click, the close or the checks reach the window
 # while that table is walked on any machine, however fast or loaded. The three skip when the servers have no
 # PostgreSQL.
@@ -67,13 +71,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../lib/args.sh"
 take_args "$usage" EXE WINE_RUN PREFIX DEMO_SH TABLES CASE -- "$@"
 ENGINE=sqlite
 [[ $CASE == repair ]] && ENGINE=${7:?$usage}
-[[ $CASE == nested || $CASE == close || $CASE == alive ]] && ENGINE=postgresql
+[[ $CASE == nested || $CASE == close || $CASE == alive || $CASE == ctrl_c ]] && ENGINE=postgresql
 PROBE=
 X11_PROBE=
 if [[ $CASE == alive ]]; then
   PROBE=${7:?$usage}
   X11_PROBE=${8:?$usage}
 fi
+[[ $CASE == ctrl_c ]] && PROBE=${7:?$usage}
 SCREEN=640x480
 [[ $CASE == long_message ]] && SCREEN=${7:?$usage}
 
@@ -385,6 +390,37 @@ case $CASE in
         fail "--$kind does not end with its journal's path: $(tr -d '\r' <"$TMP/$log" | tail -n 1)"
     done
     echo "PASS: --run repaired every table and journalled it in $journal; --undo put every row back"
+    ;;
+
+  ctrl_c)
+    slow_first_table 2000
+    odbc=$(program_odbc_dir)
+    left=$(first_table_left)
+    : >"$TMP/program.log"
+    # A console wide enough that no line of the program's wraps.
+    ODBCSYSINI=$odbc ODBCINI=$odbc/odbc.ini KRI_CONSOLE_COLUMNS=300 KRI_CONSOLE_CTRL_C_WHEN="Z:${TMP//\//\\}\\press" \
+      "$WINE_RUN" "$OWN_PREFIX" "$PROBE" "Z:${EXE//\//\\}" --run >"$TMP/console.log" 2>&1 &
+    APP_PID=$!
+    track "$APP_PID"
+    rows_go_on 20
+    touch "$TMP/press"
+    wait_exit "$APP_PID" 120
+    console=$(tr -d '\r' <"$TMP/console.log")
+    [[ $STATUS -eq 130 ]] || fail "exit status $STATUS after the Ctrl+C, expected 130: $console"
+    grep -qF "Stopped by SIGINT (Ctrl+C) before the next row" <<<"$console" || fail "no word of the stop: $console"
+    written=$((left - $(first_table_left)))
+    ((written >= 20 && written < left)) || fail "$written of the $left rows of tblDocument written"
+    mapfile -t files < <(journal_files run)
+    [[ ${#files[@]} -eq 1 ]] || fail "expected one run journal, found ${#files[@]}"
+    end=$(tail -n 1 "${files[0]}" | tr -d '\r')
+    [[ $end == end,stopped,*",$written,tblDocument,$written" ]] || fail "the journal's end, $end, does not total $written"
+    totals=$(grep '^KelvarinRepairIndexes: ' <<<"$console" | tail -n 3)
+    expected="KelvarinRepairIndexes: tblDocument: $written rows written
+KelvarinRepairIndexes: In all: $written rows written.
+KelvarinRepairIndexes: The journal: C:\\users\\"
+    [[ $totals == "$expected"*"\\AppData\\Local\\KelvarinRepairIndexes\\run-"*.csv ]] ||
+      fail "the console does not end with the totals of the $written rows and the journal: $totals"
+    echo "PASS: a Ctrl+C stopped --run after $written rows with status 130, its totals on the console"
     ;;
 
   nested)
