@@ -29,14 +29,13 @@ struct CommandLine {
 };
 
 // The exit statuses, shared by window runs and unattended ones (--help
-// says them). A stop by a signal is 128 + its number (StopExitStatus,
-// shared/stop_signals.h): 130, 143, 129, 141.
+// says them). Besides: 4 no display for the window (program/qt/main.cpp),
+// 5 a window run stopped by a close (RepairWindow::kStatusStopped), and
+// 128 + N a stop by signal N (StopExitStatus, shared/stop_signals.h).
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;       // a usage error only; nothing touched
 inline constexpr int kExitRowsLeft = 3;    // --undo: rows changed since the run were left alone (listed)
-inline constexpr int kExitNoDisplay = 4;   // the window asked for where there is no display
-inline constexpr int kExitWindowClosed = 5;  // a window run stopped by a close (RepairWindow::kStatusStopped)
 inline constexpr int kExitNeedsRepair = 10;  // --check found keys to repair
 
 // arguments without the program's name, as UTF-8.

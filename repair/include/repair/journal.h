@@ -242,11 +242,11 @@ struct JournalContents {
 // Reads the journal at path (UTF-8), a regular file, streamed: memory grows
 // with the rows it lists, not with the file; formats 1 to 3. Throws
 // JournalError, naming the line, for a file that is not a journal of these
-// formats or a record it cannot read exactly (an end record whose totals do
-// not add up too) (a NUL, a quote never closed, a record of an unknown
-// kind or with too few fields, a header record missing, a record longer
-// than kMaxJournalRecord). A last line cut short (no line end, no line break
-// in it: the writer was stopped mid-write) is passed over.
+// formats or a record it cannot read exactly (a NUL, a quote never closed, a
+// record of an unknown kind or with too few fields, a header record missing,
+// a record longer than kMaxJournalRecord, an end record whose totals are no
+// counts or do not add up). A last line cut short (no line end, no line
+// break in it: the writer was stopped mid-write) is passed over.
 JournalContents ReadJournal(const std::string& path);
 // The same from source, named name in its errors.
 JournalContents ReadJournal(JournalSource& source, const std::string& name);
