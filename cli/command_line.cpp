@@ -82,22 +82,40 @@ constexpr language::Text kLanguage{
 };
 
 // The exit statuses, a paragraph of --help of its own.
+#ifdef _WIN32
 constexpr language::Text kExitStatusHelp{
-    "Exit status: 0 done (--check: nothing a run would repair), 10 --check found keys a run would repair, "
-    "1 an error (its report is on stderr), 2 a run or an undo stopped by a close or a signal, or an unknown option, "
-    "3 --undo left rows alone that were changed since the run (listed)"
-#ifndef _WIN32
-    ", 4 no display to open the window on (--check and --run need none)"
+    "Exit status: 0 done (--check: nothing a run would repair); 1 an error (its report is on stderr); 2 a usage "
+    "error (an unknown option, a missing argument), nothing touched; 3 --undo left rows alone that were changed "
+    "since the run (listed); 5 the window was closed during a run, which stopped it; 10 --check found keys a run "
+    "would repair; 130 a run or an undo stopped by Ctrl+C or Ctrl+Break before its next row, 129 by the close of "
+    "its console, a log-off or a shut-down (the twin of SIGHUP), 141 by a write to stderr that failed. The rows "
+    "written before a stop or an error stay written; stderr ends with the totals and the journal's path.\n",
+    "Afsluitstatus: 0 klaar (--check: niets dat een reparatie zou herstellen); 1 een fout (het rapport staat op "
+    "stderr); 2 een fout in de opdrachtregel (een onbekende optie, een ontbrekend argument), niets aangeraakt; "
+    "3 --undo heeft rijen laten staan die sinds de reparatie gewijzigd zijn (opgesomd); 5 het venster is tijdens "
+    "een reparatie gesloten, wat die gestopt heeft; 10 --check heeft sleutels gevonden die een reparatie zou "
+    "herstellen; 130 een reparatie of --undo gestopt door Ctrl+C of Ctrl+Break, voor de volgende rij; 129 door het "
+    "sluiten van de console, een afmelding of het afsluiten van Windows (de tegenhanger van SIGHUP); 141 door een "
+    "schrijfopdracht naar stderr die mislukte. De rijen die voor een stop of een fout geschreven zijn, blijven "
+    "geschreven; stderr eindigt met de totalen en het pad van het journaal.\n"};
+#else
+constexpr language::Text kExitStatusHelp{
+    "Exit status: 0 done (--check: nothing a run would repair); 1 an error (its report is on stderr); 2 a usage "
+    "error (an unknown option, a missing argument), nothing touched; 3 --undo left rows alone that were changed "
+    "since the run (listed); 4 no display to open the window on (--check and --run need none); 5 the window was "
+    "closed during a run, which stopped it; 10 --check found keys a run would repair; 128+N a run or an undo "
+    "stopped by signal N before its next row: 129 SIGHUP, 130 SIGINT (Ctrl+C), 141 SIGPIPE or a write to stderr "
+    "that failed, 143 SIGTERM. The rows written before a stop or an error stay written; stderr ends with the "
+    "totals and the journal's path.\n",
+    "Afsluitstatus: 0 klaar (--check: niets dat een reparatie zou herstellen); 1 een fout (het rapport staat op "
+    "stderr); 2 een fout in de opdrachtregel (een onbekende optie, een ontbrekend argument), niets aangeraakt; "
+    "3 --undo heeft rijen laten staan die sinds de reparatie gewijzigd zijn (opgesomd); 4 geen beeldscherm om het "
+    "venster op te openen (--check en --run hebben er geen nodig); 5 het venster is tijdens een reparatie "
+    "gesloten, wat die gestopt heeft; 10 --check heeft sleutels gevonden die een reparatie zou herstellen; 128+N "
+    "een reparatie of --undo gestopt door signaal N, voor de volgende rij: 129 SIGHUP, 130 SIGINT (Ctrl+C), "
+    "141 SIGPIPE of een schrijfopdracht naar stderr die mislukte, 143 SIGTERM. De rijen die voor een stop of een "
+    "fout geschreven zijn, blijven geschreven; stderr eindigt met de totalen en het pad van het journaal.\n"};
 #endif
-    ".\n",
-    "Afsluitstatus: 0 klaar (--check: niets dat een reparatie zou repareren), 10 --check vond sleutels die een "
-    "reparatie zou repareren, 1 een fout (het rapport staat op stderr), 2 een reparatie of een --undo gestopt door "
-    "het sluiten van het venster of een signaal, of een onbekende optie, 3 --undo liet rijen ongemoeid die sinds de "
-    "run gewijzigd zijn (opgesomd)"
-#ifndef _WIN32
-    ", 4 geen beeldscherm om het venster op te openen (--check en --run hebben er geen nodig)"
-#endif
-    ".\n"};
 
 constexpr language::Text kUnexpectedArgument{"unexpected argument: {1}", "onverwacht argument: {1}"};
 constexpr language::Text kUndoTwice{"--undo is given twice", "--undo is twee keer gegeven"};

@@ -117,17 +117,19 @@ int RunUnattended(const ConnectionSettings& settings, std::ostream& err) {
     CheckWritten(err);
     RunRepair(settings, progress, *journal);
     EndJournal(journal.get(), Journal::Outcome::kFinished, kFinishText, err);
+    ReportTotals(journal.get(), err);
     return kExitOk;
   } catch (const Stopped&) {
     const std::string text = language::Say(kStoppedBy, {StopSignalName(StopSignal())});
     EndJournal(journal.get(), Journal::Outcome::kStopped, text, err);
     err << kProgramTitle << ": " << text << '\n';
-    return kExitStopped;
+    ReportTotals(journal.get(), err);
+    return StopExitStatus(StopSignal());
   } catch (...) {
     const std::string text = FailureReport(std::current_exception(), progress.Position());
     EndJournal(journal.get(), Journal::Outcome::kFailed, text, err);
     err << kProgramTitle << ": " << text << '\n';
-    if (journal) err << kProgramTitle << ": journal " << journal->path() << '\n';
+    ReportTotals(journal.get(), err);
     return kExitFailed;
   }
 }

@@ -153,14 +153,15 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
     if (passed_total > 0) summary += language::Say(kPassedOverTotal, {std::to_string(passed_total)});
     out << kProgramTitle << ": " << summary << '\n';
     EndJournal(journal.get(), Journal::Outcome::kFinished, summary, err);
+    ReportTotals(journal.get(), err);
     return left_total == 0 ? kExitOk : kExitRowsLeft;
   } catch (const UndoStopped&) {
     std::string text = language::Say(kUndoStopped, {StopSignalName(StopSignal())});
     text += put_back > 0 ? language::Say(kPutBackStay, {Rows(put_back)}) : std::string(language::Say(kNothingPutBack));
     EndJournal(journal.get(), Journal::Outcome::kStopped, text, err);
     err << kProgramTitle << ": " << text << '\n';
-    if (journal) err << kProgramTitle << ": journal of this undo " << journal->path() << '\n';
-    return kExitStopped;
+    ReportTotals(journal.get(), err);
+    return StopExitStatus(StopSignal());
   } catch (const std::exception& e) {
     std::string text = std::string(count_only ? "--undo --check" : "--undo") + " stopped: " + e.what();
     if (put_back > 0) text += "\nThe rows put back before the error stay put back; the undo's journal lists them.";
@@ -170,7 +171,7 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
     }
     EndJournal(journal.get(), Journal::Outcome::kFailed, text, err);
     err << kProgramTitle << ": " << text << '\n';
-    if (journal) err << kProgramTitle << ": journal of this undo " << journal->path() << '\n';
+    ReportTotals(journal.get(), err);
     return kExitFailed;
   }
 }

@@ -510,8 +510,9 @@ Journal::Journal(std::unique_ptr<JournalSink> sink, const std::string& name, Act
 
 void Journal::Header(Action action, const std::string& data_source, const std::string& user_name,
                      const std::string& undone_journal) {
+  action_ = action;
   buffer_.reserve(1 << 16);
-  Line({"journal", kProgram, "2"});
+  Line({"journal", kProgram, "3"});
   Line({"time", time_});
   const char* action_name = action == Action::kWindow ? "window" : action == Action::kRun ? "run" : "undo";
   if (action == Action::kUndo) {
@@ -597,6 +598,7 @@ void Journal::Connected(const odbc::Connection::DriverInfo& driver,
 void Journal::BeginTable(const IndexDefinition& index, const std::string& selection, const odbc::Recordset& records) {
   if (ended_ || broken_) return;
   table_ = std::string(index.TableName);
+  totals_.push_back(TableTotal{table_, 0});
   table_field_ = ",";
   AppendCsvField(table_field_, table_);
   AddField("table");
@@ -636,6 +638,9 @@ void Journal::Intent(const odbc::Recordset& records, const odbc::Value& old_key,
 }
 
 void Journal::Row(const odbc::Recordset& records, const odbc::Value& old_key, const odbc::Value& new_key) {
+  // Written to the database whatever becomes of its record.
+  ++rows_written_;
+  if (!totals_.empty()) ++totals_.back().rows;
   if (ended_ || broken_) return;
   AddRow("row", records, old_key, new_key);
   changed_ = true;
@@ -672,7 +677,15 @@ void Journal::EndTable(std::int64_t rows_written) {
 void Journal::End(Outcome outcome, const std::string& text) {
   if (ended_ || broken_) return;
   const char* name = outcome == Outcome::kFinished ? "finished" : outcome == Outcome::kStopped ? "stopped" : "failed";
-  Line({"end", name, text});
+  AddField("end");
+  AddField(name);
+  AddField(text);
+  AddInteger(rows_written_);
+  for (const TableTotal& total : totals_) {
+    AddField(total.table);
+    AddInteger(total.rows);
+  }
+  EndLine();
   ended_ = true;
   Flush();
   sink_.reset();  // closed: on Linux, cut to its records

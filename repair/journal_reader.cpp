@@ -2,6 +2,8 @@
 // guard taken off, each value exactly as it was written, streamed from the
 // file a block at a time.
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -249,6 +251,7 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
   JournalContents contents;
   std::vector<std::string> f;
   int line = 0, records = 0;
+  bool totals_in_end = false;  // format 3 on: the end record carries the totals
   bool complete = false, rows_begun = false;
   std::set<std::string> seen;
   JournalContents::Table* table = nullptr;
@@ -281,7 +284,8 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
     const std::string& kind = f[0];
     if (records == 1) {
       if (f.size() != 3 || kind != "journal" || f[1] != kProgram) fail("is not the first line of a journal");
-      if (f[2] != "1" && f[2] != "2") fail("names format " + f[2] + ", which this program cannot read");
+      if (f[2] != "1" && f[2] != "2" && f[2] != "3") fail("names format " + f[2] + ", which this program cannot read");
+      totals_in_end = f[2] == "3";
       continue;
     }
     if (contents.complete) fail("follows the end record");
@@ -346,10 +350,31 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
       if (f.size() != 3 || !table || f[1] != table->name) fail("is no done record of the table before it");
     } else if (kind == "end") {
       header_read(false);
-      if (f.size() != 3 || (f[1] != "finished" && f[1] != "stopped" && f[1] != "failed")) fail("is no end record");
+      const bool shaped = totals_in_end ? f.size() >= 4 && f.size() % 2 == 0 : f.size() == 3;
+      if (!shaped || (f[1] != "finished" && f[1] != "stopped" && f[1] != "failed")) fail("is no end record");
       contents.complete = true;
       contents.outcome = f[1];
       contents.outcome_text = f[2];
+      if (totals_in_end) {
+        const auto count = [&](const std::string& text) {
+          std::int64_t n = 0;
+          const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+          if (text.empty() || error != std::errc() || end != text.data() + text.size() || n < 0) {
+            fail("is no end record: " + text + " is no count of rows");
+          }
+          return n;
+        };
+        contents.has_totals = true;
+        contents.rows_written = count(f[3]);
+        std::int64_t sum = 0;
+        for (std::size_t k = 4; k + 1 < f.size(); k += 2) {
+          contents.table_totals.emplace_back(f[k], count(f[k + 1]));
+          const std::int64_t n = contents.table_totals.back().second;
+          if (n > contents.rows_written - sum) fail("is no end record: its tables' rows do not add up to its total");
+          sum += n;
+        }
+        if (sum != contents.rows_written) fail("is no end record: its tables' rows do not add up to its total");
+      }
     } else {
       fail("is a record of the kind \"" + kind + "\", which no journal has");
     }

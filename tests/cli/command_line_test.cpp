@@ -139,6 +139,47 @@ class LanguageTest : public testing::Test {
 };
 class RunCommandLanguageTest : public LanguageTest {};
 
+// The paragraph of the exit statuses in the run's language, each status by
+// its cause: the usage error alone at 2, the window's close at 5, and a
+// signal's stop at 128 + its number.
+TEST(RunCommandTest, HelpSaysEveryExitStatusInTheRunsLanguage) {
+  struct Case {
+    language::Language language;
+    const char* start;
+    std::vector<const char*> parts;
+  };
+  const Case cases[] = {
+#ifdef _WIN32
+      {language::Language::kEnglish, "Exit status: 0 done",
+       {"; 1 an error", "; 2 a usage error", "; 3 --undo", "; 5 the window was closed", "; 10 --check",
+        "130 a run or an undo stopped by Ctrl+C or Ctrl+Break", "129 by the close of its console", "141 by a write"}},
+      {language::Language::kDutch, "Afsluitstatus: 0 klaar",
+       {"; 1 een fout", "; 2 een fout in de opdrachtregel", "; 3 --undo", "; 5 het venster", "; 10 --check",
+        "130 een reparatie of --undo gestopt door Ctrl+C of Ctrl+Break", "129 door het sluiten van de console",
+        "141 door een schrijfopdracht"}},
+#else
+      {language::Language::kEnglish, "Exit status: 0 done",
+       {"; 1 an error", "; 2 a usage error", "; 3 --undo", "; 4 no display", "; 5 the window was closed",
+        "; 10 --check", "128+N a run or an undo stopped by signal N", "129 SIGHUP", "130 SIGINT", "141 SIGPIPE",
+        "143 SIGTERM"}},
+      {language::Language::kDutch, "Afsluitstatus: 0 klaar",
+       {"; 1 een fout", "; 2 een fout in de opdrachtregel", "; 3 --undo", "; 4 geen beeldscherm", "; 5 het venster",
+        "; 10 --check", "128+N een reparatie of --undo gestopt door signaal N", "129 SIGHUP", "130 SIGINT",
+        "141 SIGPIPE", "143 SIGTERM"}},
+#endif
+  };
+  for (const Case& c : cases) {
+    language::Set(c.language);
+    // One line each, as wide as it is.
+    const std::string help = RunWith({"--help"}, 10000).out;
+    language::Set(language::Language::kEnglish);
+    const std::size_t at = help.find(c.start);
+    ASSERT_NE(at, std::string::npos) << help;
+    const std::string paragraph = help.substr(at, help.find('\n', at) - at);
+    for (const char* part : c.parts) EXPECT_THAT(paragraph, HasSubstr(part)) << c.start;
+  }
+}
+
 // The terminal's width, or 80 where out is no terminal (0): the same words
 // in every width, no line wider unless it is one word; in either language
 // (the Dutch text has accented letters, a column each).

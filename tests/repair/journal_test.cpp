@@ -156,7 +156,7 @@ TEST_F(JournalFileTest, ARecordThatCannotBeReadExactlyIsRefusedNamingItsLine) {
                                             kHeader.substr(kHeader.find("driver,"));
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"not a journal\r\n", "line 1 is not"},
-      {"journal,KelvarinRepairIndexes,3\r\n", "format 3"},
+      {"journal,KelvarinRepairIndexes,4\r\n", "format 4"},
       {kHeader + "row,tblDocument,0,1,1\r\n", "line 10 is a row outside"},
       {start + "row,tblDocument,0,1.0,1\r\n", "line 11 holds 1.0"},
       {start + "row,tblDocument,0,1\r\n", "line 11 does not have the fields"},
@@ -191,6 +191,51 @@ TEST_F(JournalFileTest, ARecordThatCannotBeReadExactlyIsRefusedNamingItsLine) {
     try {
       ReadJournal(Write("bad.csv", text));
       ADD_FAILURE() << "read: " << text.substr(0, 300);
+    } catch (const JournalError& e) {
+      EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
+    }
+  }
+}
+
+// The end record's totals (format 3) read back; journals of formats 1 and 2,
+// whose end records have none, read as before; totals that cannot be read
+// exactly, or do not add up, refuse the journal.
+TEST_F(JournalFileTest, TheEndRecordsTotalsReadBackAndOlderJournalsReadWithout) {
+  const auto format = [](const std::string& version) {
+    std::string text = kHeader + kTable + "row,tblDocument,0,1,1\r\ndone,tblDocument,1\r\n";
+    return text.replace(text.find(",2\r\n"), 4, "," + version + "\r\n");
+  };
+  const JournalContents three =
+      ReadJournal(Write("three.csv", format("3") + "end,stopped,x,3,tblDocument,1,tblTreeItem,2,tblTree,0\r\n"));
+  EXPECT_TRUE(three.complete && three.has_totals);
+  EXPECT_EQ(three.outcome_text, "x");
+  EXPECT_EQ(three.rows_written, 3);
+  EXPECT_EQ(three.table_totals, (std::vector<std::pair<std::string, std::int64_t>>{
+                                    {"tblDocument", 1}, {"tblTreeItem", 2}, {"tblTree", 0}}));
+  EXPECT_TRUE(ReadJournal(Write("none.csv", format("3") + "end,failed,x,0\r\n")).has_totals);
+  for (const char* version : {"1", "2"}) {
+    const JournalContents old = ReadJournal(Write("old.csv", format(version) + "end,finished,done\r\n"));
+    EXPECT_TRUE(old.complete) << version;
+    EXPECT_EQ(old.outcome_text, "done") << version;
+    EXPECT_FALSE(old.has_totals) << version;
+  }
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {format("3") + "end,finished,done\r\n", "line 13 is no end record"},
+      {format("2") + "end,finished,done,1,tblDocument,1\r\n", "line 13 is no end record"},
+      {format("3") + "end,finished,done,1,tblDocument\r\n", "line 13 is no end record"},
+      {format("3") + "end,finished,done,2,tblDocument,1\r\n", "do not add up"},
+      {format("3") + "end,finished,done,1,tblDocument,1,tblTree,1\r\n", "do not add up"},
+      {format("3") + "end,finished,done,one\r\n", "one is no count of rows"},
+      {format("3") + "end,finished,done,'-1,tblDocument,'-1\r\n", "-1 is no count of rows"},
+      {format("3") + "end,finished,done,1,tblDocument,1.0\r\n", "1.0 is no count of rows"},
+      // No sum overflows on the way.
+      {format("3") + "end,finished,done,9223372036854775807,a,9223372036854775807,b,9223372036854775807\r\n",
+       "do not add up"},
+  };
+  for (const auto& [text, why] : refused) {
+    try {
+      ReadJournal(Write("bad.csv", text));
+      ADD_FAILURE() << "read: " << text.substr(text.find("end,"));
     } catch (const JournalError& e) {
       EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
     }
