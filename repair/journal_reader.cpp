@@ -18,6 +18,7 @@
 #endif
 
 #include "repair/journal.h"
+#include "repair_texts.h"
 
 namespace {
 
@@ -72,17 +73,17 @@ class FileSource : public JournalSource {
 
  private:
   [[noreturn]] void Fail(int error) const {
-    throw JournalError("The journal " + path_ + " cannot be read (" + ErrorText(error) + ").");
+    throw JournalError(language::Say(repair_texts::kCannotBeRead, {path_, ErrorText(error)}));
   }
   void CheckRegular(unsigned mode) const {
     if (S_ISREG(mode)) return;
-    const char* what = S_ISDIR(mode) ? "a folder" : S_ISCHR(mode) ? "a device" :
+    using namespace repair_texts;
+    const language::Text& what = S_ISDIR(mode) ? kAFolder : S_ISCHR(mode) ? kADevice :
 #ifndef _WIN32
-                       S_ISFIFO(mode) ? "a FIFO (named pipe)" : S_ISBLK(mode) ? "a device" : S_ISSOCK(mode) ? "a socket" :
+                       S_ISFIFO(mode) ? kAFifo : S_ISBLK(mode) ? kADevice : S_ISSOCK(mode) ? kASocket :
 #endif
-                       "no regular file";
-    throw JournalError("The journal " + path_ + " cannot be read: it is " + what +
-                       ", not a file. Give the path of a journal file.");
+                       kNoRegularFile;
+    throw JournalError(language::Say(kNotAFile, {path_, language::Say(what)}));
   }
   std::string path_;
   int fd_ = -1;
@@ -110,13 +111,13 @@ class RecordReader {
         while ((c = Get()) == 0) {
         }
         if (c < 0) return false;
-        Fail(line_, "holds a NUL character, which no journal holds");
+        Fail(line_, language::Say(repair_texts::kHoldsNul));
       }
       any = true;
       if (++bytes > kMaxJournalRecord) {
-        Fail(*start_line, "is longer than " + std::to_string(kMaxJournalRecord >> 20) + " MB, which no journal record is");
+        Fail(*start_line, language::Say(repair_texts::kTooLong, {std::to_string(kMaxJournalRecord >> 20)}));
       }
-      if (c == 0) Fail(line_, "holds a NUL character, which no journal holds");
+      if (c == 0) Fail(line_, language::Say(repair_texts::kHoldsNul));
       if (quoted) {
         if (c == '"') {
           if (Peek() == '"') {
@@ -142,9 +143,9 @@ class RecordReader {
         *complete = true;
         break;
       } else if (closed) {
-        Fail(line_, "has text after the quote that closes a field");
+        Fail(line_, language::Say(repair_texts::kTextAfterQuote));
       } else if (c == '"') {
-        if (!field.empty()) Fail(line_, "has a quote inside a field that does not start with one");
+        if (!field.empty()) Fail(line_, language::Say(repair_texts::kQuoteInsideField));
         quoted = true;
         quote_line = line_;
       } else {
@@ -155,7 +156,7 @@ class RecordReader {
     // A quote still open at the end across a line break: the rest of the
     // file would be one field, not a record cut short.
     if (quoted && quote_line != line_) {
-      Fail(quote_line, "opens a quote that is never closed: the rest of the file would be one field");
+      Fail(quote_line, language::Say(repair_texts::kQuoteNeverClosed));
     }
     fields->push_back(std::move(field));
     for (std::string& f : *fields) {
@@ -165,7 +166,7 @@ class RecordReader {
   }
 
   [[noreturn]] void Fail(int line, const std::string& why) const {
-    throw JournalError("The journal " + name_ + " cannot be undone: line " + std::to_string(line) + " " + why + ".");
+    throw JournalError(language::Say(repair_texts::kLineCannotBeUndone, {name_, std::to_string(line), why}));
   }
 
  private:
@@ -221,7 +222,7 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
   JournalContents::Table* table = nullptr;
   auto fail = [&](const std::string& why) { reader.Fail(line, why); };
   auto value = [&](const std::string& text, odbc::Value* v) {
-    if (!ParseJournalValue(text, v)) fail("holds " + text + ", which is no value of a journal");
+    if (!ParseJournalValue(text, v)) fail(language::Say(repair_texts::kNoJournalValue, {text}));
   };
   // Where the first record past the header comes, every record of the header is there.
   bool connected_checked = false;
@@ -231,15 +232,15 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
     connected_checked = connected_checked || connected;
     for (const HeaderRecord& h : kHeader) {
       if ((connected || !h.connected) && !seen.count(h.kind)) {
-        fail("comes before the journal's " + std::string(h.kind) + " record");
+        fail(language::Say(repair_texts::kBeforeHeaderRecord, {h.kind}));
       }
     }
   };
   // An intent, row, held or left record of the current table, its fields checked.
   auto row_fields = [&](std::size_t before_identity) {
-    if (f.size() < 2 || !table || f[1] != table->name) fail("is a row outside its table's records");
+    if (f.size() < 2 || !table || f[1] != table->name) fail(language::Say(repair_texts::kRowOutsideTable));
     if (f.size() != before_identity + table->identity_columns.size()) {
-      fail("does not have the fields its table's record names");
+      fail(language::Say(repair_texts::kRowFields));
     }
   };
   while (reader.Next(&f, &line, &complete)) {
@@ -247,30 +248,30 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
     if (!complete) break;  // cut short by a writer stopped mid-write
     const std::string& kind = f[0];
     if (records == 1) {
-      if (f.size() != 3 || kind != "journal" || f[1] != kProgram) fail("is not the first line of a journal");
-      if (f[2] != "1" && f[2] != "2") fail("names format " + f[2] + ", which this program cannot read");
+      if (f.size() != 3 || kind != "journal" || f[1] != kProgram) fail(language::Say(repair_texts::kNotFirstLine));
+      if (f[2] != "1" && f[2] != "2") fail(language::Say(repair_texts::kUnknownFormat, {f[2]}));
       continue;
     }
-    if (contents.complete) fail("follows the end record");
+    if (contents.complete) fail(language::Say(repair_texts::kFollowsEnd));
     const HeaderRecord* header = nullptr;
     for (const HeaderRecord& h : kHeader) {
       if (kind == h.kind) header = &h;
     }
     if (header) {
-      if (rows_begun || !seen.insert(kind).second) fail("repeats the journal's " + kind + " record, or comes too late");
-      if (f.size() < header->min_fields || f.size() > header->max_fields) fail("is no " + kind + " record");
+      if (rows_begun || !seen.insert(kind).second) fail(language::Say(repair_texts::kRepeatsHeader, {kind}));
+      if (f.size() < header->min_fields || f.size() > header->max_fields) fail(language::Say(repair_texts::kNoRecordOfKind, {kind}));
       if (kind == "time") contents.time = f[1];
       if (kind == "action") contents.action = f[1];
       if (kind == "data source") contents.data_source = f[1];
       if (kind == "dbms") contents.dbms_name = f[1];
     } else if (kind == "database") {
-      if (contents.has_database || rows_begun) fail("is a second database record, or comes too late");
-      if (f.size() % 2 != 1) fail("is no database record: its fields do not come in pairs of a name and a value");
+      if (contents.has_database || rows_begun) fail(language::Say(repair_texts::kSecondDatabase));
+      if (f.size() % 2 != 1) fail(language::Say(repair_texts::kDatabasePairs));
       contents.has_database = true;
       for (std::size_t k = 1; k + 1 < f.size(); k += 2) contents.database.emplace_back(f[k], f[k + 1]);
     } else if (kind == "table") {
       header_read(true);
-      if (f.size() < 7 || (f[5] != "values" && f[5] != "key")) fail("is no table record");
+      if (f.size() < 7 || (f[5] != "values" && f[5] != "key")) fail(language::Say(repair_texts::kNoTableRecord));
       JournalContents::Table t;
       t.name = f[1];
       t.key_column = f[2];
@@ -298,7 +299,7 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
       }
       if (intent) {
         if (!(intent->old_key == row.old_key) || !(intent->new_key == row.new_key)) {
-          fail("does not settle the intent of line " + std::to_string(intent->line) + " before it");
+          fail(language::Say(repair_texts::kDoesNotSettleIntent, {std::to_string(intent->line)}));
         }
         intent->state = row.state;
         intent->identity = std::move(row.identity);  // as the row is found after the write
@@ -310,17 +311,17 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
       row_fields(5);
     } else if (kind == "done") {
       header_read(false);
-      if (f.size() != 3 || !table || f[1] != table->name) fail("is no done record of the table before it");
+      if (f.size() != 3 || !table || f[1] != table->name) fail(language::Say(repair_texts::kNoDoneRecord));
     } else if (kind == "end") {
       header_read(false);
-      if (f.size() != 3 || (f[1] != "finished" && f[1] != "stopped" && f[1] != "failed")) fail("is no end record");
+      if (f.size() != 3 || (f[1] != "finished" && f[1] != "stopped" && f[1] != "failed")) fail(language::Say(repair_texts::kNoEndRecord));
       contents.complete = true;
       contents.outcome = f[1];
       contents.outcome_text = f[2];
     } else {
-      fail("is a record of the kind \"" + kind + "\", which no journal has");
+      fail(language::Say(repair_texts::kUnknownKind, {kind}));
     }
   }
-  if (records == 0) throw JournalError("The journal " + name + " is empty.");
+  if (records == 0) throw JournalError(language::Say(repair_texts::kEmpty, {name}));
   return contents;
 }
