@@ -30,9 +30,10 @@ inline std::string Without(std::string text, std::initializer_list<std::string_v
 // English ones in a Dutch text, Dutch ones in an English text. Empty where
 // text is wholly in language.
 inline std::string WordsOfTheOtherLanguage(std::string_view text, language::Language language) {
-  // Words only one of the two languages has ("is", "in", "database" are both).
+  // Words only one of the two languages has ("is", "in", "of", "was" and
+  // "database" are both).
   static const std::set<std::string> kEnglish = {
-      "the",     "of",     "to",      "on",   "failed", "with",   "not",       "were",    "and",     "by",
+      "the",     "from",   "to",      "on",   "failed", "with",   "not",       "were",    "and",     "by",
       "row",     "table",  "user",    "data", "source", "record", "statement", "native",  "driver",  "no",
       "has",     "could",  "be",      "read", "nothing", "another", "since",    "it",      "its",     "journal",
       "line",    "cannot", "undone",  "holds", "written", "changed", "connect", "connection", "which", "file"};
