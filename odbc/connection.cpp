@@ -24,7 +24,9 @@ namespace texts = detail::texts;
 // The data source name as it may be shown. A text holding '=' or ';' is a
 // connection string rather than a name, and may hold a password: withhold it.
 std::string ShownDataSource(std::string_view connection_string) {
-  if (connection_string.find_first_of("=;") != std::string_view::npos) return language::Say(texts::kConnectionStringWithheld);
+  if (connection_string.find_first_of("=;") != std::string_view::npos) {
+    return language::Say(texts::kConnectionStringWithheld);
+  }
   // Piece by piece: GCC 12 warns of an overlapping copy in the inlined
   // concatenation (MinGW builds).
   std::string shown(1, '"');

@@ -259,7 +259,9 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
     }
     if (header) {
       if (rows_begun || !seen.insert(kind).second) fail(language::Say(repair_texts::kRepeatsHeader, {kind}));
-      if (f.size() < header->min_fields || f.size() > header->max_fields) fail(language::Say(repair_texts::kNoRecordOfKind, {kind}));
+      if (f.size() < header->min_fields || f.size() > header->max_fields) {
+        fail(language::Say(repair_texts::kNoRecordOfKind, {kind}));
+      }
       if (kind == "time") contents.time = f[1];
       if (kind == "action") contents.action = f[1];
       if (kind == "data source") contents.data_source = f[1];
@@ -314,7 +316,9 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
       if (f.size() != 3 || !table || f[1] != table->name) fail(language::Say(repair_texts::kNoDoneRecord));
     } else if (kind == "end") {
       header_read(false);
-      if (f.size() != 3 || (f[1] != "finished" && f[1] != "stopped" && f[1] != "failed")) fail(language::Say(repair_texts::kNoEndRecord));
+      if (f.size() != 3 || (f[1] != "finished" && f[1] != "stopped" && f[1] != "failed")) {
+        fail(language::Say(repair_texts::kNoEndRecord));
+      }
       contents.complete = true;
       contents.outcome = f[1];
       contents.outcome_text = f[2];

@@ -59,9 +59,9 @@ inline constexpr Text kLacksRecords{
 // Reading a journal back.
 inline constexpr Text kCannotBeRead{"The journal {1} cannot be read ({2}).",
                                     "Het journaal {1} kan niet worden gelezen ({2})."};
-inline constexpr Text kNotAFile{"The journal {1} cannot be read: it is {2}, not a file. Give the path of a journal file.",
-                                "Het journaal {1} kan niet worden gelezen: het is {2}, geen bestand. Geef het pad van "
-                                "een journaalbestand."};
+inline constexpr Text kNotAFile{
+    "The journal {1} cannot be read: it is {2}, not a file. Give the path of a journal file.",
+    "Het journaal {1} kan niet worden gelezen: het is {2}, geen bestand. Geef het pad van een journaalbestand."};
 inline constexpr Text kAFolder{"a folder", "een map"};
 inline constexpr Text kADevice{"a device", "een apparaat"};
 inline constexpr Text kAFifo{"a FIFO (named pipe)", "een FIFO (named pipe)"};
@@ -108,6 +108,12 @@ inline constexpr Text kDoesNotSettleIntent{"does not settle the intent of line {
 inline constexpr Text kNoDoneRecord{"is no done record of the table before it",
                                     "is geen geldige regel done van de tabel ervoor"};
 inline constexpr Text kNoEndRecord{"is no end record", "is geen geldige regel end"};
+// An end record whose totals are no counts, or do not add up.
+inline constexpr Text kEndNoCount{"is no end record: {1} is no count of rows",
+                                  "is geen geldige regel end: {1} is geen aantal rijen"};
+inline constexpr Text kEndTotalsDoNotAddUp{"is no end record: its tables' rows do not add up to its total",
+                                           "is geen geldige regel end: de rijen van de tabellen tellen niet op tot het "
+                                           "totaal"};
 inline constexpr Text kUnknownKind{"is a record of the kind \"{1}\", which no journal has",
                                    "is een regel van de soort \"{1}\", die geen journaal heeft"};
 
@@ -183,7 +189,8 @@ inline constexpr Text kNamedTimes{"the journal names this row {1} times; it cann
                                   "het journaal noemt deze rij {1} keer; het is niet te zeggen welke moet worden "
                                   "teruggezet"};
 inline constexpr Text kRowsWithIdentity{"{1} rows have this identity now; they cannot be told apart",
-                                        "{1} rijen hebben nu deze identiteit; ze zijn niet van elkaar te onderscheiden"};
+                                        "{1} rijen hebben nu deze identiteit; ze zijn niet van elkaar te "
+                                        "onderscheiden"};
 inline constexpr Text kKeyChanged{"changed since: its key is now {1}, not the {2} the run wrote",
                                   "sindsdien gewijzigd: de sleutel is nu {1}, niet de {2} die de reparatie schreef"};
 inline constexpr Text kSourceHoldsNow{

@@ -9,7 +9,9 @@ namespace odbc::detail {
 
 const ConnectionState& StateOf(const Connection& connection) {
   const Connection::Impl* impl = Connection::Impl::Of(connection);
-  if (impl == nullptr) ThrowOwn({language::Say(texts::kUseConnection), "", "", ""}, language::Say(texts::kConnectionNotOpen));
+  if (impl == nullptr) {
+    ThrowOwn({language::Say(texts::kUseConnection), "", "", ""}, language::Say(texts::kConnectionNotOpen));
+  }
   return impl->state;
 }
 

@@ -200,7 +200,8 @@ std::optional<Value> ForAffinity(const Value& value, const ColumnDescription& co
       if (value.IsReal()) return value;
       if (value.IsInteger()) {
         if (RealHoldsInteger(value.AsInteger())) return Value(static_cast<double>(value.AsInteger()));
-        return why ? refuse(language::Say(texts::kTheReal, {RealText(static_cast<double>(value.AsInteger()))})) : std::nullopt;
+        return why ? refuse(language::Say(texts::kTheReal, {RealText(static_cast<double>(value.AsInteger()))}))
+                   : std::nullopt;
       }
       if (!MayReadAsNumber(value.AsText())) return value;
       return why ? refuse(SqliteNumberOf(value.AsText(), affinity)) : std::nullopt;

@@ -341,7 +341,8 @@ bool RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
       for (std::size_t i = 0; i < visible; ++i) {
         if (!pending[i]) continue;
         if (!held.empty()) held += ", ";
-        held += statement_.columns[i] + " = " + (i < now.size() ? now[i].ToString() : std::string(language::Say(texts::kRowNotFound)));
+        held += statement_.columns[i] + " = " +
+                (i < now.size() ? now[i].ToString() : std::string(language::Say(texts::kRowNotFound)));
       }
       ThrowOwn(c, language::Say(texts::kReadBackDiffers, {held}), Error::Kind::kInexactValue);
     }

@@ -103,7 +103,9 @@ inline constexpr Text kSetLocalRefused{
     "zonder die transactie leest en schrijft het programma daar niets, en er is niets gedaan; "};
 inline constexpr Text kNoColumnNamed{"the record set has no column named {1}",
                                      "de recordset heeft geen kolom met de naam {1}"};
-inline constexpr Text kColumnsNot{"the record set has {1} columns, not {2}", "de recordset heeft {1} kolommen, niet {2}"};
+inline constexpr Text kColumnsNot{
+    "the record set has {1} columns, not {2}",
+    "de recordset heeft {1} kolommen, niet {2}"};
 inline constexpr Text kRecordsetNotOpen{"the record set is not open", "de recordset is niet open"};
 inline constexpr Text kRecordsetAlreadyOpen{"the record set is already open", "de recordset is al open"};
 inline constexpr Text kTooManyRows{"the selection holds more rows than a record set can count",
@@ -122,11 +124,12 @@ inline constexpr Text kNotWritableRowByRow{"the statement cannot be opened for w
 inline constexpr Text kNoCurrentRow{"there is no current row: the walk is at its end",
                                     "er is geen huidige rij: de doorloop is aan zijn eind"};
 inline constexpr Text kWalkAtEnd{"the walk is already at its end", "de doorloop is al aan zijn eind"};
-inline constexpr Text kNoSuchIdentity{"there is no such row or identity column", "die rij of identiteitskolom is er niet"};
-inline constexpr Text kRowCannotTake{"the row {1} cannot take the value {2} in column {3}: {4}; nothing was written to "
-                                     "the row",
-                                     "de rij {1} kan de waarde {2} in kolom {3} niet bevatten: {4}; er is niets naar de "
-                                     "rij geschreven"};
+inline constexpr Text kNoSuchIdentity{
+    "there is no such row or identity column",
+    "die rij of identiteitskolom is er niet"};
+inline constexpr Text kRowCannotTake{
+    "the row {1} cannot take the value {2} in column {3}: {4}; nothing was written to the row",
+    "de rij {1} kan de waarde {2} in kolom {3} niet bevatten: {4}; er is niets naar de rij geschreven"};
 inline constexpr Text kRowCannotTakeOf{"the row {1} cannot take the value {2} of {3} in column {4}: {5}; nothing was "
                                        "written to the row",
                                        "de rij {1} kan de waarde {2} van {3} in kolom {4} niet bevatten: {5}; er is "
@@ -219,9 +222,9 @@ inline constexpr Text kNoDecimalNumber{"a value of that kind ({1}) is no decimal
                                        "een waarde van die soort ({1}) is geen decimaal getal"};
 inline constexpr Text kDecimalDigitsUnknown{"the driver did not say how many digits its decimal type holds",
                                             "het stuurprogramma gaf niet op hoeveel cijfers zijn decimale type bevat"};
-inline constexpr Text kDecimalTooFew{"its type is a decimal of {1} digits, {2} of them after the point, too few for {3}",
-                                     "het type is een decimaal getal van {1} cijfers, waarvan {2} na de komma, te weinig "
-                                     "voor {3}"};
+inline constexpr Text kDecimalTooFew{
+    "its type is a decimal of {1} digits, {2} of them after the point, too few for {3}",
+    "het type is een decimaal getal van {1} cijfers, waarvan {2} na de komma, te weinig voor {3}"};
 inline constexpr Text kDecimalWouldHold{"its type is a decimal of {1} digits, {2} of them after the point, so it would "
                                         "have held {3}, not {4}",
                                         "het type is een decimaal getal van {1} cijfers, waarvan {2} na de komma, dus "
@@ -242,20 +245,19 @@ inline constexpr Text kKindText{"text", "tekst"};
 inline constexpr Text kKindReal{"a real", "een reëel getal"};
 inline constexpr Text kKindBinary{"binary data", "binaire gegevens"};
 inline constexpr Text kKindInteger{"an integer", "een geheel getal"};
-inline constexpr Text kIntegerNoFraction{"its type is an integer type, which holds no fraction and no more than 64 "
-                                         "bits, not {1}",
-                                         "het type is een type voor gehele getallen, dat geen breuk en niet meer dan 64 "
-                                         "bits bevat, niet {1}"};
+inline constexpr Text kIntegerNoFraction{
+    "its type is an integer type, which holds no fraction and no more than 64 bits, not {1}",
+    "het type is een type voor gehele getallen, dat geen breuk en niet meer dan 64 bits bevat, niet {1}"};
 inline constexpr Text kIntegerRange{"its integer type holds {1} to {2}, so it would have held {3} or refused the row, "
                                     "not {4}",
                                     "het type voor gehele getallen bevat {1} tot en met {2}, dus de kolom zou {3} "
                                     "hebben bevat of de rij hebben geweigerd, niet {4}"};
-inline constexpr Text kDoublePrecision{"its type is double-precision floating point, so it would have held {1}, not {2}",
-                                       "het type is een drijvende-kommagetal met dubbele precisie, dus de kolom zou {1} "
-                                       "hebben bevat, niet {2}"};
-inline constexpr Text kSinglePrecision{"its type is single-precision floating point, so it would have held {1}, not {2}",
-                                       "het type is een drijvende-kommagetal met enkele precisie, dus de kolom zou {1} "
-                                       "hebben bevat, niet {2}"};
+inline constexpr Text kDoublePrecision{
+    "its type is double-precision floating point, so it would have held {1}, not {2}",
+    "het type is een drijvende-kommagetal met dubbele precisie, dus de kolom zou {1} hebben bevat, niet {2}"};
+inline constexpr Text kSinglePrecision{
+    "its type is single-precision floating point, so it would have held {1}, not {2}",
+    "het type is een drijvende-kommagetal met enkele precisie, dus de kolom zou {1} hebben bevat, niet {2}"};
 inline constexpr Text kParameterType{"{1} as {2}", "{1} als {2}"};
 inline constexpr Text kCType{"C type {1}", "C-type {1}"};
 inline constexpr Text kSqlType{"SQL type {1}", "SQL-type {1}"};

@@ -256,7 +256,9 @@ std::size_t RestoreUndoTable(UndoTablePlan& plan, Connection& connection, Record
     if (v.restore() && !done[r]) {
       v = UndoLeftGone();
     }
-    if (v.kind == UndoVerdict::Kind::kLeft) journal.Left(v.recorded_why, v.key_now, table.rows[r].new_key, table.rows[r].identity);
+    if (v.kind == UndoVerdict::Kind::kLeft) {
+      journal.Left(v.recorded_why, v.key_now, table.rows[r].new_key, table.rows[r].identity);
+    }
   }
   journal.EndTable(static_cast<std::int64_t>(restored));
   return restored;
