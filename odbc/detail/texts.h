@@ -87,8 +87,9 @@ inline constexpr Text kNotADataSourceName{"that is not the name of an ODBC data 
                                           "dat is niet de naam van een ODBC-gegevensbron"};
 inline constexpr Text kOnlySynchronousOpen{"only a synchronous open (options -1) is supported, not options {1}",
                                            "alleen synchroon openen (options -1) wordt ondersteund, niet options {1}"};
-inline constexpr Text kDriverManagerNotInitialised{"the ODBC driver manager could not be initialised",
-                                                   "de ODBC-driver manager kon niet worden gestart"};
+inline constexpr Text kDriverManagerNotInitialised{
+    "the ODBC driver manager could not be initialised",
+    "het ODBC-stuurprogrammabeheer (driver manager) kon niet worden gestart"};
 inline constexpr Text kPoolerEndedConnection{
     "the connection ended when a transaction began: a connection pooler in front of the server that refuses "
     "transactions (statement pooling, pgbouncer's pool_mode = statement) ends it so; ",
