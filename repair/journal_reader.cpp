@@ -17,6 +17,7 @@
 #include <unistd.h>
 #endif
 
+#include "language/language.h"
 #include "repair/journal.h"
 #include "repair_texts.h"
 
@@ -25,6 +26,30 @@ namespace {
 constexpr const char* kProgram = "KelvarinRepairIndexes";
 
 std::string ErrorText(int error) { return std::strerror(error); }
+
+// What an operator is told where a path given to --undo is no journal file.
+constexpr language::Text kNoSuchJournal{
+    "The journal {1} cannot be read: there is no such file. The journals of this user's runs are the run-*.csv "
+    "and undo-*.csv files in {2}.",
+    "Het journaal {1} kan niet worden gelezen: dat bestand bestaat niet. De journalen van de runs van deze "
+    "gebruiker zijn de bestanden run-*.csv en undo-*.csv in {2}."};
+constexpr language::Text kJournalUnreadable{"The journal {1} cannot be read ({2}).",
+                                            "Het journaal {1} kan niet worden gelezen ({2})."};
+constexpr language::Text kJournalIsAFolder{
+    "The journal {1} cannot be read: it is a folder, not a journal file. Give one of the run-*.csv files in it: "
+    "the journal of the run to undo (or an undo-*.csv file, to undo an earlier --undo).",
+    "Het journaal {1} kan niet worden gelezen: het is een map, geen journaalbestand. Geef een van de bestanden "
+    "run-*.csv erin: het journaal van de run die ongedaan moet worden gemaakt (of een bestand undo-*.csv, om een "
+    "eerdere --undo ongedaan te maken)."};
+constexpr language::Text kJournalIsNoFile{
+    "The journal {1} cannot be read: it is {2}, not a journal file. Give the path of a journal file: the "
+    "run-*.csv and undo-*.csv files in {3}.",
+    "Het journaal {1} kan niet worden gelezen: het is {2}, geen journaalbestand. Geef het pad van een "
+    "journaalbestand: de bestanden run-*.csv en undo-*.csv in {3}."};
+constexpr language::Text kAFifo{"a FIFO (named pipe)", "een FIFO (named pipe)"};
+constexpr language::Text kADevice{"a device", "een apparaat"};
+constexpr language::Text kASocket{"a socket", "een socket"};
+constexpr language::Text kNoRegularFile{"no regular file", "geen gewoon bestand"};
 
 // A regular file, opened so that neither a FIFO nor a device can block it.
 class FileSource : public JournalSource {
@@ -73,17 +98,25 @@ class FileSource : public JournalSource {
 
  private:
   [[noreturn]] void Fail(int error) const {
-    throw JournalError(language::Say(repair_texts::kCannotBeRead, {path_, ErrorText(error)}));
+    if (error == ENOENT || error == ENOTDIR) {
+      // Windows' C library cannot stat a folder named with a slash at its end: a folder all the same.
+      std::error_code ignored;
+      if (std::filesystem::is_directory(std::filesystem::path(std::u8string(path_.begin(), path_.end())), ignored)) {
+        throw JournalError(language::Say(kJournalIsAFolder, {path_}));
+      }
+      throw JournalError(language::Say(kNoSuchJournal, {path_, JournalFolder()}));
+    }
+    throw JournalError(language::Say(kJournalUnreadable, {path_, ErrorText(error)}));
   }
   void CheckRegular(unsigned mode) const {
     if (S_ISREG(mode)) return;
-    using namespace repair_texts;
-    const language::Text& what = S_ISDIR(mode) ? kAFolder : S_ISCHR(mode) ? kADevice :
+    if (S_ISDIR(mode)) throw JournalError(language::Say(kJournalIsAFolder, {path_}));
+    const language::Text& what = S_ISCHR(mode) ? kADevice :
 #ifndef _WIN32
-                       S_ISFIFO(mode) ? kAFifo : S_ISBLK(mode) ? kADevice : S_ISSOCK(mode) ? kASocket :
+                                 S_ISFIFO(mode) ? kAFifo : S_ISBLK(mode) ? kADevice : S_ISSOCK(mode) ? kASocket :
 #endif
-                       kNoRegularFile;
-    throw JournalError(language::Say(kNotAFile, {path_, language::Say(what)}));
+                                 kNoRegularFile;
+    throw JournalError(language::Say(kJournalIsNoFile, {path_, language::Say(what), JournalFolder()}));
   }
   std::string path_;
   int fd_ = -1;

@@ -16,17 +16,17 @@ using language::Text;
 inline constexpr Text kFolderCannotBeCreated{
     "The journal of this run cannot be made: the folder {1} cannot be created ({2}). Nothing was changed in the "
     "database. Make the folder, or let the program make it, and run again.",
-    "Het journaal van deze reparatie kan niet worden aangemaakt: de map {1} kan niet worden aangemaakt ({2}). Er is "
-    "niets in de database gewijzigd. Maak de map aan, of laat het programma dat doen, en start opnieuw."};
+    "Het journaal van deze run kan niet worden gemaakt: de map {1} kan niet worden aangemaakt ({2}). Er is niets in "
+    "de database gewijzigd. Maak de map aan, of laat het programma dat doen, en start opnieuw."};
 inline constexpr Text kFileCannotBeCreated{
     "The journal of this run cannot be made: {1} cannot be created ({2}). Nothing was changed in the database. Make "
     "the folder {3} writable for this user, and run again.",
-    "Het journaal van deze reparatie kan niet worden aangemaakt: {1} kan niet worden aangemaakt ({2}). Er is niets in "
-    "de database gewijzigd. Geef deze gebruiker schrijfrecht op de map {3}, en start opnieuw."};
+    "Het journaal van deze run kan niet worden gemaakt: {1} kan niet worden aangemaakt ({2}). Er is niets in de "
+    "database gewijzigd. Geef deze gebruiker schrijfrecht op de map {3}, en start opnieuw."};
 inline constexpr Text kFirstRecordsNotWritten{
     "The journal of this run cannot be made: its first records cannot be written to {1}. Nothing was changed in the "
     "database. Free space on its disk, and run again.",
-    "Het journaal van deze reparatie kan niet worden aangemaakt: de eerste regels kunnen niet naar {1} worden "
+    "Het journaal van deze run kan niet worden gemaakt: de eerste regels kunnen niet naar {1} worden "
     "geschreven. Er is niets in de database gewijzigd. Maak ruimte vrij op de schijf, en start opnieuw."};
 inline constexpr Text kTakesNoMoreEnded{
     "The journal {1} takes no more records (it has its end): the row was not written. Run again: a new run takes the "
@@ -42,7 +42,7 @@ inline constexpr Text kCannotBeWritten{
     "The journal {1} cannot be written ({2}). The run stopped before its next row; the rows written before stay "
     "saved. Free space on its disk or make its folder writable, then run again: a new run takes the keys still "
     "broken. ",
-    "Het journaal {1} kan niet worden geschreven ({2}). De reparatie is gestopt voor de volgende rij; de rijen die "
+    "Het journaal {1} kan niet worden geschreven ({2}). De run is gestopt voor de volgende rij; de rijen die "
     "daarvoor zijn geschreven, blijven opgeslagen. Maak ruimte vrij op de schijf of geef schrijfrecht op de map, en "
     "start daarna opnieuw: een nieuwe reparatie neemt de sleutels mee die nog kapot zijn. "};
 inline constexpr Text kEndsWithWholeRecord{"The journal ends with its last whole record. ",
@@ -57,16 +57,6 @@ inline constexpr Text kLacksRecords{
     "elke rij vindt:\n"};
 
 // Reading a journal back.
-inline constexpr Text kCannotBeRead{"The journal {1} cannot be read ({2}).",
-                                    "Het journaal {1} kan niet worden gelezen ({2})."};
-inline constexpr Text kNotAFile{
-    "The journal {1} cannot be read: it is {2}, not a file. Give the path of a journal file.",
-    "Het journaal {1} kan niet worden gelezen: het is {2}, geen bestand. Geef het pad van een journaalbestand."};
-inline constexpr Text kAFolder{"a folder", "een map"};
-inline constexpr Text kADevice{"a device", "een apparaat"};
-inline constexpr Text kAFifo{"a FIFO (named pipe)", "een FIFO (named pipe)"};
-inline constexpr Text kASocket{"a socket", "een socket"};
-inline constexpr Text kNoRegularFile{"no regular file", "geen gewoon bestand"};
 inline constexpr Text kEmpty{"The journal {1} is empty.", "Het journaal {1} is leeg."};
 // "The journal ... cannot be undone: line 7 " and what is wrong with that line.
 inline constexpr Text kLineCannotBeUndone{"The journal {1} cannot be undone: line {2} {3}.",

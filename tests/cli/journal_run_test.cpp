@@ -37,6 +37,7 @@
 #include "odbc/connection.h"
 #include "repair/index_list.h"
 #include "repair/journal.h"
+#include "repair/undo.h"
 #include "cli/command_line.h"
 
 namespace {
@@ -469,6 +470,76 @@ TEST_P(JournalRunTest, UndoAfterTheTableIsRewrittenChangesNoHealthyRow) {
     EXPECT_EQ(status, ui::kExitRowsLeft) << out;
     EXPECT_THAT(out, HasSubstr("left alone: the row with")) << out;
   }
+}
+
+// Between an undo's plan and its restore, and during the restore, other
+// users may change the rows it is about to put back: a key changed, a row
+// deleted, a key changed after the restore read it. Each of those is left,
+// saying why, and keeps what the other user wrote; only the rows still as
+// the run left them are put back.
+TEST_P(JournalRunTest, ARowChangedBetweenThePlanAndTheRestoreIsLeftSayingWhy) {
+  kri_test::CreateIndexTables(other_, "INTEGER", ", Seq INTEGER NOT NULL");
+  Execute(other_, "INSERT INTO tblDocument (Id, DocId, Seq) VALUES (1, 0, 1), (2, 0, 2), (3, 0, 3), (4, 0, 4), (5, 0, 5)");
+  std::string text;
+  ASSERT_EQ(Run(&text), ui::kExitOk) << text;
+  const fs::path path = OnlyJournal("run-");
+  const JournalContents contents = ReadJournal(path.string());
+  const auto tables = CheckUndoJournal(contents);
+  const auto document = std::find_if(tables.begin(), tables.end(),
+                                     [](const auto& t) { return t.second->name == "tblDocument"; });
+  ASSERT_NE(document, tables.end());
+  ASSERT_EQ(document->second->rows.size(), 5u);
+
+  odbc::Connection mine;
+  mine.Open(settings_.DataSource, "", "", odbc::kConnectUnspecified);
+  UndoTablePlan plan = PlanUndoTable<odbc::Recordset>(*document->first, *document->second, mine, false,
+                                                      [] { return false; });
+  for (const UndoVerdict& v : plan.verdicts) ASSERT_TRUE(v.restore()) << v.why;
+
+  Execute(other_, "UPDATE tblDocument SET DocId = 99 WHERE Id = 1");
+  Execute(other_, "DELETE FROM tblDocument WHERE Id = 2");
+  Journal journal(journals_.string(), Journal::Action::kUndo, settings_.DataSource, "", path.string());
+  journal.Connected(mine.Driver(), mine.Database());
+  UndoProgress progress;
+  bool changed_during = false;
+  const std::size_t restored = RestoreUndoTable<odbc::Recordset>(plan, mine, journal, progress, false, [&] {
+    if (!changed_during) {
+      changed_during = true;  // before the restore's first row: its table is read already
+      Execute(other_, "UPDATE tblDocument SET DocId = 77 WHERE Id = 4");
+    }
+    return false;
+  });
+  journal.End(Journal::Outcome::kFinished, "");
+  mine.Close();
+
+  EXPECT_EQ(restored, 2u);
+  EXPECT_EQ(progress.put_back, 2u);
+  std::map<std::string, Cell> keys;
+  for (const kri_test::Row& row : kri_test::Query(other_, "SELECT Id, DocId FROM tblDocument")) keys[*row[0]] = row[1];
+  const std::map<std::string, Cell> expected{{"1", kri_test::S("99")}, {"3", kri_test::S("0")},
+                                             {"4", kri_test::S("77")}, {"5", kri_test::S("0")}};
+  EXPECT_EQ(keys, expected);
+
+  std::map<std::string, std::string> why;  // Id -> why it was left
+  for (std::size_t r = 0; r < plan.verdicts.size(); ++r) {
+    if (!plan.verdicts[r].restore()) why[document->second->rows[r].identity[0].ToString()] = plan.verdicts[r].why;
+  }
+  ASSERT_EQ(why.size(), 3u);
+  EXPECT_THAT(why["1"], HasSubstr("its key is now 99, not the 1 the run wrote"));
+  EXPECT_THAT(why["2"], HasSubstr("no row has this identity now"));
+  // Read before the change: the write against it finds the key changed, and writes nothing.
+  EXPECT_THAT(why["4"], HasSubstr("changed by another user"));
+
+  // The undo's own journal lists the two it put back and the three it left.
+  const JournalContents undo = ReadJournal(journal.path());
+  std::size_t written = 0;
+  for (const JournalContents::Table& table : undo.tables) written += table.rows.size();
+  EXPECT_EQ(written, 2u);
+  std::ifstream file(journal.path());
+  const std::string lines((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::size_t left = 0;
+  for (std::size_t at = lines.find("\nleft,"); at != std::string::npos; at = lines.find("\nleft,", at + 1)) ++left;
+  EXPECT_EQ(left, 3u) << lines;
 }
 
 // Two rows equal in every column are two rows: both repaired, both put
