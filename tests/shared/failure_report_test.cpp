@@ -1,5 +1,6 @@
-// The report of a failed run, without a toolkit: what it advises for each
-// kind of error, how far it says the run got, and how it tidies the
+// The report of a failed run and of a failed undo, without a toolkit, in
+// both languages: what it advises for each kind of error (in unixODBC's and
+// in Windows' words), how far it says the run got, and how it tidies the
 // driver's text. The same errors from the real drivers are in
 // tests/ui/qt/window_failure_report_test.cpp.
 #include "shared/failure_report.h"
@@ -13,8 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "language/language.h"
 #include "odbc/error.h"
 #include "text_lines.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace {
 
@@ -24,6 +30,29 @@ using testing::Not;
 
 using kri_test::LineStartingWith;
 using kri_test::Lines;
+using language::Language;
+
+// A test in one language; English again after it.
+class InDutch : public testing::Test {
+ protected:
+  void SetUp() override { language::Set(Language::kDutch); }
+  void TearDown() override { language::Set(Language::kEnglish); }
+};
+template <class Param>
+class InDutchWithParam : public testing::TestWithParam<Param> {
+ protected:
+  void SetUp() override { language::Set(Language::kDutch); }
+  void TearDown() override { language::Set(Language::kEnglish); }
+};
+
+// Words of Dutch that no English report holds: a text left untranslated.
+void ExpectNoDutch(const std::string& text) {
+  for (const char* word : {" de ", " het ", " een ", " van ", " niet ", "Wat te doen", "De fout", "gebeurde"}) {
+    EXPECT_THAT(text, Not(HasSubstr(word))) << text;
+  }
+}
+
+const ui::Platform kLinux{};
 
 constexpr const char* kConnect = "Connect to data source \"Rodorivero\"";
 
@@ -45,28 +74,45 @@ struct AdviceCase {
   Kind kind;
   const char* operation;
   const char* sqlstate;
-  const char* advice;  // a part of the "Wat te doen:" line, or nullptr for none
+  const char* en;  // a part of the "What to do:" line, or nullptr for none
+  const char* nl;  // the same of the "Wat te doen:" line
 };
 
 void PrintTo(const AdviceCase& c, std::ostream* out) { *out << c.name; }
 
-class FailureReportAdviceTest : public testing::TestWithParam<AdviceCase> {};
+class FailureReportAdviceTest : public testing::TestWithParam<AdviceCase> {
+ protected:
+  void TearDown() override { language::Set(Language::kEnglish); }
+};
 
-TEST_P(FailureReportAdviceTest, AdvisesFromTheErrorKindOrNotAtAll) {
+// Each kind in each language: the advice of the kind, the error as the
+// data layer wrote it, and in English not a word of Dutch.
+TEST_P(FailureReportAdviceTest, AdvisesFromTheErrorKindOrNotAtAllInEitherLanguage) {
   const AdviceCase& c = GetParam();
   const std::exception_ptr error = OdbcError(c.kind, c.operation, c.sqlstate);
-  const std::string report = ui::FailureReport(error, kInTable8);
-  const std::string advice = LineStartingWith(report, "Wat te doen: ");
-  if (c.advice == nullptr) {
-    EXPECT_EQ(advice, "") << report;
-  } else {
-    EXPECT_THAT(advice, HasSubstr(c.advice)) << report;
-  }
-  // The error itself is always there, whatever the advice.
+  std::string what;
   try {
     std::rethrow_exception(error);
   } catch (const odbc::Error& e) {
-    EXPECT_EQ(LineStartingWith(report, "De fout: "), std::string("De fout: ") + e.what());
+    what = e.what();
+  }
+  const struct {
+    Language language;
+    const char *advice_head, *advice, *error_head;
+  } languages[] = {{Language::kEnglish, "What to do: ", c.en, "The error: "},
+                   {Language::kDutch, "Wat te doen: ", c.nl, "De fout: "}};
+  for (const auto& l : languages) {
+    language::Set(l.language);
+    const std::string report = ui::FailureReport(error, kInTable8, ui::FailedAction::kRepair, kLinux);
+    const std::string advice = LineStartingWith(report, l.advice_head);
+    if (l.advice == nullptr) {
+      EXPECT_EQ(advice, "") << report;
+    } else {
+      EXPECT_THAT(advice, HasSubstr(l.advice)) << report;
+    }
+    // The error itself is always there, whatever the advice.
+    EXPECT_EQ(LineStartingWith(report, l.error_head), l.error_head + what);
+    if (l.language == Language::kEnglish) ExpectNoDutch(report);
   }
 }
 
@@ -74,57 +120,60 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, FailureReportAdviceTest,
     testing::Values(
         AdviceCase{"DataSourceNotFound", Kind::kDataSourceNotFound, kConnect, "IM002",
-#ifdef _WIN32
-                   "ODBC Data Source Administrator"
-#else
+                   "is not defined on this computer (or its Driver= line names a driver that is not registered). "
+                   "Define it in ~/.odbc.ini (for yourself) or in /etc/odbc.ini (for everyone); 'odbcinst -j'",
                    "niet gedefinieerd (of zijn regel Driver= noemt een stuurprogramma dat niet is geregistreerd). "
-                   "Definieer hem in ~/.odbc.ini (voor uzelf) of in /etc/odbc.ini (voor iedereen); 'odbcinst -j'"
-#endif
-                   },
-        AdviceCase{"DriverNotFound", Kind::kDriverNotFound, kConnect, "01000", "stuurprogramma van de gegevensbron"},
+                   "Definieer hem in ~/.odbc.ini (voor uzelf) of in /etc/odbc.ini (voor iedereen); 'odbcinst -j'"},
+        AdviceCase{"DriverNotFound", Kind::kDriverNotFound, kConnect, "01000",
+                   "driver of the data source \"Rodorivero\" cannot be loaded", "stuurprogramma van de gegevensbron"},
         // The driver of the other bitness than this program's: both named, and the two ways out.
         AdviceCase{"DriverOfTheOtherBitness", Kind::kDriverBitness, kConnect, "IM014",
-                   sizeof(void*) == 8
-                       ? "is 32-bits, dit programma is 64-bits. Gebruik de 32-bits versie van "
-                         "KelvarinRepairIndexes (het 32-bits installatiepakket), of installeer een 64-bits "
-                         "stuurprogramma voor deze database en definieer de gegevensbron daarmee in "
-                         "\"ODBC-gegevensbronnen (64-bits)\"."
-                       : "is 64-bits, dit programma is 32-bits. Gebruik de 64-bits versie van "
-                         "KelvarinRepairIndexes (het 64-bits installatiepakket), of installeer een 32-bits "
-                         "stuurprogramma voor deze database en definieer de gegevensbron daarmee in "
-                         "\"ODBC-gegevensbronnen (32-bits)\"."},
+                   "is 32-bit, this program is 64-bit. Use the 32-bit version of KelvarinRepairIndexes (its 32-bit "
+                   "installer), or install a 64-bit driver for this database and define the data source with it in "
+                   "\"ODBC Data Sources (64-bit)\".",
+                   "is 32-bits, dit programma is 64-bits. Gebruik de 32-bits versie van "
+                   "KelvarinRepairIndexes (het 32-bits installatiepakket), of installeer een 64-bits "
+                   "stuurprogramma voor deze database en definieer de gegevensbron daarmee in "
+                   "\"ODBC-gegevensbronnen (64-bits)\"."},
         AdviceCase{"LoginRejected", Kind::kLoginRejected, kConnect, "28000",
+                   "password stored with the data source \"Rodorivero\"",
                    "wachtwoord die bij de gegevensbron \"Rodorivero\" zijn opgeslagen"},
         AdviceCase{"ServerUnreachableAtConnect", Kind::kServerUnreachable, kConnect, "08001",
+                   "Check that the server is running and that the server name and the port",
                    "Controleer of de server draait en of de servernaam en de poort"},
         AdviceCase{"ConnectionLostDuringTheRun", Kind::kServerUnreachable, "Update of the record set", "08S01",
-                   "tijdens het repareren verbroken"},
+                   "lost during the repair", "tijdens het repareren verbroken"},
         AdviceCase{"TableMissing", Kind::kNotFound, "Open of the record set", "42S02",
-                   "naar de Kelvarin-database wijst."},
+                   "points to the Kelvarin database.", "naar de Kelvarin-database wijst."},
         AdviceCase{"PostgresqlTableMissing", Kind::kNotFound, "Open of the record set", "42P01",
-                   "zonder aanhalingstekens"},
+                   "without quotation marks", "zonder aanhalingstekens"},
         AdviceCase{"Conflict", Kind::kConflict, "Update of the record set", "",
-                   "wanneer niemand anders deze tabellen wijzigt"},
-        AdviceCase{"LockWaitTimeout", Kind::kTimeout, "Update of the record set", "HY000", "vergrendeld"},
-        AdviceCase{"DatabaseNotFound", Kind::kDatabaseNotFound, kConnect, "HY000", "bestaat niet of kan niet"},
-        AdviceCase{"OtherConnectFailure", Kind::kConnect, kConnect, "HY000", nullptr},
-        AdviceCase{"Constraint", Kind::kConstraint, "Update of the record set", "23000", nullptr},
-        AdviceCase{"InexactValue", Kind::kInexactValue, "Write of field DocId", "", "kolomtypen"},
-        AdviceCase{"RowNotMatched", Kind::kRowNotMatched, "Update of the record set", "",
+                   "when nobody else is changing these tables", "wanneer niemand anders deze tabellen wijzigt"},
+        AdviceCase{"LockWaitTimeout", Kind::kTimeout, "Update of the record set", "HY000", "held the table locked",
+                   "vergrendeld"},
+        AdviceCase{"DatabaseNotFound", Kind::kDatabaseNotFound, kConnect, "HY000", "does not exist or cannot",
+                   "bestaat niet of kan niet"},
+        AdviceCase{"OtherConnectFailure", Kind::kConnect, kConnect, "HY000", nullptr, nullptr},
+        AdviceCase{"Constraint", Kind::kConstraint, "Update of the record set", "23000", nullptr, nullptr},
+        AdviceCase{"InexactValue", Kind::kInexactValue, "Write of field DocId", "", "column types", "kolomtypen"},
+        AdviceCase{"RowNotMatched", Kind::kRowNotMatched, "Update of the record set", "", "not to another user",
                    "niet aan een andere gebruiker"},
         AdviceCase{"StatementPool", Kind::kPoolerRefusesTransactions, kConnect, "08S01",
+                   "pool_mode = statement). The program needs transactions",
                    "pool_mode = statement). Het programma heeft transacties nodig"},
         AdviceCase{"ReadOnlyDatabase", Kind::kReadOnly, "Update of the current row", "25006",
-                   "De database laat niet toe dat er geschreven wordt"},
-        AdviceCase{"Other", Kind::kOther, "Open of the record set", "HY000", nullptr}),
+                   "The database does not allow writing", "De database laat niet toe dat er geschreven wordt"},
+        AdviceCase{"Other", Kind::kOther, "Open of the record set", "HY000", nullptr, nullptr}),
     [](const testing::TestParamInfo<AdviceCase>& info) { return std::string(info.param.name); });
 
-TEST(FailureReportTest, OnlyTheMissingTableOnPostgresqlMentionsQuotedNames) {
+using FailureReportTest = InDutch;
+
+TEST_F(FailureReportTest, OnlyTheMissingTableOnPostgresqlMentionsQuotedNames) {
   EXPECT_THAT(ui::FailureReport(OdbcError(Kind::kNotFound, "Open of the record set", "42S02"), kInTable8),
               Not(HasSubstr("aanhalingstekens")));
 }
 
-TEST(FailureReportTest, AnErrorOutsideTheDataLayerKeepsItsTextAndGetsNoAdvice) {
+TEST_F(FailureReportTest, AnErrorOutsideTheDataLayerKeepsItsTextAndGetsNoAdvice) {
   const std::string report =
       ui::FailureReport(std::make_exception_ptr(std::range_error("AdvanceProgress: overflow")), kInTable8);
   EXPECT_EQ(LineStartingWith(report, "Wat te doen: "), "");
@@ -145,7 +194,7 @@ struct PositionCase {
 
 void PrintTo(const PositionCase& c, std::ostream* out) { *out << c.name; }
 
-class FailureReportPositionTest : public testing::TestWithParam<PositionCase> {};
+class FailureReportPositionTest : public InDutchWithParam<PositionCase> {};
 
 TEST_P(FailureReportPositionTest, SaysWhereAndWhatStaysSaved) {
   const PositionCase& c = GetParam();
@@ -195,42 +244,62 @@ INSTANTIATE_TEST_SUITE_P(
                      "Er is niets in de database gewijzigd."}),
     [](const testing::TestParamInfo<PositionCase>& info) { return std::string(info.param.name); });
 
-// The whole report, of a repair and of a --check: the advice and the error
-// read the same in both; what is said of the run and of the database differs,
-// and a check speaks of counting, never of repaired rows.
-TEST(FailureReportTest, ReadsAsParagraphsInOrder) {
-  const std::string advice_and_error =
+// The whole report, of a repair and of a --check, in each language: the
+// advice and the error read the same in both actions; what is said of the
+// run and of the database differs, and a check speaks of counting, never of
+// repaired rows. Each Dutch line has its English twin.
+TEST_F(FailureReportTest, ReadsAsParagraphsInOrderInEachLanguage) {
+  const std::string error =
+      "Open of the record set on table tblScreens failed: [HY000] (native 7) [driver] what the driver said "
+      "(statement: select Id,ScreenId from tblScreens Where ScreenId = 0)\n";
+  const std::string driver = "driver libkri.so 1.02, DBMS Kri 9.1\n";
+  const std::string dutch_advice_and_error =
       "Wat te doen: Een tabel of kolom die het programma repareert, bestaat niet in deze database. Controleer "
       "of de gegevensbron \"Rodorivero\" naar de Kelvarin-database wijst.\n"
       "\n"
-      "De fout: Open of the record set on table tblScreens failed: [HY000] (native 7) [driver] what the "
-      "driver said (statement: select Id,ScreenId from tblScreens Where ScreenId = 0)\n"
-      "Stuurprogramma en database: driver libkri.so 1.02, DBMS Kri 9.1\n";
+      "De fout: " + error + "Stuurprogramma en database: " + driver;
+  const std::string english_advice_and_error =
+      "What to do: A table or column that the program repairs does not exist in this database. Check that the "
+      "data source \"Rodorivero\" points to the Kelvarin database.\n"
+      "\n"
+      "The error: " + error + "Driver and database: " + driver;
   const std::string before = "tblDocument, tblDossierDbRelation, tbldossierReference, tblDossierRefTabs, "
                              "tblDossierRelations, tblDossierTabs, tbldossierTypes.\n";
   const std::string after = "tblscreenSettings, tblTree, tblTreeItem.\n";
   const struct {
+    Language language;
     ui::FailedAction action;
-    std::string head, where, outcome;
+    std::string head, where, advice_and_error, outcome;
   } cases[] = {
-      {ui::FailedAction::kRepair, "Het repareren is afgebroken door een fout.",
+      {Language::kDutch, ui::FailedAction::kRepair, "Het repareren is afgebroken door een fout.",
        "Dit gebeurde in tabel 8 van 11 (tblScreens), voordat er een rij van die tabel was gerepareerd.\n"
        "Klaar: " + before + "Niet aangeraakt: " + after,
-       "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen."},
-      {ui::FailedAction::kCheck, "De controle is afgebroken door een fout.",
+       dutch_advice_and_error,
+       "De rijen die voor de fout gerepareerd zijn, blijven opgeslagen. Het programma wordt nu afgesloten."},
+      {Language::kDutch, ui::FailedAction::kCheck, "De controle is afgebroken door een fout.",
        "Dit gebeurde in tabel 8 van 11 (tblScreens), bij het tellen van de sleutels.\n"
        "Geteld: " + before + "Niet geteld: " + after,
-       "De controle schrijft niets: er is niets in de database gewijzigd."},
+       dutch_advice_and_error,
+       "De controle schrijft niets: er is niets in de database gewijzigd. Het programma wordt nu afgesloten."},
+      {Language::kEnglish, ui::FailedAction::kRepair, "The repair was stopped by an error.",
+       "This happened in table 8 of 11 (tblScreens), before any row of that table had been repaired.\n"
+       "Done: " + before + "Not touched: " + after,
+       english_advice_and_error, "The rows repaired before the error stay saved. The program ends now."},
+      {Language::kEnglish, ui::FailedAction::kCheck, "The check was stopped by an error.",
+       "This happened in table 8 of 11 (tblScreens), while counting the keys.\n"
+       "Counted: " + before + "Not counted: " + after,
+       english_advice_and_error,
+       "The check writes nothing: nothing was changed in the database. The program ends now."},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ui::FailureReport(OdbcError(Kind::kNotFound), kInTable8, c.action),
-              c.head + "\n\n" + c.where + "\n" + advice_and_error + "\n" + c.outcome +
-                  " Het programma wordt nu afgesloten.");
+    language::Set(c.language);
+    EXPECT_EQ(ui::FailureReport(OdbcError(Kind::kNotFound), kInTable8, c.action, kLinux),
+              c.head + "\n\n" + c.where + "\n" + c.advice_and_error + "\n" + c.outcome);
   }
 }
 
 // --check writes nothing: its report says so wherever it failed.
-TEST(FailureReportTest, OfACheckTellsOfTheCountAndThatNothingWasWritten) {
+TEST_F(FailureReportTest, OfACheckTellsOfTheCountAndThatNothingWasWritten) {
   const std::string at_connect =
       ui::FailureReport(OdbcError(Kind::kLoginRejected, kConnect), {"", 0.0f, 1.0f}, ui::FailedAction::kCheck);
   EXPECT_EQ(Lines(at_connect)[2],
@@ -248,7 +317,7 @@ TEST(FailureReportTest, OfACheckTellsOfTheCountAndThatNothingWasWritten) {
 // psqlODBC's text once the server ended the connection's backend, as the
 // data layer gives it: the CONTEXT lines and the lone ";" are gone, the row
 // in hand is named, the rest keeps its order.
-TEST(FailureReportTest, DropsTheDriversContextAndPunctuationLinesAndNamesTheRow) {
+TEST_F(FailureReportTest, DropsTheDriversContextAndPunctuationLinesAndNamesTheRow) {
   odbc::Error::Details details{"Update of the record set", "tblDocument", "UPDATE tblDocument SET DocId=? WHERE Id=?",
                                "08S01", 26,
                                "FATAL: terminating connection due to administrator command\n"
