@@ -345,6 +345,241 @@ TEST_F(FailureReportTest, DropsTheDriversContextAndPunctuationLinesAndNamesTheRo
             "DETAIL: the backend was ended (statement: UPDATE tblDocument SET DocId=? WHERE Id=?)");
 }
 
+// Windows' words for the data source and its driver: the ODBC Data Source
+// Administrator of the program's bitness, and the other bitness's program
+// where the data source is, or may be, on the other side; never unixODBC's
+// odbc.ini or Driver= line.
+struct WindowsCase {
+  const char* name;
+  Language language;
+  Kind kind;
+  int bits;
+  ui::Platform::OtherSide other_side;
+  std::vector<const char*> says;
+  std::vector<const char*> never;
+};
+
+void PrintTo(const WindowsCase& c, std::ostream* out) { *out << c.name; }
+
+class WindowsAdviceTest : public testing::TestWithParam<WindowsCase> {
+ protected:
+  void TearDown() override { language::Set(Language::kEnglish); }
+};
+
+TEST_P(WindowsAdviceTest, NamesTheAdministratorOfTheRightBitnessAndTheOtherProgramWhereItFits) {
+  const WindowsCase& c = GetParam();
+  language::Set(c.language);
+  const ui::Platform windows{ui::Platform::System::kWindows, c.bits, c.other_side};
+  const std::string advice = ui::KindAdvice(c.kind, true, ui::FailedAction::kRepair, windows);
+  for (const char* part : c.says) EXPECT_THAT(advice, HasSubstr(part)) << advice;
+  for (const char* part : c.never) EXPECT_THAT(advice, Not(HasSubstr(part))) << advice;
+  for (const char* unix_word : {"Driver=", "odbc.ini", "odbcinst"}) EXPECT_THAT(advice, Not(HasSubstr(unix_word)));
+  // And the same kind on Linux keeps unixODBC's words.
+  EXPECT_THAT(ui::KindAdvice(c.kind, true, ui::FailedAction::kRepair, kLinux), Not(HasSubstr("odbcad32")));
+}
+
+using OtherSide = ui::Platform::OtherSide;
+constexpr const char* kAdministrator64 = "%SystemRoot%\\System32\\odbcad32.exe";
+constexpr const char* kAdministrator32On64 = "%SystemRoot%\\SysWOW64\\odbcad32.exe";
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, WindowsAdviceTest,
+    testing::Values(
+        WindowsCase{"DataSourceOnThe32BitSide", Language::kEnglish, Kind::kDataSourceNotFound, 64,
+                    OtherSide::kDefined,
+                    {"The ODBC data source \"Rodorivero\" is not defined on this computer for 64-bit programs.",
+                     "\"ODBC Data Sources (64-bit)\", Windows' ODBC Data Source Administrator", kAdministrator64,
+                     "It is defined as a system DSN for 32-bit programs (in \"ODBC Data Sources (32-bit)\"): use the "
+                     "32-bit version of KelvarinRepairIndexes (its 32-bit installer)"},
+                    {}},
+        WindowsCase{"DataSourceNowhereDutch", Language::kDutch, Kind::kDataSourceNotFound, 64,
+                    OtherSide::kNotDefined,
+                    {"De ODBC-gegevensbron \"Rodorivero\" is op deze computer niet gedefinieerd voor 64-bits "
+                     "programma's.",
+                     "\"ODBC-gegevensbronnen (64-bits)\", de ODBC Data Source Administrator van Windows",
+                     kAdministrator64},
+                    {"32-bits versie", "32-bits installatiepakket"}},
+        WindowsCase{"DataSourceOtherSideUnread", Language::kEnglish, Kind::kDataSourceNotFound, 64,
+                    OtherSide::kUnknown,
+                    {"If it is defined as a system DSN in \"ODBC Data Sources (32-bit)\", use the 32-bit version"},
+                    {"It is defined"}},
+        WindowsCase{"DataSourceOnThe64BitSideDutch", Language::kDutch, Kind::kDataSourceNotFound, 32,
+                    OtherSide::kDefined,
+                    {"niet gedefinieerd voor 32-bits programma's", kAdministrator32On64,
+                     "Hij is wel gedefinieerd als systeem-DSN voor 64-bits programma's (in \"ODBC-gegevensbronnen "
+                     "(64-bits)\"): gebruik de 64-bits versie van KelvarinRepairIndexes (het 64-bits "
+                     "installatiepakket)"},
+                    {}},
+        // A 32-bit Windows has no 64-bit side and one administrator, in System32.
+        WindowsCase{"DataSourceOnA32BitWindows", Language::kEnglish, Kind::kDataSourceNotFound, 32, OtherSide::kNone,
+                    {"\"ODBC Data Sources (32-bit)\"", kAdministrator64}, {"64-bit", "SysWOW64"}},
+        WindowsCase{"DriverNotFound", Language::kEnglish, Kind::kDriverNotFound, 64, OtherSide::kNotDefined,
+                    {"cannot be loaded: it is not installed, or not for 64-bit programs",
+                     "Drivers tab of \"ODBC Data Sources (64-bit)\"", kAdministrator64,
+                     "If the data source was made for a 32-bit driver, use the 32-bit version of "
+                     "KelvarinRepairIndexes"},
+                    {}},
+        WindowsCase{"DriverNotFoundOnA32BitWindowsDutch", Language::kDutch, Kind::kDriverNotFound, 32,
+                    OtherSide::kNone, {"tabblad Stuurprogramma's van \"ODBC-gegevensbronnen (32-bits)\""},
+                    {"64-bits"}},
+        WindowsCase{"DriverOfThe64BitSideDutch", Language::kDutch, Kind::kDriverBitness, 32, OtherSide::kNotDefined,
+                    {"is 64-bits, dit programma is 32-bits. Gebruik de 64-bits versie van KelvarinRepairIndexes",
+                     "\"ODBC-gegevensbronnen (32-bits)\" (%SystemRoot%\\SysWOW64\\odbcad32.exe)."},
+                    {}},
+        WindowsCase{"DriverOfThe32BitSide", Language::kEnglish, Kind::kDriverBitness, 64, OtherSide::kDefined,
+                    {"is 32-bit, this program is 64-bit.", "\"ODBC Data Sources (64-bit)\" (%SystemRoot%\\System32"},
+                    {}}),
+    [](const testing::TestParamInfo<WindowsCase>& info) { return std::string(info.param.name); });
+
+#ifdef _WIN32
+// The Windows program speaks Windows' words of its own bitness, and finds a
+// data source that only the other bitness's registry view defines.
+TEST(ThisPlatformTest, IsWindowsOfThisBitnessAndReadsTheOtherRegistryView) {
+  const ui::Platform platform = ui::ThisPlatform();
+  EXPECT_EQ(platform.system, ui::Platform::System::kWindows);
+  EXPECT_EQ(platform.bits, sizeof(void*) == 8 ? 64 : 32);
+  if (platform.dsn_on_other_side == OtherSide::kNone) GTEST_SKIP() << "a 32-bit Windows: no other side";
+
+  const std::wstring name = L"KriReportTest" + std::to_wstring(GetCurrentProcessId());
+  const std::string narrow(name.begin(), name.end());
+  const REGSAM other = sizeof(void*) == 8 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
+  const REGSAM own = sizeof(void*) == 8 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+  const wchar_t* sources = L"SOFTWARE\\ODBC\\ODBC.INI\\ODBC Data Sources";
+  auto define = [&](REGSAM view) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, sources, 0, nullptr, 0, KEY_SET_VALUE | view, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const wchar_t driver[] = L"Kri Test Driver";
+    EXPECT_EQ(RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(driver), sizeof driver),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+  };
+  auto remove = [&](REGSAM view) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, sources, 0, KEY_SET_VALUE | view, &key) != ERROR_SUCCESS) return;
+    RegDeleteValueW(key, name.c_str());
+    RegCloseKey(key);
+  };
+
+  EXPECT_EQ(ui::ThisPlatform(narrow).dsn_on_other_side, OtherSide::kNotDefined);
+  define(own);  // seen by this program itself: not the other side's
+  EXPECT_EQ(ui::ThisPlatform(narrow).dsn_on_other_side, OtherSide::kNotDefined);
+  remove(own);
+  define(other);
+  EXPECT_EQ(ui::ThisPlatform(narrow).dsn_on_other_side, OtherSide::kDefined);
+  remove(other);
+  EXPECT_EQ(ui::ThisPlatform(narrow).dsn_on_other_side, OtherSide::kNotDefined);
+}
+
+// The report of the Windows program, by default, in Windows' words.
+TEST(ThisPlatformTest, TheReportOfAMissingDataSourceNamesTheAdministrator) {
+  const std::string report = ui::FailureReport(OdbcError(Kind::kDataSourceNotFound, kConnect, "IM002"), {});
+  EXPECT_THAT(LineStartingWith(report, "What to do: "),
+              HasSubstr(sizeof(void*) == 8 ? "\"ODBC Data Sources (64-bit)\"" : "\"ODBC Data Sources (32-bit)\""));
+  EXPECT_THAT(report, HasSubstr("odbcad32.exe"));
+  EXPECT_THAT(report, Not(HasSubstr("Driver=")));
+}
+#endif
+
+// The report of a failed --undo: the parts of a run's, told of putting back.
+struct UndoCase {
+  const char* name;
+  Language language;
+  ui::FailedAction action;
+  std::exception_ptr error;
+  ui::UndoPosition position;
+  const char* head;
+  const char* where;
+  const char* advice;  // a part of the advice line, or nullptr for none
+  const char* driver;  // the driver line, or nullptr for none
+  const char* outcome;
+};
+
+void PrintTo(const UndoCase& c, std::ostream* out) { *out << c.name; }
+
+class UndoFailureReportTest : public testing::TestWithParam<UndoCase> {
+ protected:
+  void TearDown() override { language::Set(Language::kEnglish); }
+};
+
+TEST_P(UndoFailureReportTest, SaysWhereWhatToDoTheDriverAndWhatWasPutBack) {
+  const UndoCase& c = GetParam();
+  language::Set(c.language);
+  const std::string report = ui::UndoFailureReport(c.error, c.position, c.action, kLinux);
+  const std::vector<std::string> lines = Lines(report);
+  const bool english = c.language == Language::kEnglish;
+  ASSERT_GE(lines.size(), 5u) << report;
+  EXPECT_EQ(lines[0], c.head);
+  EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(lines[2], c.where);
+  const std::string advice = LineStartingWith(lines, english ? "What to do: " : "Wat te doen: ");
+  if (c.advice == nullptr) {
+    EXPECT_EQ(advice, "") << report;
+  } else {
+    EXPECT_THAT(advice, HasSubstr(c.advice)) << report;
+  }
+  EXPECT_NE(LineStartingWith(lines, english ? "The error: " : "De fout: "), "") << report;
+  const std::string driver = LineStartingWith(lines, english ? "Driver and database: " : "Stuurprogramma en database: ");
+  EXPECT_EQ(driver, c.driver == nullptr ? "" : c.driver) << report;
+  EXPECT_EQ(lines.back(), std::string(c.outcome) + (english ? " The program ends now." : " Het programma wordt nu afgesloten."));
+  if (english) ExpectNoDutch(report);
+}
+
+using Stage = ui::UndoPosition::Stage;
+constexpr const char* kDriverLine = "Driver and database: driver libkri.so 1.02, DBMS Kri 9.1";
+
+std::exception_ptr Refusal(const char* text) { return std::make_exception_ptr(std::runtime_error(text)); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Stages, UndoFailureReportTest,
+    testing::Values(
+        UndoCase{"JournalRefused", Language::kEnglish, ui::FailedAction::kUndo,
+                 Refusal("The journal j.csv cannot be undone: line 3 names no table of the list."), {},
+                 "The undo was stopped by an error.", "This happened before the program connected to the database.",
+                 nullptr, nullptr, "Nothing was changed in the database."},
+        UndoCase{"LoginRejectedDutch", Language::kDutch, ui::FailedAction::kUndo,
+                 OdbcError(Kind::kLoginRejected, kConnect, "28000"), {},
+                 "Het terugzetten is afgebroken door een fout.",
+                 "Dit gebeurde bij het verbinden met de database, voordat er iets was teruggezet.",
+                 "De database weigert de aanmelding.", nullptr, "Er is niets in de database gewijzigd."},
+        // The undo's own refusal once connected: the connection names the driver.
+        UndoCase{"AnotherDatabase", Language::kEnglish, ui::FailedAction::kUndo,
+                 Refusal("The journal j.csv cannot be undone: it is of another database."),
+                 {Stage::kConnected, "", 0, false, "driver libkri.so 1.02, DBMS Kri 9.1"},
+                 "The undo was stopped by an error.",
+                 "This happened after connecting, while comparing the database with the journal's, before anything "
+                 "was put back.",
+                 nullptr, kDriverLine, "Nothing was changed in the database."},
+        UndoCase{"LockWaitWhileReading", Language::kEnglish, ui::FailedAction::kUndo,
+                 OdbcError(Kind::kTimeout, "Open of the record set", "HYT00"),
+                 {Stage::kReading, "tblTree", 0, false, "driver other, DBMS other"}, "The undo was stopped by an error.",
+                 "This happened while reading table tblTree, before anything was put back (every table is read "
+                 "before anything is written).",
+                 "Start the undo again when that is done.", kDriverLine, "Nothing was changed in the database."},
+        UndoCase{"ConnectionLostWhilePuttingBack", Language::kEnglish, ui::FailedAction::kUndo,
+                 OdbcError(Kind::kServerUnreachable, "Update of the record set", "08S01"),
+                 {Stage::kPuttingBack, "tblTree", 3, true, ""}, "The undo was stopped by an error.",
+                 "This happened in table tblTree, while putting its keys back.", "lost during the undo", kDriverLine,
+                 "The rows put back before the error stay put back; the undo's journal lists them. The row being "
+                 "written when the error came may have been put back too; an --undo --check of the same journal "
+                 "shows it."},
+        UndoCase{"FirstWriteFailedDutch", Language::kDutch, ui::FailedAction::kUndo,
+                 OdbcError(Kind::kReadOnly, "Update of the record set", "25006"),
+                 {Stage::kPuttingBack, "tblTree", 0, true, ""}, "Het terugzetten is afgebroken door een fout.",
+                 "Dit gebeurde in tabel tblTree, bij het terugzetten van de sleutels.",
+                 "Een --undo --check werkt wel; voor het terugzetten is een gebruiker nodig",
+                 "Stuurprogramma en database: driver libkri.so 1.02, DBMS Kri 9.1",
+                 "Verder is er niets in de database gewijzigd, maar de rij die werd geschreven toen de fout kwam, is "
+                 "misschien teruggezet; een --undo --check van hetzelfde journaal toont het."},
+        UndoCase{"CountFailedDutch", Language::kDutch, ui::FailedAction::kUndoCheck,
+                 OdbcError(Kind::kServerUnreachable, "Open of the record set", "08S01"),
+                 {Stage::kReading, "tblTree", 0, false, ""},
+                 "De controle van het terugzetten (--undo --check) is afgebroken door een fout.",
+                 "Dit gebeurde bij het lezen van tabel tblTree.", "tijdens de controle verbroken",
+                 "Stuurprogramma en database: driver libkri.so 1.02, DBMS Kri 9.1",
+                 "Er is niets in de database gewijzigd: een --undo --check schrijft niets."}),
+    [](const testing::TestParamInfo<UndoCase>& info) { return std::string(info.param.name); });
+
 struct TidyCase {
   const char* name;
   const char* text;
