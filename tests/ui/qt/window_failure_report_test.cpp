@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "language/language.h"
 #include "odbc/connection.h"
 #include "repair/index_list.h"
 #include "repair/repair_run.h"
@@ -65,9 +66,11 @@ constexpr const char* kOtherUser = "Een andere gebruiker heeft een rij gewijzigd
 using kri_test::LineStartingWith;
 using kri_test::Lines;
 
+// In Dutch: the report's texts in English are tests/shared's.
 class WindowFailureReportTest : public testing::TestWithParam<FailureCase> {
  protected:
   void SetUp() override {
+    language::Set(language::Language::kDutch);
     const FailureCase& c = GetParam();
     if (c.engine == nullptr) return;
     for (const kri_test::Engine& engine : kri_test::TestEngines()) {
@@ -89,6 +92,7 @@ class WindowFailureReportTest : public testing::TestWithParam<FailureCase> {
   }
 
   void TearDown() override {
+    language::Set(language::Language::kEnglish);
     if (!db_.IsOpen()) return;
     for (const IndexDefinition& index : IndexList) kri_test::DropTable(db_, std::string(index.TableName));
   }
