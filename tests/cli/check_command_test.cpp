@@ -148,7 +148,7 @@ class CheckCommandTest : public testing::TestWithParam<kri_test::Engine> {
       return line.writes > line.unfixable;
     });
     EXPECT_EQ(check.status, needs_repair ? 10 : 0) << check.out << check.err;
-    EXPECT_THAT(check.err, Not(HasSubstr("De controle is afgebroken"))) << check.err;
+    EXPECT_THAT(check.err, Not(HasSubstr("The check was stopped by an error"))) << check.err;
     EXPECT_EQ(check.tables.size(), IndexList.size()) << check.out;
     for (std::size_t i = 0; i < std::min(IndexList.size(), check.tables.size()); ++i) {
       const std::string table(IndexList[i].TableName);
