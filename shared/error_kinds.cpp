@@ -234,8 +234,8 @@ constexpr Text kBits32{"32-bit", "32-bits"};
 // the 32-bit one in System32; the 32-bit one of a 64-bit Windows in SysWOW64.
 const char* AdministratorOf(const Platform& platform) {
   return platform.bits == 32 && platform.dsn_on_other_side != Platform::OtherSide::kNone
-             ? "%SystemRoot%\\SysWOW64\\odbcad32.exe"
-             : "%SystemRoot%\\System32\\odbcad32.exe";
+             ? "%WINDIR%\\SysWOW64\\odbcad32.exe"
+             : "%WINDIR%\\System32\\odbcad32.exe";
 }
 
 // Windows' advice for the data source and its driver; empty for the other

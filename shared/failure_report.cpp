@@ -293,11 +293,11 @@ std::string AdviceAndError(const Cause& cause, FailedAction action, const Platfo
                            const std::string& driver) {
   std::string text;
   const std::string advice = AdviceFor(cause, action, platform);
-  if (!advice.empty()) text += "\n" + std::string(Say(kWhatToDo)) + advice + "\n";
-  text += "\n" + std::string(Say(kTheError)) + TidyText(WithoutNoise(cause.text)) + "\n";
+  if (!advice.empty()) text.append("\n").append(Say(kWhatToDo)).append(advice).append("\n");
+  text.append("\n").append(Say(kTheError)).append(TidyText(WithoutNoise(cause.text))).append("\n");
   // Whoever is asked for help needs both, with their versions.
-  if (!driver.empty()) text += Say(kDriverAndDatabase) + driver + "\n";
-  return text + "\n";
+  if (!driver.empty()) text.append(Say(kDriverAndDatabase)).append(driver).append("\n");
+  return text.append("\n");
 }
 
 }  // namespace

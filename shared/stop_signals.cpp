@@ -72,9 +72,6 @@ void StopOnClosedOutput() {
 
 const char* StopSignalName(int signal) {
   static constexpr language::Text kInterrupt{"SIGINT (Ctrl+C)", "SIGINT (Ctrl+C)"};
-  static constexpr language::Text kHangUp{"SIGHUP (its terminal was closed)", "SIGHUP (de terminal is gesloten)"};
-  static constexpr language::Text kPipe{"SIGPIPE (the reader of its output went away)",
-                                        "SIGPIPE (het programma dat de uitvoer las, is weg)"};
   static constexpr language::Text kOutputClosed{
       "a write to its standard error that failed (closed, or its reader gone)",
       "een schrijfpoging naar de standaardfoutuitvoer die mislukte (gesloten, of de lezer is weg)"};
@@ -85,10 +82,15 @@ const char* StopSignalName(int signal) {
     case SIGINT:
       return language::Say(kInterrupt);
 #ifndef _WIN32
-    case SIGHUP:
+    case SIGHUP: {
+      static constexpr language::Text kHangUp{"SIGHUP (its terminal was closed)", "SIGHUP (de terminal is gesloten)"};
       return language::Say(kHangUp);
-    case SIGPIPE:
+    }
+    case SIGPIPE: {
+      static constexpr language::Text kPipe{"SIGPIPE (the reader of its output went away)",
+                                            "SIGPIPE (het programma dat de uitvoer las, is weg)"};
       return language::Say(kPipe);
+    }
 #endif
     case kStopOutputClosed:
       return language::Say(kOutputClosed);

@@ -379,8 +379,8 @@ TEST_P(WindowsAdviceTest, NamesTheAdministratorOfTheRightBitnessAndTheOtherProgr
 }
 
 using OtherSide = ui::Platform::OtherSide;
-constexpr const char* kAdministrator64 = "%SystemRoot%\\System32\\odbcad32.exe";
-constexpr const char* kAdministrator32On64 = "%SystemRoot%\\SysWOW64\\odbcad32.exe";
+constexpr const char* kAdministrator64 = "%WINDIR%\\System32\\odbcad32.exe";
+constexpr const char* kAdministrator32On64 = "%WINDIR%\\SysWOW64\\odbcad32.exe";
 
 INSTANTIATE_TEST_SUITE_P(
     Windows, WindowsAdviceTest,
@@ -424,10 +424,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"64-bits"}},
         WindowsCase{"DriverOfThe64BitSideDutch", Language::kDutch, Kind::kDriverBitness, 32, OtherSide::kNotDefined,
                     {"is 64-bits, dit programma is 32-bits. Gebruik de 64-bits versie van KelvarinRepairIndexes",
-                     "\"ODBC-gegevensbronnen (32-bits)\" (%SystemRoot%\\SysWOW64\\odbcad32.exe)."},
+                     "\"ODBC-gegevensbronnen (32-bits)\" (%WINDIR%\\SysWOW64\\odbcad32.exe)."},
                     {}},
         WindowsCase{"DriverOfThe32BitSide", Language::kEnglish, Kind::kDriverBitness, 64, OtherSide::kDefined,
-                    {"is 32-bit, this program is 64-bit.", "\"ODBC Data Sources (64-bit)\" (%SystemRoot%\\System32"},
+                    {"is 32-bit, this program is 64-bit.", "\"ODBC Data Sources (64-bit)\" (%WINDIR%\\System32"},
                     {}}),
     [](const testing::TestParamInfo<WindowsCase>& info) { return std::string(info.param.name); });
 
