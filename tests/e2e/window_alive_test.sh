@@ -102,7 +102,8 @@ if ! wait_for 120 app_ended; then
 fi
 wait_exit "$APP_PID" 10
 [[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
-grep -q '^KelvarinRepairIndexes: .*gestopt' "$TMP/program.log" || fail "no word of the stop on standard error"
+grep -q '^KelvarinRepairIndexes: .*the repair stopped before it was done' "$TMP/program.log" ||
+  fail "no word of the stop on standard error"
 [[ $(zero_keys) -eq 0 ]] || fail "tblDocument was not finished before the stop"
 [[ $(second_table) == "$pristine_second" ]] || fail "the run went on to the second table after the close"
 echo "PASS: alive during a long table (ping, repaint); a close acted at the table's end; exit status 2"

@@ -403,7 +403,8 @@ case $CASE in
     open_first_table
     wait_exit "$APP_PID" 120
     [[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
-    grep -q '^KelvarinRepairIndexes: .*gestopt' "$TMP/program.log" || fail "no word of the stop on standard error"
+    grep -q '^KelvarinRepairIndexes: .*the repair stopped before it was done' "$TMP/program.log" ||
+      fail "no word of the stop on standard error"
     # The run stopped at the PumpEvents after tblDocument, where it had just shown the second table: that one and
     # those after it untouched.
     mapfile -t seen < <(labels)
