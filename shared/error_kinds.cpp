@@ -181,6 +181,16 @@ constexpr bool InKindOrder() {
 }
 static_assert(InKindOrder(), "one row for each odbc::Error::Kind, in its order");
 
+constexpr bool InBothLanguages() {
+  for (const KindText& row : kKindTexts) {
+    for (const Text& text : {row.connect, row.repair, row.check, row.undo}) {
+      if ((text.en == nullptr) != (text.nl == nullptr)) return false;
+    }
+  }
+  return true;
+}
+static_assert(InBothLanguages(), "every advice in English and in Dutch, or in neither");
+
 const KindText& TextOf(Kind kind) {
   const auto i = static_cast<std::size_t>(kind);
   return kKindTexts[i < std::size(kKindTexts) ? i : std::size(kKindTexts) - 1];

@@ -431,6 +431,33 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     [](const testing::TestParamInfo<WindowsCase>& info) { return std::string(info.param.name); });
 
+// Every advice of every kind, action and platform: in English without a
+// word of Dutch, in Dutch other than the English, and in both or neither.
+TEST(KindAdviceTest, EveryAdviceIsInBothLanguagesOrInNeither) {
+  const ui::Platform platforms[] = {kLinux, {ui::Platform::System::kWindows, 64, OtherSide::kDefined},
+                                    {ui::Platform::System::kWindows, 32, OtherSide::kUnknown}};
+  for (int k = 0; k <= static_cast<int>(Kind::kOther); ++k) {
+    const auto kind = static_cast<Kind>(k);
+    for (const ui::FailedAction action : {ui::FailedAction::kRepair, ui::FailedAction::kCheck,
+                                          ui::FailedAction::kUndo, ui::FailedAction::kUndoCheck}) {
+      for (const bool at_connect : {true, false}) {
+        for (const ui::Platform& platform : platforms) {
+          SCOPED_TRACE(std::string(ui::KindName(kind)) + (at_connect ? ", connecting" : ", connected"));
+          const std::string english = ui::KindAdvice(kind, at_connect, action, platform);
+          language::Set(Language::kDutch);
+          const std::string dutch = ui::KindAdvice(kind, at_connect, action, platform);
+          language::Set(Language::kEnglish);
+          EXPECT_EQ(english.empty(), dutch.empty()) << english << dutch;
+          if (english.empty()) continue;
+          EXPECT_NE(english, dutch);
+          ExpectNoDutch(" " + english);
+          EXPECT_THAT(english + dutch, Not(HasSubstr("{"))) << "a place left unfilled";
+        }
+      }
+    }
+  }
+}
+
 #ifdef _WIN32
 // The Windows program speaks Windows' words of its own bitness, and finds a
 // data source that only the other bitness's registry view defines.
