@@ -8,6 +8,14 @@ namespace {
 
 constexpr std::size_t kNarrowIndent = 6;
 
+// The columns text fills: a character a column, so a UTF-8 sequence counts
+// once (the Dutch texts have a few accented letters).
+std::size_t Columns(std::string_view text) {
+  std::size_t columns = 0;
+  for (const char c : text) columns += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return columns;
+}
+
 std::size_t Blanks(std::string_view text, std::size_t from) {
   std::size_t end = from;
   while (end < text.size() && text[end] == ' ') ++end;
@@ -26,7 +34,7 @@ void Fill(std::string_view words, std::size_t column, std::size_t hang, std::siz
     const std::size_t end = std::min(words.find(' ', i), words.size());
     const std::string_view word = words.substr(i, end - i);
     const std::size_t blank = first ? 0 : 1;
-    if (!first && column + blank + word.size() > width) {
+    if (!first && column + blank + Columns(word) > width) {
       out += '\n';
       out.append(hang, ' ');
       column = hang;
@@ -35,7 +43,7 @@ void Fill(std::string_view words, std::size_t column, std::size_t hang, std::siz
       ++column;
     }
     out += word;
-    column += word.size();
+    column += Columns(word);
     first = false;
     i = end;
   }
@@ -47,18 +55,19 @@ void WrapLine(std::string_view line, std::size_t width, std::string& out) {
   const std::size_t gap = indent > 0 ? line.find("  ", indent) : std::string_view::npos;
   if (gap != std::string_view::npos) {
     const std::string_view option = line.substr(indent, gap - indent);
-    const std::size_t column = gap + Blanks(line, gap);
+    const std::size_t from = gap + Blanks(line, gap);  // the description's first byte
+    const std::size_t column = indent + Columns(option) + (from - gap);
     out.append(indent, ' ');
     out += option;
-    if (column == line.size()) {
+    if (from == line.size()) {
       // An option without a description.
     } else if (column <= width / 2) {
-      out.append(column - indent - option.size(), ' ');
-      Fill(line.substr(column), column, column, width, out);
+      out.append(from - gap, ' ');
+      Fill(line.substr(from), column, column, width, out);
     } else {
       out += '\n';
       out.append(kNarrowIndent, ' ');
-      Fill(line.substr(column), kNarrowIndent, kNarrowIndent, width, out);
+      Fill(line.substr(from), kNarrowIndent, kNarrowIndent, width, out);
     }
     return;
   }

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "language/language.h"
 #include "repair/journal.h"
 #include "repair/repair_run.h"
 #include "cli/command_line.h"
@@ -18,6 +19,17 @@ namespace ui {
 namespace {
 
 struct Stopped {};
+
+constexpr language::Text kTableLine{"{1}: table {2} of {3}: {4}\n", "{1}: tabel {2} van {3}: {4}\n"};
+// The window's finish text is the same in every language; this line is not.
+constexpr language::Text kAllDone{"{1}: All done\n", "{1}: Alles afgehandeld\n"};
+constexpr language::Text kRowToRepair{"{1}:   {2} row to repair\n", "{1}:   {2} rij te repareren\n"};
+constexpr language::Text kRowsToRepair{"{1}:   {2} rows to repair\n", "{1}:   {2} rijen te repareren\n"};
+constexpr language::Text kRowOf{"{1}:   row {2} of {3}\n", "{1}:   rij {2} van {3}\n"};
+constexpr language::Text kJournal{"{1}: journal {2}\n", "{1}: journaal {2}\n"};
+constexpr language::Text kStoppedBy{
+    "Stopped by {1} before the next row; the rows repaired until then stay saved.",
+    "Gestopt door {1} voor de volgende rij; de rijen die tot dan toe gerepareerd zijn, blijven opgeslagen."};
 
 // After a write to err: one that failed (standard error closed, its reader
 // gone) stops the run before its next row, as a signal does; it never ends
@@ -41,9 +53,10 @@ class StreamProgress : public ProgressView {
     name_ = text;
     ++shown_;
     if (text == kFinishText) {
-      err_ << kProgramTitle << ": " << text << '\n';
+      err_ << language::Say(kAllDone, {kProgramTitle});
     } else {
-      err_ << kProgramTitle << ": table " << shown_ << " of " << IndexList.size() << ": " << text << '\n';
+      err_ << language::Say(kTableLine,
+                            {kProgramTitle, std::to_string(shown_), std::to_string(IndexList.size()), text});
     }
     err_.flush();
     CheckWritten(err_);
@@ -55,7 +68,7 @@ class StreamProgress : public ProgressView {
   void SetProgressRange(std::int32_t n) override {
     value_ = 0;
     max_ = n;
-    err_ << kProgramTitle << ":   " << n << (n == 1 ? " row" : " rows") << " to repair\n";
+    err_ << language::Say(n == 1 ? kRowToRepair : kRowsToRepair, {kProgramTitle, std::to_string(n)});
     err_.flush();
     CheckWritten(err_);
     last_line_ = std::chrono::steady_clock::now();
@@ -68,7 +81,7 @@ class StreamProgress : public ProgressView {
     const auto now = std::chrono::steady_clock::now();
     if (now - last_line_ < kRowLineInterval) return;
     last_line_ = now;
-    err_ << kProgramTitle << ":   row " << value_ << " of " << max_ << '\n';
+    err_ << language::Say(kRowOf, {kProgramTitle, std::to_string(value_), std::to_string(max_)});
     err_.flush();
     CheckWritten(err_);
   }
@@ -99,23 +112,24 @@ int RunUnattended(const ConnectionSettings& settings, std::ostream& err) {
   try {
     journal = std::make_unique<Journal>(JournalFolder(), Journal::Action::kRun, settings.DataSource,
                                         settings.UserName);
-    err << kProgramTitle << ": journal " << journal->path() << '\n';
+    err << language::Say(kJournal, {kProgramTitle, journal->path()});
     err.flush();
     CheckWritten(err);
     RunRepair(settings, progress, *journal);
     EndJournal(journal.get(), Journal::Outcome::kFinished, kFinishText, err);
+    ReportTotals(journal.get(), err);
     return kExitOk;
   } catch (const Stopped&) {
-    const std::string text = std::string("Stopped by ") + StopSignalName(StopSignal()) +
-                             " before the next row; the rows repaired until then stay saved.";
+    const std::string text = language::Say(kStoppedBy, {StopSignalName(StopSignal())});
     EndJournal(journal.get(), Journal::Outcome::kStopped, text, err);
     err << kProgramTitle << ": " << text << '\n';
-    return kExitStopped;
+    ReportTotals(journal.get(), err);
+    return StopExitStatus(StopSignal());
   } catch (...) {
     const std::string text = FailureReport(std::current_exception(), progress.Position());
     EndJournal(journal.get(), Journal::Outcome::kFailed, text, err);
     err << kProgramTitle << ": " << text << '\n';
-    if (journal) err << kProgramTitle << ": journal " << journal->path() << '\n';
+    ReportTotals(journal.get(), err);
     return kExitFailed;
   }
 }

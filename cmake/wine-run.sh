@@ -20,11 +20,14 @@
 # KRI_WINE_LINGER seconds (default 10) after the prefix's last program; `--stop` ends it at once.
 #
 # Environment: WINEDEBUG (default -all), DISPLAY for windows (any X display). The programs run in the C.UTF-8
-# locale, whatever the caller's.
+# locale, whatever the caller's; with KRI_WINE_KEEP_LOCALE=1 in the caller's LANG, LC_ALL and LC_MESSAGES (a test of
+# the program's language: wine takes the user interface language from them).
 set -uo pipefail
 
-export LANG=C.UTF-8
-unset LC_ALL
+if [[ ${KRI_WINE_KEEP_LOCALE:-0} != 1 ]]; then
+  export LANG=C.UTF-8
+  unset LC_ALL LC_MESSAGES
+fi
 : "${WINEDEBUG:=-all}"
 : "${KRI_WINE_LINGER:=10}"
 # No Mono or Gecko installer prompt; no winemenubuilder, which would copy Start-menu shortcuts and icons that an

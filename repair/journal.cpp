@@ -18,12 +18,14 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "kri/version.h"
+#include "language/language.h"
 
 namespace fs = std::filesystem;
 
@@ -273,6 +275,64 @@ class FileSink : public JournalSink {
 };
 #endif
 
+#ifndef _WIN32
+constexpr language::Text kFolderUnreadable{
+    "The journal of this run cannot be made: the folder {1} cannot be opened ({2}). Nothing was changed in the "
+    "database. Make the folder readable and writable for this user, and run again.",
+    "Het journaal van deze run kan niet worden gemaakt: de map {1} kan niet worden geopend ({2}). Er is niets in de "
+    "database gewijzigd. Maak de map leesbaar en schrijfbaar voor deze gebruiker en start opnieuw."};
+constexpr language::Text kFolderOfAnotherUser{
+    "The journal of this run cannot be made: the folder {1} belongs to another user ({2}), who could read, change "
+    "or remove the journals in it. Nothing was changed in the database. Give the folder to this user "
+    "(chown {3} {1}), or remove it so that the program makes it anew, and run again.",
+    "Het journaal van deze run kan niet worden gemaakt: de map {1} is van een andere gebruiker ({2}), die de "
+    "journalen erin zou kunnen lezen, wijzigen of verwijderen. Er is niets in de database gewijzigd. Geef de map "
+    "aan deze gebruiker (chown {3} {1}), of verwijder haar zodat het programma haar opnieuw maakt, en start "
+    "opnieuw."};
+constexpr language::Text kFolderModeFixed{
+    "The journal of this run cannot be made: the folder {1} cannot be made readable by its owner only ({2}). "
+    "Nothing was changed in the database. Run chmod 700 {1}, and run again.",
+    "Het journaal van deze run kan niet worden gemaakt: de map {1} kan niet alleen voor haar eigenaar leesbaar "
+    "worden gemaakt ({2}). Er is niets in de database gewijzigd. Voer chmod 700 {1} uit en start opnieuw."};
+
+// A user's login name, or where it has none, its number.
+std::string UserName(uid_t uid) {
+  passwd entry{};
+  passwd* found = nullptr;
+  char buffer[4096];
+  if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+  return std::to_string(uid);
+}
+
+// The journal folder is this user's own, and only its owner may enter it: a
+// journal names rows of the database, and it is the only way back from a
+// run. A folder that already exists with a wider mode (made by hand, or
+// under another umask) loses every right of its group and of others, and
+// any set-id or sticky bit, whatever its mode was: 0777 becomes 0700. The
+// owner's own rights are left as the owner set them (a folder made read-only
+// on purpose stays so, and a run then says it cannot write there). A folder
+// of another user is refused rather than used: its owner could read the
+// journals, or remove or replace them before an undo. A symbolic link in
+// the folder's place is followed: what counts is the folder it leads to.
+// Opened once and then asked and changed through that handle, so that what
+// is checked is what is changed.
+void MakeFolderOwnersOnly(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw JournalError(language::Say(kFolderUnreadable, {folder, std::strerror(errno)}));
+  struct stat status {};
+  std::string failure;
+  if (fstat(fd, &status) != 0) {
+    failure = language::Say(kFolderUnreadable, {folder, std::strerror(errno)});
+  } else if (status.st_uid != geteuid()) {
+    failure = language::Say(kFolderOfAnotherUser, {folder, UserName(status.st_uid), UserName(geteuid())});
+  } else if ((status.st_mode & 07077) != 0 && fchmod(fd, status.st_mode & 0700) != 0) {
+    failure = language::Say(kFolderModeFixed, {folder, std::strerror(errno)});
+  }
+  close(fd);
+  if (!failure.empty()) throw JournalError(failure);
+}
+#endif
+
 std::unique_ptr<JournalSink> OpenNewJournalFile(const fs::path& path, int* error) {
 #ifdef _WIN32
   const int fd = _wopen(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
@@ -401,10 +461,10 @@ Journal::Journal(const std::string& folder, Action action, const std::string& da
                          error.message() + "). Nothing was changed in the database. Make the folder, or let the "
                          "program make it, and run again.");
     }
-#ifndef _WIN32
-    fs::permissions(dir, fs::perms::owner_all, error);
-#endif
   }
+#ifndef _WIN32
+  MakeFolderOwnersOnly(folder);
+#endif
   int milliseconds = 0;
   const std::tm now = UtcNow(&milliseconds);
   char stamp[64], time_text[64];
@@ -450,8 +510,9 @@ Journal::Journal(std::unique_ptr<JournalSink> sink, const std::string& name, Act
 
 void Journal::Header(Action action, const std::string& data_source, const std::string& user_name,
                      const std::string& undone_journal) {
+  action_ = action;
   buffer_.reserve(1 << 16);
-  Line({"journal", kProgram, "2"});
+  Line({"journal", kProgram, "3"});
   Line({"time", time_});
   const char* action_name = action == Action::kWindow ? "window" : action == Action::kRun ? "run" : "undo";
   if (action == Action::kUndo) {
@@ -537,6 +598,7 @@ void Journal::Connected(const odbc::Connection::DriverInfo& driver,
 void Journal::BeginTable(const IndexDefinition& index, const std::string& selection, const odbc::Recordset& records) {
   if (ended_ || broken_) return;
   table_ = std::string(index.TableName);
+  totals_.push_back(TableTotal{table_, 0});
   table_field_ = ",";
   AppendCsvField(table_field_, table_);
   AddField("table");
@@ -576,6 +638,9 @@ void Journal::Intent(const odbc::Recordset& records, const odbc::Value& old_key,
 }
 
 void Journal::Row(const odbc::Recordset& records, const odbc::Value& old_key, const odbc::Value& new_key) {
+  // Written to the database whatever becomes of its record.
+  ++rows_written_;
+  if (!totals_.empty()) ++totals_.back().rows;
   if (ended_ || broken_) return;
   AddRow("row", records, old_key, new_key);
   changed_ = true;
@@ -612,7 +677,15 @@ void Journal::EndTable(std::int64_t rows_written) {
 void Journal::End(Outcome outcome, const std::string& text) {
   if (ended_ || broken_) return;
   const char* name = outcome == Outcome::kFinished ? "finished" : outcome == Outcome::kStopped ? "stopped" : "failed";
-  Line({"end", name, text});
+  AddField("end");
+  AddField(name);
+  AddField(text);
+  AddInteger(rows_written_);
+  for (const TableTotal& total : totals_) {
+    AddField(total.table);
+    AddInteger(total.rows);
+  }
+  EndLine();
   ended_ = true;
   Flush();
   sink_.reset();  // closed: on Linux, cut to its records

@@ -2,6 +2,8 @@
 // guard taken off, each value exactly as it was written, streamed from the
 // file a block at a time.
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <unistd.h>
 #endif
 
+#include "language/language.h"
 #include "repair/journal.h"
 
 namespace {
@@ -24,6 +27,30 @@ namespace {
 constexpr const char* kProgram = "KelvarinRepairIndexes";
 
 std::string ErrorText(int error) { return std::strerror(error); }
+
+// What an operator is told where a path given to --undo is no journal file.
+constexpr language::Text kNoSuchJournal{
+    "The journal {1} cannot be read: there is no such file. The journals of this user's runs are the run-*.csv "
+    "and undo-*.csv files in {2}.",
+    "Het journaal {1} kan niet worden gelezen: dat bestand bestaat niet. De journalen van de runs van deze "
+    "gebruiker zijn de bestanden run-*.csv en undo-*.csv in {2}."};
+constexpr language::Text kJournalUnreadable{"The journal {1} cannot be read ({2}).",
+                                            "Het journaal {1} kan niet worden gelezen ({2})."};
+constexpr language::Text kJournalIsAFolder{
+    "The journal {1} cannot be read: it is a folder, not a journal file. Give one of the run-*.csv files in it: "
+    "the journal of the run to undo (or an undo-*.csv file, to undo an earlier --undo).",
+    "Het journaal {1} kan niet worden gelezen: het is een map, geen journaalbestand. Geef een van de bestanden "
+    "run-*.csv erin: het journaal van de run die ongedaan moet worden gemaakt (of een bestand undo-*.csv, om een "
+    "eerdere --undo ongedaan te maken)."};
+constexpr language::Text kJournalIsNoFile{
+    "The journal {1} cannot be read: it is {2}, not a journal file. Give the path of a journal file: the "
+    "run-*.csv and undo-*.csv files in {3}.",
+    "Het journaal {1} kan niet worden gelezen: het is {2}, geen journaalbestand. Geef het pad van een "
+    "journaalbestand: de bestanden run-*.csv en undo-*.csv in {3}."};
+constexpr language::Text kAFifo{"a FIFO (named pipe)", "een FIFO (named pipe)"};
+constexpr language::Text kADevice{"a device", "een apparaat"};
+constexpr language::Text kASocket{"a socket", "een socket"};
+constexpr language::Text kNoRegularFile{"no regular file", "geen gewoon bestand"};
 
 // A regular file, opened so that neither a FIFO nor a device can block it.
 class FileSource : public JournalSource {
@@ -72,17 +99,25 @@ class FileSource : public JournalSource {
 
  private:
   [[noreturn]] void Fail(int error) const {
-    throw JournalError("The journal " + path_ + " cannot be read (" + ErrorText(error) + ").");
+    if (error == ENOENT || error == ENOTDIR) {
+      // Windows' C library cannot stat a folder named with a slash at its end: a folder all the same.
+      std::error_code ignored;
+      if (std::filesystem::is_directory(std::filesystem::path(std::u8string(path_.begin(), path_.end())), ignored)) {
+        throw JournalError(language::Say(kJournalIsAFolder, {path_}));
+      }
+      throw JournalError(language::Say(kNoSuchJournal, {path_, JournalFolder()}));
+    }
+    throw JournalError(language::Say(kJournalUnreadable, {path_, ErrorText(error)}));
   }
   void CheckRegular(unsigned mode) const {
     if (S_ISREG(mode)) return;
-    const char* what = S_ISDIR(mode) ? "a folder" : S_ISCHR(mode) ? "a device" :
+    if (S_ISDIR(mode)) throw JournalError(language::Say(kJournalIsAFolder, {path_}));
+    const language::Text& what = S_ISCHR(mode) ? kADevice :
 #ifndef _WIN32
-                       S_ISFIFO(mode) ? "a FIFO (named pipe)" : S_ISBLK(mode) ? "a device" : S_ISSOCK(mode) ? "a socket" :
+                                 S_ISFIFO(mode) ? kAFifo : S_ISBLK(mode) ? kADevice : S_ISSOCK(mode) ? kASocket :
 #endif
-                       "no regular file";
-    throw JournalError("The journal " + path_ + " cannot be read: it is " + what +
-                       ", not a file. Give the path of a journal file.");
+                                 kNoRegularFile;
+    throw JournalError(language::Say(kJournalIsNoFile, {path_, language::Say(what), JournalFolder()}));
   }
   std::string path_;
   int fd_ = -1;
@@ -216,6 +251,7 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
   JournalContents contents;
   std::vector<std::string> f;
   int line = 0, records = 0;
+  bool totals_in_end = false;  // format 3 on: the end record carries the totals
   bool complete = false, rows_begun = false;
   std::set<std::string> seen;
   JournalContents::Table* table = nullptr;
@@ -248,7 +284,8 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
     const std::string& kind = f[0];
     if (records == 1) {
       if (f.size() != 3 || kind != "journal" || f[1] != kProgram) fail("is not the first line of a journal");
-      if (f[2] != "1" && f[2] != "2") fail("names format " + f[2] + ", which this program cannot read");
+      if (f[2] != "1" && f[2] != "2" && f[2] != "3") fail("names format " + f[2] + ", which this program cannot read");
+      totals_in_end = f[2] == "3";
       continue;
     }
     if (contents.complete) fail("follows the end record");
@@ -313,10 +350,31 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
       if (f.size() != 3 || !table || f[1] != table->name) fail("is no done record of the table before it");
     } else if (kind == "end") {
       header_read(false);
-      if (f.size() != 3 || (f[1] != "finished" && f[1] != "stopped" && f[1] != "failed")) fail("is no end record");
+      const bool shaped = totals_in_end ? f.size() >= 4 && f.size() % 2 == 0 : f.size() == 3;
+      if (!shaped || (f[1] != "finished" && f[1] != "stopped" && f[1] != "failed")) fail("is no end record");
       contents.complete = true;
       contents.outcome = f[1];
       contents.outcome_text = f[2];
+      if (totals_in_end) {
+        const auto count = [&](const std::string& text) {
+          std::int64_t n = 0;
+          const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+          if (text.empty() || error != std::errc() || end != text.data() + text.size() || n < 0) {
+            fail("is no end record: " + text + " is no count of rows");
+          }
+          return n;
+        };
+        contents.has_totals = true;
+        contents.rows_written = count(f[3]);
+        std::int64_t sum = 0;
+        for (std::size_t k = 4; k + 1 < f.size(); k += 2) {
+          contents.table_totals.emplace_back(f[k], count(f[k + 1]));
+          const std::int64_t n = contents.table_totals.back().second;
+          if (n > contents.rows_written - sum) fail("is no end record: its tables' rows do not add up to its total");
+          sum += n;
+        }
+        if (sum != contents.rows_written) fail("is no end record: its tables' rows do not add up to its total");
+      }
     } else {
       fail("is a record of the kind \"" + kind + "\", which no journal has");
     }

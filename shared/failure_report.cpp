@@ -99,7 +99,7 @@ constexpr Text kUndoCheckWritesNothing{
     "Er is niets in de database gewijzigd: een --undo --check schrijft niets."};
 constexpr Text kPutBackStay{
     "The rows put back before the error stay put back; the undo's journal lists them.",
-    "De rijen die voor de fout zijn teruggezet, blijven teruggezet; het journaal van het terugzetten noemt ze."};
+    "De rijen die voor de fout zijn teruggezet, blijven teruggezet; het journaal van deze --undo somt ze op."};
 constexpr Text kWrittenMayBePutBackToo{
     "The row being written when the error came may have been put back too; an --undo --check of the same journal "
     "shows it.",

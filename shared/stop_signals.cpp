@@ -18,11 +18,11 @@ volatile std::sig_atomic_t g_living = 0;
 volatile LONG g_running = 0;
 
 BOOL WINAPI OnConsoleEvent(DWORD event) {
-  const bool closed = event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT;
-  g_stop_signal = event == CTRL_C_EVENT ? SIGINT : closed ? kStopConsoleClosed : SIGTERM;
+  const int stop = StopOfConsoleEvent(event);
+  g_stop_signal = stop;
   // Windows ends the process once this returns from a close, log-off or
   // shut-down: give the command the moment it needs to stop and write its end.
-  if (closed) {
+  if (stop == kStopConsoleClosed) {
     for (int waited = 0; g_running != 0 && waited < 4500; waited += 50) Sleep(50);
   }
   return TRUE;
@@ -38,6 +38,36 @@ struct sigaction g_old[sizeof kSignals / sizeof kSignals[0]];
 #endif
 
 }  // namespace
+
+#ifdef _WIN32
+int StopOfConsoleEvent(unsigned long event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+      return SIGINT;
+    case CTRL_BREAK_EVENT:
+      return kStopCtrlBreak;
+    default:  // CTRL_CLOSE_EVENT, CTRL_LOGOFF_EVENT, CTRL_SHUTDOWN_EVENT
+      return kStopConsoleClosed;
+  }
+}
+#endif
+
+int StopExitStatus(int stop) {
+  // The numbers of Linux (and every POSIX system's): Windows has no SIGHUP or SIGPIPE to take them from.
+  constexpr int kHangUp = 1, kInterrupt = 2, kPipe = 13, kTerminate = 15;
+  switch (stop) {
+    case 0:
+      return 1;
+    case kStopOutputClosed:
+      return 128 + kPipe;
+    case kStopConsoleClosed:
+      return 128 + kHangUp;
+    case kStopCtrlBreak:
+      return 128 + kInterrupt;
+    default:
+      return stop > 0 && stop < 128 ? 128 + stop : 128 + kTerminate;
+  }
+}
 
 StopOnSignals::StopOnSignals() {
   g_stop_signal = 0;
@@ -96,6 +126,8 @@ const char* StopSignalName(int signal) {
       return language::Say(kOutputClosed);
     case kStopConsoleClosed:
       return language::Say(kConsoleClosed);
+    case kStopCtrlBreak:
+      return "Ctrl+Break";
     default:
       return language::Say(kTerminate);
   }

@@ -190,6 +190,7 @@ void RepairWindow::OnStartClicked() {
   try {
     RunOnce(journal);
     EndJournal(journal.get(), Journal::Outcome::kFinished, kFinishText, std::cerr);
+    ReportTotals(journal.get(), std::cerr);
   } catch (const RunStopped&) {
     // The failure that stopped it has been reported already; a stop by
     // closing is noted once, however many runs were nested.
@@ -200,12 +201,16 @@ void RepairWindow::OnStartClicked() {
       stop_noted_ = true;
       WriteToStandardError(stopped);
     }
+    ReportTotals(journal.get(), std::cerr);
   } catch (...) {
     ReportFailure(std::current_exception(), journal.get());
   }
   // Back in the main loop once the outermost run returns: a close during the
-  // runs ends the program there, stopped or not.
-  if (--depth_ == 0 && closed_ && !failed_) EndProgram(stop_noted_ ? kStatusStopped : 0);
+  // runs ends the program there, stopped or not; a stop by a signal with
+  // the signal's status.
+  if (--depth_ == 0 && closed_ && !failed_) {
+    EndProgram(!stop_noted_ ? 0 : stop_signal_ != 0 ? StopExitStatus(stop_signal_) : kStatusStopped);
+  }
 }
 
 void RepairWindow::ReportFailure(std::exception_ptr error, Journal* journal) {
@@ -219,6 +224,7 @@ void RepairWindow::ReportFailure(std::exception_ptr error, Journal* journal) {
   // Standard error has the whole report; the box, where it is very long,
   // the start of it.
   WriteToStandardError(text);
+  ReportTotals(journal, std::cerr);
   ShowErrorBox(kProgramTitle, BoxText(text));
   EndProgram(kStatusFailed);
 }

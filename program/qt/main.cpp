@@ -13,6 +13,7 @@
 #include "app_icon.h"
 #include "frm_repair_indexes.h"
 #include "kri/version.h"
+#include "language/language.h"
 #include "repair/repair_run.h"
 #include "cli/command_line.h"
 #include "shared/program_identity.h"
@@ -70,19 +71,29 @@ bool XServerReachable() {
   return reachable;
 }
 
+constexpr language::Text kNoDisplay{
+    "{1}: there is no display to open the window on ({2}). Without a window, --check counts what a run would "
+    "repair and --run repairs; or start the program where it reaches a display (a desktop session, ssh -X).\n",
+    "{1}: er is geen beeldscherm om het venster op te openen ({2}). Zonder venster telt --check wat een reparatie "
+    "zou repareren en repareert --run; of start het programma waar het een beeldscherm bereikt (een "
+    "bureaubladsessie, ssh -X).\n"};
+constexpr language::Text kDisplayUnset{"DISPLAY is not set", "DISPLAY is niet gezet"};
+constexpr language::Text kDisplayUnreachable{"the X server of DISPLAY={1} cannot be reached",
+                                             "de X-server van DISPLAY={1} is niet bereikbaar"};
+
 int NoDisplay() {
   const std::string_view display = Environment("DISPLAY");
-  std::cerr << ui::kProgramTitle << ": there is no display to open the window on ("
-            << (display.empty() ? std::string("DISPLAY is not set")
-                                : "the X server of DISPLAY=" + std::string(display) + " cannot be reached")
-            << "). Without a window, --check counts what a run would repair and --run repairs; or start the "
-               "program where it reaches a display (a desktop session, ssh -X).\n";
+  std::cerr << language::Say(kNoDisplay, {ui::kProgramTitle, display.empty() ? language::Say(kDisplayUnset)
+                                                                              : language::Say(kDisplayUnreachable,
+                                                                                              {display})});
   return kStatusNoDisplay;
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // Every text the program writes is in the language of its locale.
+  language::Set(language::FromPlatform());
   // The only settings the program has: the defaults, with the credentials
   // stored with the data source.
   const ConnectionSettings settings;

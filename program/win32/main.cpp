@@ -13,12 +13,15 @@
 
 #include "cli/console_output.h"
 #include "frm_repair_indexes.h"
+#include "language/language.h"
 #include "repair/repair_run.h"
 #include "cli/command_line.h"
 #include "shared/program_identity.h"
 #include "shared/wide_text.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show_command) {
+  // Every text the program writes is in the user's interface language.
+  language::Set(language::FromPlatform());
   const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&controls);
   // The only settings the program has: the defaults, with the credentials

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kri/version.h"
+#include "language/language.h"
 
 namespace {
 
@@ -124,23 +125,107 @@ TEST(RunCommandTest, HelpNamesEveryOptionAndTheExitStatusesOnStandardOutput) {
   }
 }
 
+// The columns a line fills: a character a column.
+std::size_t Columns(const std::string& line) {
+  return static_cast<std::size_t>(std::count_if(line.begin(), line.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+// A test that sets the run's language sets it back to English.
+class LanguageTest : public testing::Test {
+ protected:
+  void TearDown() override { language::Set(language::Language::kEnglish); }
+};
+class RunCommandLanguageTest : public LanguageTest {};
+
+// The paragraph of the exit statuses in the run's language, each status by
+// its cause: the usage error alone at 2, the window's close at 5, and a
+// signal's stop at 128 + its number.
+TEST(RunCommandTest, HelpSaysEveryExitStatusInTheRunsLanguage) {
+  struct Case {
+    language::Language language;
+    const char* start;
+    std::vector<const char*> parts;
+  };
+  const Case cases[] = {
+#ifdef _WIN32
+      {language::Language::kEnglish, "Exit status: 0 done",
+       {"; 1 an error", "; 2 a usage error", "; 3 --undo", "; 5 the window was closed", "; 10 --check",
+        "130 a run or an undo stopped by Ctrl+C or Ctrl+Break", "129 by the close of its console", "141 by a write"}},
+      {language::Language::kDutch, "Afsluitstatus: 0 klaar",
+       {"; 1 een fout", "; 2 een fout in de opdrachtregel", "; 3 --undo", "; 5 het venster", "; 10 --check",
+        "130 een reparatie of --undo gestopt door Ctrl+C of Ctrl+Break", "129 door het sluiten van de console",
+        "141 door een schrijfopdracht"}},
+#else
+      {language::Language::kEnglish, "Exit status: 0 done",
+       {"; 1 an error", "; 2 a usage error", "; 3 --undo", "; 4 no display", "; 5 the window was closed",
+        "; 10 --check", "128+N a run or an undo stopped by signal N", "129 SIGHUP", "130 SIGINT", "141 SIGPIPE",
+        "143 SIGTERM"}},
+      {language::Language::kDutch, "Afsluitstatus: 0 klaar",
+       {"; 1 een fout", "; 2 een fout in de opdrachtregel", "; 3 --undo", "; 4 geen beeldscherm", "; 5 het venster",
+        "; 10 --check", "128+N een reparatie of --undo gestopt door signaal N", "129 SIGHUP", "130 SIGINT",
+        "141 SIGPIPE", "143 SIGTERM"}},
+#endif
+  };
+  for (const Case& c : cases) {
+    language::Set(c.language);
+    // One line each, as wide as it is.
+    const std::string help = RunWith({"--help"}, 10000).out;
+    language::Set(language::Language::kEnglish);
+    const std::size_t at = help.find(c.start);
+    ASSERT_NE(at, std::string::npos) << help;
+    const std::string paragraph = help.substr(at, help.find('\n', at) - at);
+    for (const char* part : c.parts) EXPECT_THAT(paragraph, HasSubstr(part)) << c.start;
+  }
+}
+
 // The terminal's width, or 80 where out is no terminal (0): the same words
-// in every width, no line wider unless it is one word.
-TEST(RunCommandTest, HelpIsWrappedToTheGivenWidth) {
+// in every width, no line wider unless it is one word; in either language
+// (the Dutch text has accented letters, a column each).
+TEST_F(RunCommandLanguageTest, HelpIsWrappedToTheGivenWidth) {
   const auto words = [](std::string text) {
     std::replace(text.begin(), text.end(), '\n', ' ');
     return Split(text, ' ');
   };
-  const std::vector<std::string> all = words(RunWith({"--help"}, 132).out);
-  for (const int width : {0, 40, 80, 132}) {
-    const std::string help = RunWith({"--help"}, width).out;
-    std::size_t widest = 0;
-    for (const std::string& line : Split(help, '\n')) {
-      if (line.find(' ', line.find_first_not_of(' ')) != std::string::npos) widest = std::max(widest, line.size());
+  for (const language::Language chosen : {language::Language::kEnglish, language::Language::kDutch}) {
+    language::Set(chosen);
+    const std::vector<std::string> all = words(RunWith({"--help"}, 132).out);
+    for (const int width : {0, 40, 80, 132}) {
+      const std::string help = RunWith({"--help"}, width).out;
+      std::size_t widest = 0;
+      for (const std::string& line : Split(help, '\n')) {
+        if (line.find(' ', line.find_first_not_of(' ')) != std::string::npos) widest = std::max(widest, Columns(line));
+      }
+      EXPECT_LE(widest, static_cast<std::size_t>(width > 0 ? width : 80)) << help;
+      EXPECT_GT(widest, static_cast<std::size_t>(width > 0 ? width : 80) - 10) << help;
+      EXPECT_EQ(words(help), all) << width;
     }
-    EXPECT_LE(widest, static_cast<std::size_t>(width > 0 ? width : 80)) << help;
-    EXPECT_GT(widest, static_cast<std::size_t>(width > 0 ? width : 80) - 10) << help;
-    EXPECT_EQ(words(help), all) << width;
+  }
+}
+
+// Every usage error in Dutch, as its English twin says it.
+TEST_F(RunCommandLanguageTest, AUsageErrorIsInTheRunsLanguage) {
+  language::Set(language::Language::kDutch);
+  const struct {
+    std::vector<std::string> arguments;
+    const char* error;
+  } cases[] = {
+      {{"--bogus"}, "onbekende optie: --bogus"},
+      {{"check"}, "onverwacht argument: check"},
+      {{""}, "onverwacht argument: \"\""},
+      {{"--undo"}, "--undo heeft het journaalbestand nodig van de run die het ongedaan maakt"},
+      {{"--undo", "--run"}, "--undo heeft het journaalbestand nodig van de run die het ongedaan maakt, niet --run"},
+      {{"--undo", "a.csv", "--undo", "b.csv"}, "--undo is twee keer gegeven"},
+      {{"--run", "--check"}, "--run en --check kunnen niet samen worden gegeven"},
+      {{"--run", "--undo", "a.csv"}, "--run en --undo kunnen niet samen worden gegeven"},
+  };
+  for (const auto& c : cases) {
+    const Output error = RunWith(c.arguments);
+    EXPECT_EQ(error.status, 2);
+    EXPECT_EQ(error.out, "");
+    EXPECT_EQ(error.err, std::string("KelvarinRepairIndexes: ") + c.error +
+                             "\nProbeer \"KelvarinRepairIndexes --help\" voor de opties.\n");
   }
 }
 

@@ -37,6 +37,7 @@
 #include "odbc/connection.h"
 #include "repair/index_list.h"
 #include "repair/journal.h"
+#include "repair/undo.h"
 #include "cli/command_line.h"
 
 namespace {
@@ -163,6 +164,37 @@ class JournalRunTest : public testing::TestWithParam<kri_test::Engine> {
     return changes;
   }
 
+  // The totals a run (an undo: put_back) gives at its end, in its journal's
+  // end record and as the last lines of its standard error, against the rows
+  // the database shows changed, table by table in the journal's order. A row
+  // written with the value it held (a source of 0 over a key of 0) changes
+  // nothing a comparison can see: those the journal lists as written are
+  // added; those it lists held (found holding their value) count for nothing.
+  static void ExpectTotals(const JournalContents& journal, const fs::path& path, const std::string& err,
+                           Changes changed, bool put_back = false) {
+    ASSERT_TRUE(journal.has_totals);
+    std::vector<std::pair<std::string, std::int64_t>> expected;
+    std::int64_t all = 0;
+    std::string lines;
+    const auto rows = [&](std::int64_t n) {
+      return std::to_string(n) + (n == 1 ? " row " : " rows ") + (put_back ? "put back" : "written");
+    };
+    for (const JournalContents::Table& table : journal.tables) {
+      std::int64_t n = static_cast<std::int64_t>(changed[table.name].size());
+      for (const JournalContents::Row& row : table.rows) {
+        n += row.state == JournalContents::Row::State::kWritten && row.old_key == row.new_key ? 1 : 0;
+      }
+      expected.emplace_back(table.name, n);
+      all += n;
+      lines += "KelvarinRepairIndexes: " + table.name + ": " + rows(n) + "\n";
+    }
+    EXPECT_EQ(journal.table_totals, expected);
+    EXPECT_EQ(journal.rows_written, all);
+    lines += "KelvarinRepairIndexes: In all: " + rows(all) + ".\nKelvarinRepairIndexes: The journal: " +
+             path.string() + "\n";
+    EXPECT_TRUE(err.ends_with(lines)) << "expected the end\n" << lines << "got\n" << err;
+  }
+
   std::vector<fs::path> Journals(const std::string& prefix) const {
     std::vector<fs::path> found;
     std::error_code ignored;
@@ -237,7 +269,7 @@ TEST_P(JournalRunTest, RunJournalsEveryChangedRowAndUndoPutsThemBack) {
   EXPECT_EQ(journal.tables.size(), IndexList.size());
   EXPECT_EQ(Listed(journal), Between(before, after));
   EXPECT_EQ(Listed(journal, true)["tblDossierRefTabs"].count({kri_test::S("0"), kri_test::S("0"), kri_test::S("0")}), 1u);
-  EXPECT_THAT(err, HasSubstr(path.string()));
+  ExpectTotals(journal, path, err, Between(before, after));
   // It names the database as another connection finds it (for psqlODBC's
   // ANSI driver, through the Unicode one's data source): as the engine says.
   EXPECT_TRUE(journal.has_database);
@@ -275,6 +307,7 @@ TEST_P(JournalRunTest, RunJournalsEveryChangedRowAndUndoPutsThemBack) {
 
   EXPECT_EQ(Undo(path, false, &out), ui::kExitRowsLeft) << out;
   EXPECT_EQ(Take(), expected) << out;
+  ExpectTotals(ReadJournal(OnlyJournal("undo-").string()), OnlyJournal("undo-"), out, Between(changed, Take()), true);
   EXPECT_THAT(out, HasSubstr("the row with " + journal.tables[0].identity_columns[0] + " = 3"));
   EXPECT_THAT(out, HasSubstr("its key is now 99"));
 
@@ -471,6 +504,76 @@ TEST_P(JournalRunTest, UndoAfterTheTableIsRewrittenChangesNoHealthyRow) {
   }
 }
 
+// Between an undo's plan and its restore, and during the restore, other
+// users may change the rows it is about to put back: a key changed, a row
+// deleted, a key changed after the restore read it. Each of those is left,
+// saying why, and keeps what the other user wrote; only the rows still as
+// the run left them are put back.
+TEST_P(JournalRunTest, ARowChangedBetweenThePlanAndTheRestoreIsLeftSayingWhy) {
+  kri_test::CreateIndexTables(other_, "INTEGER", ", Seq INTEGER NOT NULL");
+  Execute(other_, "INSERT INTO tblDocument (Id, DocId, Seq) VALUES (1, 0, 1), (2, 0, 2), (3, 0, 3), (4, 0, 4), (5, 0, 5)");
+  std::string text;
+  ASSERT_EQ(Run(&text), ui::kExitOk) << text;
+  const fs::path path = OnlyJournal("run-");
+  const JournalContents contents = ReadJournal(path.string());
+  const auto tables = CheckUndoJournal(contents);
+  const auto document = std::find_if(tables.begin(), tables.end(),
+                                     [](const auto& t) { return t.second->name == "tblDocument"; });
+  ASSERT_NE(document, tables.end());
+  ASSERT_EQ(document->second->rows.size(), 5u);
+
+  odbc::Connection mine;
+  mine.Open(settings_.DataSource, "", "", odbc::kConnectUnspecified);
+  UndoTablePlan plan = PlanUndoTable<odbc::Recordset>(*document->first, *document->second, mine, false,
+                                                      [] { return false; });
+  for (const UndoVerdict& v : plan.verdicts) ASSERT_TRUE(v.restore()) << v.why;
+
+  Execute(other_, "UPDATE tblDocument SET DocId = 99 WHERE Id = 1");
+  Execute(other_, "DELETE FROM tblDocument WHERE Id = 2");
+  Journal journal(journals_.string(), Journal::Action::kUndo, settings_.DataSource, "", path.string());
+  journal.Connected(mine.Driver(), mine.Database());
+  UndoProgress progress;
+  bool changed_during = false;
+  const std::size_t restored = RestoreUndoTable<odbc::Recordset>(plan, mine, journal, progress, false, [&] {
+    if (!changed_during) {
+      changed_during = true;  // before the restore's first row: its table is read already
+      Execute(other_, "UPDATE tblDocument SET DocId = 77 WHERE Id = 4");
+    }
+    return false;
+  });
+  journal.End(Journal::Outcome::kFinished, "");
+  mine.Close();
+
+  EXPECT_EQ(restored, 2u);
+  EXPECT_EQ(progress.put_back, 2u);
+  std::map<std::string, Cell> keys;
+  for (const kri_test::Row& row : kri_test::Query(other_, "SELECT Id, DocId FROM tblDocument")) keys[*row[0]] = row[1];
+  const std::map<std::string, Cell> expected{{"1", kri_test::S("99")}, {"3", kri_test::S("0")},
+                                             {"4", kri_test::S("77")}, {"5", kri_test::S("0")}};
+  EXPECT_EQ(keys, expected);
+
+  std::map<std::string, std::string> why;  // Id -> why it was left
+  for (std::size_t r = 0; r < plan.verdicts.size(); ++r) {
+    if (!plan.verdicts[r].restore()) why[document->second->rows[r].identity[0].ToString()] = plan.verdicts[r].why;
+  }
+  ASSERT_EQ(why.size(), 3u);
+  EXPECT_THAT(why["1"], HasSubstr("its key is now 99, not the 1 the run wrote"));
+  EXPECT_THAT(why["2"], HasSubstr("no row has this identity now"));
+  // Read before the change: the write against it finds the key changed, and writes nothing.
+  EXPECT_THAT(why["4"], HasSubstr("changed by another user"));
+
+  // The undo's own journal lists the two it put back and the three it left.
+  const JournalContents undo = ReadJournal(journal.path());
+  std::size_t written = 0;
+  for (const JournalContents::Table& table : undo.tables) written += table.rows.size();
+  EXPECT_EQ(written, 2u);
+  std::ifstream file(journal.path());
+  const std::string lines((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::size_t left = 0;
+  for (std::size_t at = lines.find("\nleft,"); at != std::string::npos; at = lines.find("\nleft,", at + 1)) ++left;
+  EXPECT_EQ(left, 3u) << lines;
+}
+
 // Two rows equal in every column are two rows: both repaired, both put
 // back. Once a healthy row alike to them joins them, no undo can tell which
 // two the run wrote where rows are told apart by their values alone: then
@@ -548,6 +651,7 @@ TEST_P(JournalRunTest, AFailureInTheFifthTableEndsTheJournalWithTheReport) {
   EXPECT_EQ(journal.tables.size(), 5u);
   EXPECT_EQ(Listed(journal), Between(before, after));
   EXPECT_EQ(Listed(journal)["tblDossierRelations"].size(), 2u);
+  ExpectTotals(journal, OnlyJournal("run-"), err, Between(before, after));
   std::ifstream file(OnlyJournal("run-"));
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_THAT(text, HasSubstr("table 5 of 11 (tblDossierRelations)"));
@@ -760,11 +864,16 @@ TEST_P(JournalProcessTest, AKillAtAnyMomentLeavesEveryChangedRowInTheJournalAndU
   }
 }
 
-TEST_P(JournalProcessTest, SigtermAndSighupStopTheRunBeforeTheNextRowWithTheEndRecordStopped) {
-  for (const auto& [signal, name] :
-       {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGHUP, "SIGHUP"}, std::pair{SIGINT, "SIGINT"}}) {
+// Each signal stops the run before its next row with its own exit status,
+// 128 + its number; the journal ends "stopped", with the totals of the rows
+// written until then, which standard error ends with too.
+TEST_P(JournalProcessTest, ASignalStopsTheRunBeforeTheNextRowWithItsOwnStatusAndTheTotals) {
+  const bool slow = UseSlowDriver();
+  for (const auto& [signal, name, status] : {std::tuple{SIGTERM, "SIGTERM", 143}, std::tuple{SIGHUP, "SIGHUP", 129},
+                                             std::tuple{SIGINT, "SIGINT", 130}}) {
     SCOPED_TRACE(name);
     SeedBig();
+    if (slow) AddSleepingTrigger();
     std::error_code ignored;
     fs::remove_all(journals_, ignored);
     const Snapshot before = Take();
@@ -773,14 +882,18 @@ TEST_P(JournalProcessTest, SigtermAndSighupStopTheRunBeforeTheNextRowWithTheEndR
     kill(child.pid, signal);
     Finish(child);
     ASSERT_TRUE(WIFEXITED(child.status));
-    EXPECT_EQ(WEXITSTATUS(child.status), ui::kExitStopped) << child.err;
+    EXPECT_EQ(WEXITSTATUS(child.status), status) << child.err;
     EXPECT_THAT(child.err, HasSubstr(name));
-    const JournalContents journal = ReadJournal(OnlyJournal("run-").string());
+    const fs::path path = OnlyJournal("run-");
+    const JournalContents journal = ReadJournal(path.string());
     EXPECT_TRUE(journal.complete);
     EXPECT_EQ(journal.outcome, "stopped");
     EXPECT_THAT(journal.outcome_text, HasSubstr(name));
-    EXPECT_EQ(Listed(journal), Between(before, Take()));
-    EXPECT_EQ(Take().at("tblTreeItem"), before.at("tblTreeItem")) << "the tables after are not touched";
+    const Snapshot after = Take();
+    EXPECT_EQ(Listed(journal), Between(before, after));
+    EXPECT_EQ(after.at("tblTreeItem"), before.at("tblTreeItem")) << "the tables after are not touched";
+    EXPECT_LT(Between(before, after)["tblDocument"].size(), before.at("tblDocument").size()) << "stopped mid-table";
+    ExpectTotals(journal, path, child.err, Between(before, after));
   }
 }
 
@@ -801,7 +914,8 @@ TEST_P(JournalProcessTest, AnOutputWithoutReaderOrClosedStopsTheRunWithItsJourna
     // A closed descriptor is one no open file can take the number of: -1.
     Child child = StartWritingTo(closed ? -1 : fds[1]);
     ASSERT_TRUE(WIFEXITED(child.status)) << "ended by a signal";
-    EXPECT_EQ(WEXITSTATUS(child.status), ui::kExitStopped);
+    // Both as SIGPIPE: 128 + 13.
+    EXPECT_EQ(WEXITSTATUS(child.status), 141);
     const JournalContents journal = ReadJournal(OnlyJournal("run-").string());
     EXPECT_TRUE(journal.complete);
     EXPECT_EQ(journal.outcome, "stopped");
@@ -828,7 +942,7 @@ TEST_P(JournalProcessTest, SigtermStopsAnUndoBeforeItsNextRowWithItsJournalEnded
   kill(child.pid, SIGTERM);
   Finish(child);
   ASSERT_TRUE(WIFEXITED(child.status));
-  EXPECT_EQ(WEXITSTATUS(child.status), ui::kExitStopped) << child.err;
+  EXPECT_EQ(WEXITSTATUS(child.status), 143) << child.err;
   EXPECT_THAT(child.err, HasSubstr("stopped by SIGTERM before its next row"));
   EXPECT_THAT(child.err, HasSubstr("put back until then stay put back"));
   const JournalContents undo = ReadJournal(OnlyJournal("undo-").string());
@@ -836,6 +950,7 @@ TEST_P(JournalProcessTest, SigtermStopsAnUndoBeforeItsNextRowWithItsJournalEnded
   EXPECT_EQ(undo.outcome, "stopped");
   const Changes put_back = Between(repaired, Take());
   EXPECT_EQ(Listed(undo), put_back);
+  ExpectTotals(undo, OnlyJournal("undo-"), child.err, put_back, true);
   ASSERT_EQ(put_back.size(), 1u) << "the tables after are not touched";
   EXPECT_LT(put_back.at("tblDocument").size(), before.at("tblDocument").size()) << "stopped mid-table";
 

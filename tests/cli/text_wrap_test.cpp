@@ -98,4 +98,14 @@ INSTANTIATE_TEST_SUITE_P(
                  "in the end.\n"}),
     [](const testing::TestParamInfo<WrapCase>& info) { return "Width" + std::to_string(info.param.width); });
 
+// A character a column, not a byte: accented letters take one each, both
+// in a paragraph and in an option's description column.
+TEST(WrapTextTest, CountsAUtf8CharacterAsOneColumn) {
+  EXPECT_EQ(ui::WrapText("be\u00EBindigt \u00E9\u00E9n \u00E9\u00E9n \u00E9\u00E9n\n", 20),
+            "be\u00EBindigt \u00E9\u00E9n \u00E9\u00E9n\n\u00E9\u00E9n\n");
+  EXPECT_EQ(ui::WrapText("  --\u00E9  \u00E9\u00E9n \u00E9\u00E9n \u00E9\u00E9n \u00E9\u00E9n\n", 20),
+            "  --\u00E9  \u00E9\u00E9n \u00E9\u00E9n \u00E9\u00E9n\n"
+            "       \u00E9\u00E9n\n");
+}
+
 }  // namespace

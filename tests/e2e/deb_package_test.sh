@@ -183,6 +183,7 @@ expected="$PROGRAM
 /usr/share/metainfo/$PACKAGE.metainfo.xml
 /usr/share/lintian/overrides/$PACKAGE
 /usr/share/man/man1/KelvarinRepairIndexes.1.gz
+/usr/share/man/nl/man1/KelvarinRepairIndexes.1.gz
 /usr/share/doc/$PACKAGE/README.md
 /usr/share/doc/$PACKAGE/copyright
 /usr/share/doc/$PACKAGE/changelog.gz"
@@ -193,6 +194,11 @@ if grep -q '^[EW]: ' <<<"$lintian_out"; then fail "lintian: $lintian_out"; fi
 man_page=$(dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/share/man/man1/KelvarinRepairIndexes.1.gz | gzip -dc)
 for section in NAME SYNOPSIS DESCRIPTION '"THE DATA SOURCE"' '"EXIT STATUS"' ENVIRONMENT FILES; do
   grep -qx "\.SH $section" <<<"$man_page" || fail "the manual page has no section $section"
+done
+man_page_nl=$(dpkg-deb --fsys-tarfile "$DEB" | tar -xO ./usr/share/man/nl/man1/KelvarinRepairIndexes.1.gz | gzip -dc)
+for section in NAAM OVERZICHT BESCHRIJVING '"DE GEGEVENSBRON"' AFSLUITWAARDE OMGEVING BESTANDEN VOORBEELDEN \
+  '"FOUTEN MELDEN"'; do
+  grep -qx "\.SH $section" <<<"$man_page_nl" || fail "the Dutch manual page has no section $section"
 done
 dpkg-deb -x "$DEB" "$TMP/contents"
 file "$TMP/contents$PROGRAM" | grep -q ', stripped' ||

@@ -80,7 +80,7 @@ run_demo() {
   # One run.
   click_repareer "$wid"
   wait_for 120 repaired "$engine" || fail "$engine: the demo database was not repaired within 120 s of the click"
-  # The last row is saved a moment before the run ends, and a close during the run would stop it (status 2): the
+  # The last row is saved a moment before the run ends, and a close during the run would stop it (status 5): the
   # run's journal, in the demo's own state folder, says when it has ended.
   local state=$BUILD/demo/state
   [[ $engine == sqlite ]] || state=$BUILD/demo-$engine/state

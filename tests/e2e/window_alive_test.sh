@@ -10,7 +10,7 @@
 # repaints its button after another window covered it (PROBE: tests/e2e/x11_alive_probe.cpp). Then it is closed (the
 # WM_DELETE_WINDOW that openbox sends for alt+F4, sent by PROBE: a key for openbox may miss on a loaded machine, where
 # openbox has no window active for it): the window stays up and the table goes on; the gate opens, the table is
-# finished, the run stops before the next table, and the program ends with status 2 (stopped by a close). Needs Xvfb, openbox,
+# finished, the run stops before the next table, and the program ends with status 5 (stopped by a close). Needs Xvfb, openbox,
 # xdotool, xprop, sqlite3 and isql; fails (never skips) when one is missing, and is skipped when the test servers
 # have no PostgreSQL.
 set -euo pipefail
@@ -101,9 +101,14 @@ if ! wait_for 120 app_ended; then
     "the gate shut: $(q 'SELECT shut FROM kri_slow_gate')"
 fi
 wait_exit "$APP_PID" 10
-[[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
+[[ $STATUS -eq 5 ]] || fail "exit status $STATUS after a close during the run, expected 5 (stopped by the close)"
 grep -q '^KelvarinRepairIndexes: .*the repair stopped before it was done' "$TMP/program.log" ||
   fail "no word of the stop on standard error"
+# The totals of what the run wrote until the stop, and its journal, end standard error.
+tail -n 3 "$TMP/program.log" | grep -qx 'KelvarinRepairIndexes: tblDocument: [0-9]* rows written' ||
+  fail "no total of tblDocument at the end of standard error: $(tail -n 3 "$TMP/program.log")"
+tail -n 1 "$TMP/program.log" | grep -qx 'KelvarinRepairIndexes: The journal: /.*\.csv' ||
+  fail "standard error does not end with the journal's path: $(tail -n 3 "$TMP/program.log")"
 [[ $(zero_keys) -eq 0 ]] || fail "tblDocument was not finished before the stop"
 [[ $(second_table) == "$pristine_second" ]] || fail "the run went on to the second table after the close"
-echo "PASS: alive during a long table (ping, repaint); a close acted at the table's end; exit status 2"
+echo "PASS: alive during a long table (ping, repaint); a close acted at the table's end; exit status 5"

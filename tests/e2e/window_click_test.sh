@@ -107,7 +107,14 @@ written=$(grep -c '^row,' "${journals[0]}")
 echo "the journal ${journals[0]##*/} lists the $written rows written"
 
 kill -0 "$APP_PID" 2>/dev/null || fail "the program ended on its own after the run"
-if grep -q '^KelvarinRepairIndexes: ' "$TMP/program.log"; then
-  fail "the program reported: $(grep '^KelvarinRepairIndexes: ' "$TMP/program.log")"
+# Standard error has nothing but the run's totals, said just after the journal's end: every row selected written,
+# and its journal.
+said_totals() { grep -qxF "KelvarinRepairIndexes: The journal: ${journals[0]}" "$TMP/program.log"; }
+wait_for 60 said_totals || fail "standard error does not name the journal ${journals[0]}: $(tail -n 3 "$TMP/program.log")"
+totals='^KelvarinRepairIndexes: (tbl[A-Za-z]+: [0-9]+ rows? written|In all: [0-9]+ rows? written\.|The journal: .*)$'
+if grep '^KelvarinRepairIndexes: ' "$TMP/program.log" | grep -Eqv "$totals"; then
+  fail "the program reported: $(grep '^KelvarinRepairIndexes: ' "$TMP/program.log" | grep -Ev "$totals")"
 fi
+grep -qx "KelvarinRepairIndexes: In all: $selected rows written\." "$TMP/program.log" ||
+  fail "standard error does not total the $selected rows written: $(tail -n 3 "$TMP/program.log")"
 echo "PASS: one click repaired the demo database as expected"

@@ -198,7 +198,7 @@ TEST_F(JournalSinkTest, IntentsAndTheEndAreInTheFileWhenTheirCallsReturn) {
   journal.EndTable(1);
   EXPECT_TRUE(file->bytes.ends_with("row,tblDocument,0,1,1\r\ndone,tblDocument,1\r\n")) << file->bytes;
   journal.End(Journal::Outcome::kFinished, "done");
-  EXPECT_TRUE(file->bytes.ends_with("end,finished,done\r\n")) << file->bytes;
+  EXPECT_TRUE(file->bytes.ends_with("end,finished,done,1,tblDocument,1\r\n")) << file->bytes;
   // Once it takes nothing more, no row may be written: its intent says so.
   EXPECT_THROW(journal.Intent(records, odbc::Value(0), odbc::Value(2)), JournalError);
   records.Close();
@@ -245,6 +245,10 @@ TEST_F(JournalSinkTest, RowsFoundHoldingTheirKeyAreJournalledHeldNotWritten) {
   }
   EXPECT_NE(file->bytes.find("held,tblDocument,0,2,2\r\n"), std::string::npos) << file->bytes;
   EXPECT_NE(file->bytes.find("done,tblDocument,3\r\n"), std::string::npos) << file->bytes;
+  // Nor in the totals the end record carries.
+  EXPECT_TRUE(contents.has_totals);
+  EXPECT_EQ(contents.rows_written, 3);
+  EXPECT_EQ(contents.table_totals, (std::vector<std::pair<std::string, std::int64_t>>{{"tblDocument", 3}}));
 }
 
 }  // namespace

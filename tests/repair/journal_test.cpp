@@ -156,7 +156,7 @@ TEST_F(JournalFileTest, ARecordThatCannotBeReadExactlyIsRefusedNamingItsLine) {
                                             kHeader.substr(kHeader.find("driver,"));
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"not a journal\r\n", "line 1 is not"},
-      {"journal,KelvarinRepairIndexes,3\r\n", "format 3"},
+      {"journal,KelvarinRepairIndexes,4\r\n", "format 4"},
       {kHeader + "row,tblDocument,0,1,1\r\n", "line 10 is a row outside"},
       {start + "row,tblDocument,0,1.0,1\r\n", "line 11 holds 1.0"},
       {start + "row,tblDocument,0,1\r\n", "line 11 does not have the fields"},
@@ -197,37 +197,82 @@ TEST_F(JournalFileTest, ARecordThatCannotBeReadExactlyIsRefusedNamingItsLine) {
   }
 }
 
-// The path an operator typed, when nothing can be read from it.
-TEST_F(JournalFileTest, AMissingOrEmptyJournalIsRefusedNamingItsPath) {
-  const std::string missing = (folder_ / "missing.csv").string();
-  const std::string empty = Write("empty.csv", "");
-  for (const auto& [path, why] : std::vector<std::pair<std::string, std::string>>{
-           {missing, missing + " cannot be read (" + std::strerror(ENOENT) + ")."}, {empty, empty + " is empty."}}) {
+// The end record's totals (format 3) read back; journals of formats 1 and 2,
+// whose end records have none, read as before; totals that cannot be read
+// exactly, or do not add up, refuse the journal.
+TEST_F(JournalFileTest, TheEndRecordsTotalsReadBackAndOlderJournalsReadWithout) {
+  const auto format = [](const std::string& version) {
+    std::string text = kHeader + kTable + "row,tblDocument,0,1,1\r\ndone,tblDocument,1\r\n";
+    return text.replace(text.find(",2\r\n"), 4, "," + version + "\r\n");
+  };
+  const JournalContents three =
+      ReadJournal(Write("three.csv", format("3") + "end,stopped,x,3,tblDocument,1,tblTreeItem,2,tblTree,0\r\n"));
+  EXPECT_TRUE(three.complete && three.has_totals);
+  EXPECT_EQ(three.outcome_text, "x");
+  EXPECT_EQ(three.rows_written, 3);
+  EXPECT_EQ(three.table_totals, (std::vector<std::pair<std::string, std::int64_t>>{
+                                    {"tblDocument", 1}, {"tblTreeItem", 2}, {"tblTree", 0}}));
+  EXPECT_TRUE(ReadJournal(Write("none.csv", format("3") + "end,failed,x,0\r\n")).has_totals);
+  for (const char* version : {"1", "2"}) {
+    const JournalContents old = ReadJournal(Write("old.csv", format(version) + "end,finished,done\r\n"));
+    EXPECT_TRUE(old.complete) << version;
+    EXPECT_EQ(old.outcome_text, "done") << version;
+    EXPECT_FALSE(old.has_totals) << version;
+  }
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {format("3") + "end,finished,done\r\n", "line 13 is no end record"},
+      {format("2") + "end,finished,done,1,tblDocument,1\r\n", "line 13 is no end record"},
+      {format("3") + "end,finished,done,1,tblDocument\r\n", "line 13 is no end record"},
+      {format("3") + "end,finished,done,2,tblDocument,1\r\n", "do not add up"},
+      {format("3") + "end,finished,done,1,tblDocument,1,tblTree,1\r\n", "do not add up"},
+      {format("3") + "end,finished,done,one\r\n", "one is no count of rows"},
+      {format("3") + "end,finished,done,'-1,tblDocument,'-1\r\n", "-1 is no count of rows"},
+      {format("3") + "end,finished,done,1,tblDocument,1.0\r\n", "1.0 is no count of rows"},
+      // No sum overflows on the way.
+      {format("3") + "end,finished,done,9223372036854775807,a,9223372036854775807,b,9223372036854775807\r\n",
+       "do not add up"},
+  };
+  for (const auto& [text, why] : refused) {
     try {
-      ReadJournal(path);
-      ADD_FAILURE() << "read: " << path;
+      ReadJournal(Write("bad.csv", text));
+      ADD_FAILURE() << "read: " << text.substr(text.find("end,"));
     } catch (const JournalError& e) {
       EXPECT_NE(std::string(e.what()).find(why), std::string::npos) << e.what();
     }
   }
 }
 
+// The path an operator gave --undo, where it holds no journal: refused at
+// once, never read (a FIFO no one writes to would block), saying what it is
+// and which path to give instead.
+TEST_F(JournalFileTest, APathThatHoldsNoJournalIsRefusedSayingWhatItIs) {
+  const std::string folder = folder_.string();
+  const std::string missing = (folder_ / "missing.csv").string();
+  const std::string empty = Write("empty.csv", "");
+  const std::string in_folder = " files in " + JournalFolder() + ".";
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {missing, missing + " cannot be read: there is no such file. The journals of this user's runs are the "
+                          "run-*.csv and undo-*.csv" + in_folder},
+      {empty, empty + " is empty."},
+      {folder, folder + " cannot be read: it is a folder, not a journal file. Give one of the run-*.csv files in it"},
+      {folder + "/", folder + "/ cannot be read: it is a folder, not a journal file."},
+  };
 #ifndef _WIN32
-// A folder, a FIFO no one writes to, a device: refused at once, never read.
-TEST_F(JournalFileTest, OnlyARegularFileIsReadAsAJournal) {
   const std::string fifo = (folder_ / "fifo").string();
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const auto& [path, what] : std::vector<std::pair<std::string, std::string>>{
-           {folder_.string(), "a folder"}, {fifo, "a FIFO"}, {"/dev/zero", "a device"}}) {
+  cases.push_back({fifo, fifo + " cannot be read: it is a FIFO (named pipe), not a journal file. Give the path of a "
+                                "journal file: the run-*.csv and undo-*.csv" + in_folder});
+  cases.push_back({"/dev/zero", "/dev/zero cannot be read: it is a device, not a journal file."});
+#endif
+  for (const auto& [path, why] : cases) {
     try {
       ReadJournal(path);
       ADD_FAILURE() << "read: " << path;
     } catch (const JournalError& e) {
-      EXPECT_NE(std::string(e.what()).find("it is " + what), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("The journal " + why), std::string::npos) << e.what();
     }
   }
 }
-#endif
 
 TEST_F(JournalFileTest, TheNewestJournalsAreKeptAndNoOtherFileIsTouched) {
   for (int i = 0; i < 105; ++i) {
@@ -249,6 +294,82 @@ TEST_F(JournalFileTest, TheNewestJournalsAreKeptAndNoOtherFileIsTouched) {
     EXPECT_TRUE(fs::exists(folder_ / name)) << name;
   }
 }
+
+#ifndef _WIN32
+unsigned ModeOf(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+int JournalsIn(const fs::path& folder) {
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) count += entry.path().filename().string().starts_with("run-");
+  return count;
+}
+
+// The folder the journals go to is its owner's alone whatever it was: made
+// now, or found wider (by hand, under another umask, with setgid), also where
+// a symbolic link stands in its place (then the folder it leads to). Its
+// owner's own rights stay: one made read-only on purpose is not opened up.
+TEST_F(JournalFileTest, TheFolderIsMadeOwnerOnlyWhateverItsModeWas) {
+  struct Case {
+    const char* name;
+    int mode;  // of the folder before the run; -1: there is none
+    bool linked;
+  };
+  for (const Case& c : {Case{"made now", -1, false}, Case{"0777", 0777, false}, Case{"02775", 02775, false},
+                        Case{"0755", 0755, false}, Case{"0777 behind a link", 0777, true},
+                        Case{"0577", 0577, false}}) {
+    const fs::path target = folder_ / (std::string(c.name) + " target");
+    const fs::path folder = c.linked ? folder_ / c.name : target;
+    if (c.mode >= 0) {
+      fs::create_directory(target);
+      ASSERT_EQ(chmod(target.c_str(), static_cast<mode_t>(c.mode)), 0);
+    }
+    if (c.linked) fs::create_directory_symlink(target, folder);
+    const bool writable = c.mode < 0 || (c.mode & 0200) != 0;
+    try {
+      Journal journal(folder.string(), Journal::Action::kRun, "Rodorivero", "");
+      EXPECT_TRUE(writable || geteuid() == 0) << c.name;
+    } catch (const JournalError& e) {
+      EXPECT_FALSE(writable) << c.name << ": " << e.what();
+    }
+    EXPECT_EQ(ModeOf(target), writable ? 0700u : 0500u) << c.name;
+    EXPECT_EQ(JournalsIn(target), writable || geteuid() == 0 ? 1 : 0) << c.name;
+  }
+}
+
+// A folder of another user is refused, not used and not changed: its owner
+// could read the journals, or remove or replace them before an undo. Only
+// root can give a folder away; any other user is shown the root folder /.
+TEST_F(JournalFileTest, AFolderOfAnotherUserIsRefusedAndLeftAsItWas) {
+  std::vector<fs::path> folders;
+  if (geteuid() == 0) {
+    const fs::path theirs = folder_ / "theirs";
+    fs::create_directory(theirs);
+    ASSERT_EQ(chown(theirs.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(theirs.c_str(), 0777), 0);
+    fs::create_directory_symlink(theirs, folder_ / "link");
+    folders = {theirs, folder_ / "link"};
+  } else {
+    folders = {"/"};
+  }
+  for (const fs::path& folder : folders) {
+    const unsigned mode = ModeOf(folder);
+    try {
+      Journal journal(folder.string(), Journal::Action::kRun, "Rodorivero", "");
+      ADD_FAILURE() << "journal made in " << folder;
+    } catch (const JournalError& e) {
+      EXPECT_NE(std::string(e.what()).find("the folder " + folder.string() + " belongs to another user"),
+                std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("Nothing was changed in the database."), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ModeOf(folder), mode) << folder;
+    EXPECT_EQ(JournalsIn(folder), 0) << folder;
+  }
+}
+#endif
 
 #ifndef _WIN32
 TEST(JournalFolderTest, FollowsXdgStateHomeWhereItIsAbsolute) {

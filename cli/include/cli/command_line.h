@@ -28,13 +28,15 @@ struct CommandLine {
   std::string error;    // kUsageError only
 };
 
-// The exit statuses, shared by window runs and unattended ones.
+// The exit statuses, shared by window runs and unattended ones (--help
+// says them). Besides: 4 no display for the window (program/qt/main.cpp),
+// 5 a window run stopped by a close (RepairWindow::kStatusStopped), and
+// 128 + N a stop by signal N (StopExitStatus, shared/stop_signals.h).
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
-inline constexpr int kExitStopped = 2;     // a window run stopped by a close
-inline constexpr int kExitUsage = 2;       // an unknown option; nothing touched
+inline constexpr int kExitUsage = 2;       // a usage error only; nothing touched
+inline constexpr int kExitRowsLeft = 3;    // --undo: rows changed since the run were left alone (listed)
 inline constexpr int kExitNeedsRepair = 10;  // --check found keys to repair
-inline constexpr int kExitRowsLeft = 3;  // --undo: rows changed since the run were left alone (listed)
 
 // arguments without the program's name, as UTF-8.
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments);

@@ -10,7 +10,8 @@ namespace ui {
 // not known (output to a file or a pipe).
 inline constexpr int kDefaultTextWidth = 80;
 
-// text wrapped to width columns (a byte a column: the texts are ASCII),
+// text wrapped to width columns (a character a column: a UTF-8 sequence
+// counts as one),
 // each line of it on its own, at blanks, no line ending in a blank:
 //   - a line's leading blanks indent each of its lines;
 //   - an indented line with a run of two or more blanks ("  --check    counts

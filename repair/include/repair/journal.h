@@ -7,7 +7,8 @@
 // break in quotes, quotes doubled, lines ended by CRLF) that a spreadsheet
 // opens. Every line is a record whose first field names its kind:
 //
-//   journal,KelvarinRepairIndexes,2           the format and its version (1: no intent and held records)
+//   journal,KelvarinRepairIndexes,3           the format and its version (1: no intent and held records;
+//                                             2: an end record without the totals)
 //   time,2026-12-19T03:41:01Z                 the start, UTC
 //   action,run | window | undo[,JOURNAL]      what made it; an undo names the journal it undid
 //   program,KelvarinRepairIndexes 2.0.0.5
@@ -23,7 +24,10 @@
 //   held,TABLE,OLD KEY,NEW KEY,IDENTITY VALUE...    a row found holding the new key already: not written by this run
 //   left,TABLE,WHY,KEY NOW,KEY,IDENTITY VALUE...    (undo) a row left alone, and why
 //   done,TABLE,ROWS WRITTEN                   the table's end
-//   end,finished | stopped | failed,TEXT      the outcome; a journal without it was cut short
+//   end,finished | stopped | failed,TEXT,ROWS WRITTEN,TABLE,ROWS WRITTEN,...
+//                                             the outcome, and the rows written (an undo: put back) in all
+//                                             and in each table begun, in order; a journal without it was
+//                                             cut short
 //
 // A run writes each row's intent before its UPDATE and its row (or held)
 // record after it: a row with an intent and nothing after it may or may not
@@ -69,6 +73,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "odbc/connection.h"
@@ -132,6 +137,17 @@ class Journal {
 
   const std::string& path() const { return path_; }
   bool ended() const { return ended_; }
+  Action action() const { return action_; }
+
+  // The rows written so far (an undo's: put back), each Row a row, in each
+  // table begun, in order; a row found held is not one. The end record
+  // carries them.
+  struct TableTotal {
+    std::string table;
+    std::int64_t rows = 0;
+  };
+  const std::vector<TableTotal>& Totals() const { return totals_; }
+  std::int64_t RowsWritten() const { return rows_written_; }
 
   void Connected(const odbc::Connection::DriverInfo& driver);
   // The same, and the database record.
@@ -170,6 +186,9 @@ class Journal {
   void Flush();
 
   std::string path_;
+  Action action_ = Action::kRun;
+  std::vector<TableTotal> totals_;
+  std::int64_t rows_written_ = 0;
   std::string time_;    // the start, as the time record has it
   std::string folder_;  // empty: removes no journals
   std::unique_ptr<JournalSink> sink_;
@@ -214,15 +233,20 @@ struct JournalContents {
   bool complete = false;      // has its end record
   std::string outcome;        // the end record's outcome, where complete
   std::string outcome_text;   // and its text
+  // The end record's totals, where it has them (format 3 on).
+  bool has_totals = false;
+  std::int64_t rows_written = 0;
+  std::vector<std::pair<std::string, std::int64_t>> table_totals;
 };
 
 // Reads the journal at path (UTF-8), a regular file, streamed: memory grows
-// with the rows it lists, not with the file. Throws JournalError, naming the
-// line, for a file that is not a journal of this format or a record it
-// cannot read exactly (a NUL, a quote never closed, a record of an unknown
-// kind or with too few fields, a header record missing, a record longer
-// than kMaxJournalRecord). A last line cut short (no line end, no line break
-// in it: the writer was stopped mid-write) is passed over.
+// with the rows it lists, not with the file; formats 1 to 3. Throws
+// JournalError, naming the line, for a file that is not a journal of these
+// formats or a record it cannot read exactly (a NUL, a quote never closed, a
+// record of an unknown kind or with too few fields, a header record missing,
+// a record longer than kMaxJournalRecord, an end record whose totals are no
+// counts or do not add up). A last line cut short (no line end, no line
+// break in it: the writer was stopped mid-write) is passed over.
 JournalContents ReadJournal(const std::string& path);
 // The same from source, named name in its errors.
 JournalContents ReadJournal(JournalSource& source, const std::string& name);

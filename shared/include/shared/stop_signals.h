@@ -18,9 +18,24 @@ class StopOnSignals {
 };
 
 // What StopSignal gives for a stop by StopOnClosedOutput, and (Windows) by
-// a console's close, a log-off or shut-down.
+// a console's close, a log-off or shut-down, and by Ctrl+Break.
 inline constexpr int kStopOutputClosed = -1;
 inline constexpr int kStopConsoleClosed = -2;
+inline constexpr int kStopCtrlBreak = -3;
+
+#ifdef _WIN32
+// The stop a console control event (CTRL_C_EVENT ...) notes: SIGINT for
+// Ctrl+C, kStopCtrlBreak, kStopConsoleClosed for a close, a log-off or a
+// shut-down.
+int StopOfConsoleEvent(unsigned long event);
+#endif
+
+// The exit status of a command a stop ended, 128 + the signal's number as a
+// shell gives it for a process the signal ended: 130 SIGINT (on Windows
+// Ctrl+C and Ctrl+Break), 143 SIGTERM, 129 SIGHUP (on Windows its twin: the
+// console closed, a log-off or a shut-down), 141 SIGPIPE and a write to
+// standard error that failed (its reader gone, or closed). 1 for no stop.
+int StopExitStatus(int stop);
 
 // The signal noted while a StopOnSignals lives; 0 when none was, or none lives.
 int StopSignal();

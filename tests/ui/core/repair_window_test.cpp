@@ -280,7 +280,7 @@ TEST_F(RepairWindowTest, ASignalDuringARunStopsItBeforeItsNextRowAndEndsTheProgr
   });
   const std::string err = ClickCapturingStandardError();
   EXPECT_EQ(log, (std::vector<std::string>{"1 begin"}));
-  EXPECT_EQ(window.ended, std::vector<int>{ui::RepairWindow::kStatusStopped});
+  EXPECT_EQ(window.ended, std::vector<int>{128 + SIGHUP}) << "a signal's status, not a close's";
   EXPECT_NE(err.find("Stopped by SIGHUP"), std::string::npos) << err;
   struct sigaction now {};
   sigaction(SIGHUP, nullptr, &now);

@@ -191,6 +191,22 @@ class WindowJournalTest : public WindowDatabaseTest {
     }
     return rows;
   }
+  // The end of standard error after a journalled run: its totals, a line
+  // for each of the first tables of the list it began, with the rows the
+  // database shows written (documents, tree items), in all, and its journal.
+  std::string Totals(int documents, int tree_items, std::size_t tables) const {
+    std::string path;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_)) path = entry.path().string();
+    const auto rows = [](int n) { return std::to_string(n) + (n == 1 ? " row written" : " rows written"); };
+    std::string text;
+    for (std::size_t i = 0; i < tables; ++i) {
+      const std::string_view name = IndexList[i].TableName;
+      const int n = name == "tblDocument" ? documents : name == "tblTreeItem" ? tree_items : 0;
+      text += "KelvarinRepairIndexes: " + std::string(name) + ": " + rows(n) + "\n";
+    }
+    return text + "KelvarinRepairIndexes: In all: " + rows(documents + tree_items) +
+           ".\nKelvarinRepairIndexes: The journal: " + path + "\n";
+  }
   std::filesystem::path folder_;
 };
 
@@ -198,13 +214,17 @@ using JournalRows = std::vector<std::tuple<std::string, std::string, std::string
 
 TEST_P(WindowJournalTest, AClickWritesAJournalOfTheRowsItChangedEndingFinished) {
   auto window = MakeJournalledWindow();
+  testing::internal::CaptureStderr();
   Controls(*window).cmdStart->click();
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(reports.empty()) << reports.front().text.toStdString();
   const auto journals = Journals();
   ASSERT_EQ(journals.size(), 1u);
   EXPECT_EQ(journals[0].action, "window");
   EXPECT_TRUE(journals[0].complete);
   EXPECT_EQ(journals[0].outcome, "finished");
+  EXPECT_EQ(journals[0].rows_written, 3);
+  EXPECT_EQ(err, Totals(2, 1, IndexList.size())) << "the totals, and nothing but them";
   EXPECT_EQ(Rows(journals[0]), (JournalRows{{"tblDocument", "0", "1"}, {"tblDocument", "0", "2"}, {"tblTreeItem", "null", "5"}}));
   EXPECT_EQ(Documents(), (std::vector<Row>{{S("1"), S("1")}, {S("2"), S("2")}, {S("3"), S("7")}}));
 }
@@ -222,12 +242,14 @@ TEST_P(WindowJournalTest, ACloseDuringTheRunEndsItsJournalStoppedWithTheRowsSave
   QTimer::singleShot(0, Controls(*window).cmdStart, &QAbstractButton::click);
   testing::internal::CaptureStderr();
   const int status = ExecMainLoop(60000);
-  testing::internal::GetCapturedStderr();
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, ui::RepairWindow::kStatusStopped);
   const auto journals = Journals();
   ASSERT_EQ(journals.size(), 1u);
   EXPECT_TRUE(journals[0].complete);
   EXPECT_EQ(journals[0].outcome, "stopped");
+  EXPECT_EQ(journals[0].rows_written, 2);
+  EXPECT_THAT(err, testing::EndsWith(Totals(2, 0, 1)));
   EXPECT_EQ(Rows(journals[0]), (JournalRows{{"tblDocument", "0", "1"}, {"tblDocument", "0", "2"}}));
   EXPECT_EQ(TreeItems(), (std::vector<Row>{{S("5"), std::nullopt}}));
 }
@@ -238,11 +260,14 @@ TEST_P(WindowJournalTest, AFailingRunEndsItsJournalWithTheReportAndTheBoxNamesTh
   QTimer::singleShot(0, Controls(*window).cmdStart, &QAbstractButton::click);
   testing::internal::CaptureStderr();
   const int status = ExecMainLoop(60000);
-  testing::internal::GetCapturedStderr();
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   const auto journals = Journals();
   ASSERT_EQ(journals.size(), 1u);
   EXPECT_EQ(journals[0].outcome, "failed");
+  EXPECT_EQ(journals[0].rows_written, 2);
+  // The report, then the totals of the five tables begun.
+  EXPECT_THAT(err, testing::EndsWith(Totals(2, 0, 5)));
   EXPECT_EQ(Rows(journals[0]), (JournalRows{{"tblDocument", "0", "1"}, {"tblDocument", "0", "2"}}));
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_THAT(reports[0].text.toStdString(), HasSubstr("The journal of this repair: "));

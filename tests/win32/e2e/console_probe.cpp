@@ -7,6 +7,9 @@
 //   console_probe.exe PROGRAM.exe [ARGUMENTS...]
 //
 // KRI_CONSOLE_COLUMNS=N makes the console's buffer N columns wide.
+// KRI_CONSOLE_CTRL_C_WHEN=FILE sends the console's processes a Ctrl+C, as a
+// press of the keys in the console does, once FILE exists (the probe itself
+// takes no notice of it). Wine's console sends no other control event.
 #include <windows.h>
 
 #include <string>
@@ -31,6 +34,32 @@ int Fail(HANDLE to, const char* what) {
   Put(to, std::string("console_probe: ") + what + " failed, error " + std::to_string(GetLastError()) + "\n");
   return 125;
 }
+
+// Every line of the console up to the cursor's, without its trailing blanks;
+// false where it cannot be read.
+bool ConsoleText(std::wstring* text) {
+  const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (screen == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(screen, &info)) {
+    if (screen != INVALID_HANDLE_VALUE) CloseHandle(screen);
+    return false;
+  }
+  text->clear();
+  for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+    std::wstring line(static_cast<std::size_t>(info.dwSize.X), L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(screen, line.data(), static_cast<DWORD>(line.size()), COORD{0, row}, &read);
+    line.resize(read);
+    line.erase(line.find_last_not_of(L' ') + 1);
+    *text += line + L"\n";
+  }
+  CloseHandle(screen);
+  return true;
+}
+
+// The probe's own answer to the Ctrl+C it sends: none.
+BOOL WINAPI IgnoreEvent(DWORD) { return TRUE; }
 
 }  // namespace
 
@@ -60,29 +89,31 @@ int wmain(int argc, wchar_t** argv) {
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;  // no handles: as a GUI program started from a prompt has
   PROCESS_INFORMATION process{};
+  wchar_t when[MAX_PATH] = L"";
+  const bool ctrl_c = GetEnvironmentVariableW(L"KRI_CONSOLE_CTRL_C_WHEN", when, MAX_PATH) > 0;
+  if (ctrl_c) SetConsoleCtrlHandler(&IgnoreEvent, TRUE);
   if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
     return Fail(report, "CreateProcess");
+  }
+  std::wstring text;
+  if (ctrl_c) {
+    // Sent once the file is there, within 120 s, while the program runs.
+    bool due = false;
+    for (int waited = 0; waited < 120000 && !due; waited += 50) {
+      if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) break;
+      due = GetFileAttributesW(when) != INVALID_FILE_ATTRIBUTES;
+    }
+    if (!due) Put(report, "console_probe: the program ended before the event was due, or it never was\n");
+    // To every process of the console, as the keys pressed in it.
+    if (due && !GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
+      return Fail(report, "GenerateConsoleCtrlEvent");
+    }
   }
   WaitForSingleObject(process.hProcess, 120000);
   DWORD status = 125;
   GetExitCodeProcess(process.hProcess, &status);
 
-  const HANDLE screen = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
-  CONSOLE_SCREEN_BUFFER_INFO info{};
-  if (screen == INVALID_HANDLE_VALUE || !GetConsoleScreenBufferInfo(screen, &info)) {
-    return Fail(report, "reading the console");
-  }
-  // Every line up to the cursor's, without its trailing blanks.
-  std::wstring text;
-  for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
-    std::wstring line(static_cast<std::size_t>(info.dwSize.X), L' ');
-    DWORD read = 0;
-    ReadConsoleOutputCharacterW(screen, line.data(), static_cast<DWORD>(line.size()), COORD{0, row}, &read);
-    line.resize(read);
-    line.erase(line.find_last_not_of(L' ') + 1);
-    text += line + L"\n";
-  }
+  if (!ConsoleText(&text)) return Fail(report, "reading the console");
   Put(report, Utf8(text));
   return static_cast<int>(status);
 }

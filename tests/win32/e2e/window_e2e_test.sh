@@ -11,13 +11,17 @@
 #                        close box then ends the program with status 0
 #   nested               a second click while tblDocument is walked runs a complete nested run at the next table
 #   close                a close while tblDocument is walked stops the run before the next table; the program ends
-#                        with status 2
+#                        with status 5
 #   alive PROBE X11_PROBE
 #                        tblDocument lasting as long as the checks take; past 6 s into it, three times 3 s apart, PROBE
 #                        (e2e/hung_probe.cpp, another process) gets an answer to SendMessageTimeout(SMTO_ABORTIFHUNG)
 #                        within 1 s and IsHungAppWindow false, and the button, covered and uncovered by X11_PROBE
 #                        (tests/e2e/x11_alive_probe.cpp, native), is repainted within 1 s; a close then waits for the
-#                        table's end (status 2)
+#                        table's end (status 5)
+#   ctrl_c PROBE         --run in a console (PROBE: e2e/console_probe.cpp) during tblDocument, and a Ctrl+C in that
+#                        console once 20 of its rows are written: the run stops before its next row with exit status
+#                        130, its journal ends "stopped", and the console ends with the totals, which are the rows
+#                        the database shows written, and the journal's path
 #   missing_data_source  no data source "Rodorivero": a message box "KelvarinRepairIndexes", the same text on
 #                        standard error, exit status 1 once the box is dismissed; nothing written
 #   fifth_table_fails    the fifth table is missing: the same, with the rows of the first four tables saved
@@ -47,7 +51,7 @@
 #                        of the same version, exit 0 with one entry. Before all that, on a wine that says it is
 #                        Windows 8.1 (build 9600), the installation is refused (1603) by the minimum-Windows condition
 #
-# nested, close and alive run on the test servers' PostgreSQL, where tblDocument gets more zero keys whose updates each
+# nested, close, alive and ctrl_c run on the test servers' PostgreSQL, where tblDocument gets more zero keys whose updates each
 # wait 20 ms until the test opens a gate (tests/lib/server_demo.sh): the click, the close or the checks reach the window
 # while that table is walked on any machine, however fast or loaded. The three skip when the servers have no
 # PostgreSQL.
@@ -67,13 +71,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../lib/args.sh"
 take_args "$usage" EXE WINE_RUN PREFIX DEMO_SH TABLES CASE -- "$@"
 ENGINE=sqlite
 [[ $CASE == repair ]] && ENGINE=${7:?$usage}
-[[ $CASE == nested || $CASE == close || $CASE == alive ]] && ENGINE=postgresql
+[[ $CASE == nested || $CASE == close || $CASE == alive || $CASE == ctrl_c ]] && ENGINE=postgresql
 PROBE=
 X11_PROBE=
 if [[ $CASE == alive ]]; then
   PROBE=${7:?$usage}
   X11_PROBE=${8:?$usage}
 fi
+[[ $CASE == ctrl_c ]] && PROBE=${7:?$usage}
 SCREEN=640x480
 [[ $CASE == long_message ]] && SCREEN=${7:?$usage}
 
@@ -219,7 +224,10 @@ program_odbc_dir() {
 
 # The program has ended, or shown its error box.
 program_ended() { ! kill -0 "$APP_PID" 2>/dev/null; }
-box_shown() { grep -q '^trace: box \|^KelvarinRepairIndexes: ' "$TMP/program.log"; }
+# What the program said on standard error but the totals each run ends with (its tables' rows, in all, its journal).
+TOTALS_LINE='^KelvarinRepairIndexes: (tbl[A-Za-z]+: [0-9]+ rows? written|In all: [0-9]+ rows? written\.|The journal: .*)$'
+reports() { tr -d '\r' <"$TMP/program.log" | grep '^KelvarinRepairIndexes: ' | grep -Ev "$TOTALS_LINE"; }
+box_shown() { grep -q '^trace: box ' "$TMP/program.log" || reports >/dev/null; }
 
 # wait_run SECONDS WHAT COMMAND...: waits for COMMAND, but fails at once, with the program's report, when the
 # program ends or shows its error box first.
@@ -230,7 +238,7 @@ wait_run() {
   wait_for "$seconds" run_settled "$@" || fail "$what: not within $seconds s (labels: $(labels | xargs))"
   "$@" && return 0
   if box_shown; then
-    fail "$what: the program showed its error box: $(grep -m 1 '^KelvarinRepairIndexes: ' "$TMP/program.log")"
+    fail "$what: the program showed its error box: $(reports | head -n 1)"
   fi
   fail "$what: the program ended"
 }
@@ -339,9 +347,18 @@ case $CASE in
     click_close_box
     wait_exit "$APP_PID" 60
     [[ $STATUS -eq 0 ]] || fail "exit status $STATUS after the close box, expected 0"
-    if grep -q '^KelvarinRepairIndexes: ' "$TMP/program.log"; then
-      fail "the program reported: $(grep '^KelvarinRepairIndexes: ' "$TMP/program.log")"
+    if reports >/dev/null; then
+      fail "the program reported: $(reports)"
     fi
+    # Standard error has the run's totals, and its journal: every row selected written but those found holding
+    # their new key already (held: MariaDB's UPDATE of a 0 to its source 0 changes no row), which are not counted.
+    mapfile -t files < <(journal_files run)
+    [[ ${#files[@]} -eq 1 ]] || fail "expected one run journal, found ${#files[@]}"
+    SELECTED_ROWS=$(($(selected_rows "$TMP/pristine.db" "$TABLES") - $(grep -c '^held,' "${files[0]}" || true)))
+    tr -d '\r' <"$TMP/program.log" | grep -qx "KelvarinRepairIndexes: In all: $SELECTED_ROWS rows written\." ||
+      fail "standard error does not total the $SELECTED_ROWS rows written: $(tr -d '\r' <"$TMP/program.log" | tail -n 3)"
+    tr -d '\r' <"$TMP/program.log" | tail -n 1 | grep -qx 'KelvarinRepairIndexes: The journal: C:.*\\run-.*\.csv' ||
+      fail "standard error does not end with the journal's path: $(tr -d '\r' <"$TMP/program.log" | tail -n 1)"
     echo "PASS: on $ENGINE, one click repaired all eleven tables; the close box ended the program"
     ;;
 
@@ -363,7 +380,47 @@ case $CASE in
     [[ $STATUS -eq 0 ]] || fail "--undo ended with status $STATUS, expected 0: $(cat "$TMP/undo.log")"
     expect_rows 1 0
     expect_journal undo finished
+    # Each ends with its totals, every row selected written and put back, and its journal.
+    selected=$(selected_rows "$TMP/pristine.db" "$TABLES")
+    for end in "program.log:written:run" "undo.log:put back:undo"; do
+      IFS=: read -r log done kind <<<"$end"
+      tr -d '\r' <"$TMP/$log" | tail -n 2 | head -n 1 | grep -qx "KelvarinRepairIndexes: In all: $selected rows $done\." ||
+        fail "--$kind does not total the $selected rows $done: $(tr -d '\r' <"$TMP/$log" | tail -n 3)"
+      tr -d '\r' <"$TMP/$log" | tail -n 1 | grep -qx "KelvarinRepairIndexes: The journal: C:.*\\$kind-.*\.csv" ||
+        fail "--$kind does not end with its journal's path: $(tr -d '\r' <"$TMP/$log" | tail -n 1)"
+    done
     echo "PASS: --run repaired every table and journalled it in $journal; --undo put every row back"
+    ;;
+
+  ctrl_c)
+    slow_first_table 2000
+    odbc=$(program_odbc_dir)
+    left=$(first_table_left)
+    : >"$TMP/program.log"
+    # A console wide enough that no line of the program's wraps.
+    ODBCSYSINI=$odbc ODBCINI=$odbc/odbc.ini KRI_CONSOLE_COLUMNS=300 KRI_CONSOLE_CTRL_C_WHEN="Z:${TMP//\//\\}\\press" \
+      "$WINE_RUN" "$OWN_PREFIX" "$PROBE" "Z:${EXE//\//\\}" --run >"$TMP/console.log" 2>&1 &
+    APP_PID=$!
+    track "$APP_PID"
+    rows_go_on 20
+    touch "$TMP/press"
+    wait_exit "$APP_PID" 120
+    console=$(tr -d '\r' <"$TMP/console.log")
+    [[ $STATUS -eq 130 ]] || fail "exit status $STATUS after the Ctrl+C, expected 130: $console"
+    grep -qF "Stopped by SIGINT (Ctrl+C) before the next row" <<<"$console" || fail "no word of the stop: $console"
+    written=$((left - $(first_table_left)))
+    ((written >= 20 && written < left)) || fail "$written of the $left rows of tblDocument written"
+    mapfile -t files < <(journal_files run)
+    [[ ${#files[@]} -eq 1 ]] || fail "expected one run journal, found ${#files[@]}"
+    end=$(tail -n 1 "${files[0]}" | tr -d '\r')
+    [[ $end == end,stopped,*",$written,tblDocument,$written" ]] || fail "the journal's end, $end, does not total $written"
+    totals=$(grep '^KelvarinRepairIndexes: ' <<<"$console" | tail -n 3)
+    expected="KelvarinRepairIndexes: tblDocument: $written rows written
+KelvarinRepairIndexes: In all: $written rows written.
+KelvarinRepairIndexes: The journal: C:\\users\\"
+    [[ $totals == "$expected"*"\\AppData\\Local\\KelvarinRepairIndexes\\run-"*.csv ]] ||
+      fail "the console does not end with the totals of the $written rows and the journal: $totals"
+    echo "PASS: a Ctrl+C stopped --run after $written rows with status 130, its totals on the console"
     ;;
 
   nested)
@@ -402,7 +459,7 @@ case $CASE in
     rows_go_on 50
     open_first_table
     wait_exit "$APP_PID" 120
-    [[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
+    [[ $STATUS -eq 5 ]] || fail "exit status $STATUS after a close during the run, expected 5 (stopped by the close)"
     grep -q '^KelvarinRepairIndexes: .*the repair stopped before it was done' "$TMP/program.log" ||
       fail "no word of the stop on standard error"
     # The run stopped at the PumpEvents after tblDocument, where it had just shown the second table: that one and
@@ -442,7 +499,7 @@ case $CASE in
     (($(first_table_left) > 0)) || fail "tblDocument was done before the close could be seen waiting, with its gate shut"
     open_first_table
     wait_exit "$APP_PID" 240
-    [[ $STATUS -eq 2 ]] || fail "exit status $STATUS after a close during the run, expected 2 (stopped)"
+    [[ $STATUS -eq 5 ]] || fail "exit status $STATUS after a close during the run, expected 5 (stopped by the close)"
     mapfile -t seen < <(labels)
     [[ ${#seen[@]} -eq 2 && ${seen[1]} == tblDossierDbRelation ]] || fail "labels: ${seen[*]}"
     expect_rows 1 1

@@ -39,7 +39,10 @@ namespace ui {
 // stopped by a close ends the program with kStatusStopped; a close with no
 // run stopped (none started, or at a finish) with 0. While a run goes,
 // SIGINT, SIGTERM, SIGHUP and SIGPIPE (StopOnSignals) stop it as a close
-// does, at its next row or PumpEvents, its journal ended "stopped".
+// does, at its next row or PumpEvents, its journal ended "stopped", and the
+// program ends with 128 + the signal's number (StopExitStatus). Each run
+// journalled says its totals on standard error at its end (ReportTotals):
+// the window's texts stay as they are.
 //
 // Staying alive during a table: between PumpEvents points the window
 // processes no input, but a table can take many minutes. So AdvanceProgress
@@ -59,7 +62,7 @@ namespace ui {
 class RepairWindow : public ProgressView {
  public:
   static constexpr int kStatusFailed = 1;
-  static constexpr int kStatusStopped = 2;
+  static constexpr int kStatusStopped = 5;
   static constexpr std::chrono::milliseconds kAliveInterval{100};
   static constexpr std::chrono::milliseconds kClockReadSpacing{1};
   static constexpr unsigned kMostRowsPerClockRead = 256;
