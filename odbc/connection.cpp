@@ -11,6 +11,7 @@
 #include "detail/driver_probe.h"
 #include "detail/read_transaction.h"
 #include "detail/text_transfer.h"
+#include "detail/texts.h"
 #include "detail/utf16.h"
 
 namespace odbc {
@@ -18,11 +19,14 @@ namespace odbc {
 namespace {
 
 using detail::ConnectionState;
+namespace texts = detail::texts;
 
 // The data source name as it may be shown. A text holding '=' or ';' is a
 // connection string rather than a name, and may hold a password: withhold it.
 std::string ShownDataSource(std::string_view connection_string) {
-  if (connection_string.find_first_of("=;") != std::string_view::npos) return "(connection string withheld)";
+  if (connection_string.find_first_of("=;") != std::string_view::npos) {
+    return language::Say(texts::kConnectionStringWithheld);
+  }
   // Piece by piece: GCC 12 warns of an overlapping copy in the inlined
   // concatenation (MinGW builds).
   std::string shown(1, '"');
@@ -127,7 +131,7 @@ void ChooseStatementBounds(ConnectionState& connection, const detail::Context& c
 std::string ReadOnlyStateInBoundedTransaction(const ConnectionState& connection, const detail::Context& context) {
   if (connection.begin_bounded.empty()) return {};
   detail::ReadTransaction transaction(connection, {connection.begin_bounded}, context,
-                                      "the transaction that carries the wait bounds");
+                                      language::Say(texts::kBoundsTransaction));
   return QueryText(connection, "SHOW transaction_read_only", context);
 }
 
@@ -141,18 +145,13 @@ std::string ReadOnlyStateInBoundedTransaction(const ConnectionState& connection,
 [[noreturn]] void RefuseBoundedTransaction(const ConnectionState& connection, const Error& e) {
   if (e.kind() == Error::Kind::kServerUnreachable) {
     Rethrow(e, Error::Kind::kPoolerRefusesTransactions,
-            "the connection ended when a transaction began: a connection pooler in front of the server that "
-            "refuses transactions (statement pooling, pgbouncer's pool_mode = statement) ends it so; ",
-            true);
+            language::Say(texts::kPoolerEndedConnection), true);
   }
   // An engine that speaks PostgreSQL's protocol without its SET LOCAL: no
   // advice of a kind the refusal's SQLSTATE would give, which is about
   // something else.
   Rethrow(e, e.kind() == Error::Kind::kTimeout ? e.kind() : Error::Kind::kOther,
-          "the database, which calls itself " + connection.driver.dbms_name + " " + connection.driver.dbms_version +
-              ", refused the transaction with SET LOCAL lock_timeout and statement_timeout (and the one with SET "
-              "LOCAL statement_timeout alone) by which the program bounds every wait on PostgreSQL; without it the "
-              "program reads and writes nothing there, and nothing was done; ",
+          language::Say(texts::kSetLocalRefused, {connection.driver.dbms_name, connection.driver.dbms_version}),
           false);
 }
 
@@ -236,15 +235,19 @@ Connection::~Connection() = default;
 bool Connection::IsOpen() const { return static_cast<bool>(impl_); }
 
 Connection::DriverInfo Connection::Driver() const {
-  if (!IsOpen()) detail::ThrowOwn({"Driver of the connection", "", "", ""}, "the connection is not open");
+  if (!IsOpen()) {
+    detail::ThrowOwn({language::Say(texts::kDriverOfConnection), "", "", ""}, language::Say(texts::kConnectionNotOpen));
+  }
   const detail::DriverProfile& d = impl_->state.driver;
   return {d.driver_name, d.driver_version, d.dbms_name, d.dbms_version};
 }
 
 const Connection::DatabaseIdentity& Connection::Database() {
-  if (!IsOpen()) detail::ThrowOwn({"Identity of the database", "", "", ""}, "the connection is not open");
+  if (!IsOpen()) {
+    detail::ThrowOwn({language::Say(texts::kIdentityOfDatabase), "", "", ""}, language::Say(texts::kConnectionNotOpen));
+  }
   if (!impl_->database) {
-    detail::SessionBounds bounds(impl_->state, {"Identity of the database", "", "", ""});
+    detail::SessionBounds bounds(impl_->state, {language::Say(texts::kIdentityOfDatabase), "", "", ""});
     impl_->database = detail::FindDatabaseIdentity(impl_->state);
   }
   return *impl_->database;
@@ -252,16 +255,16 @@ const Connection::DatabaseIdentity& Connection::Database() {
 
 void Connection::Open(std::string_view connection_string, std::string_view user_id, std::string_view password,
                       int options) {
-  detail::Context context{"Connect to data source " + ShownDataSource(connection_string), "", "",
-                          std::string(password), detail::Context::Phase::kConnect};
-  if (!user_id.empty()) context.operation += std::string(" as user \"") + std::string(user_id) + "\"";
-  if (IsOpen()) detail::ThrowOwn(context, "the connection is already open", Error::Kind::kConnect);
+  const std::string shown = ShownDataSource(connection_string);
+  detail::Context context{user_id.empty() ? language::Say(texts::kConnectTo, {shown})
+                                          : language::Say(texts::kConnectToAsUser, {shown, user_id}),
+                          "", "", std::string(password), detail::Context::Phase::kConnect};
+  if (IsOpen()) detail::ThrowOwn(context, language::Say(texts::kConnectionAlreadyOpen), Error::Kind::kConnect);
   if (!detail::IsDataSourceName(connection_string)) {
-    detail::ThrowOwn(context, "that is not the name of an ODBC data source", Error::Kind::kDataSourceNotFound);
+    detail::ThrowOwn(context, language::Say(texts::kNotADataSourceName), Error::Kind::kDataSourceNotFound);
   }
   if (options != kConnectUnspecified) {
-    detail::ThrowOwn(context,
-                     "only a synchronous open (options -1) is supported, not options " + std::to_string(options),
+    detail::ThrowOwn(context, language::Say(texts::kOnlySynchronousOpen, {std::to_string(options)}),
                      Error::Kind::kConnect);
   }
 
@@ -302,7 +305,7 @@ void Connection::Open(std::string_view connection_string, std::string_view user_
   // The connection is open: a statement refused from here on is the
   // statement's failure, not the connect's.
   detail::Context setup = context;
-  setup.operation = "Setup of the connection to data source " + ShownDataSource(connection_string);
+  setup.operation = language::Say(texts::kSetup, {shown});
   setup.phase = detail::Context::Phase::kStatement;
   SetUpSession(*state, setup);
   impl_ = std::move(impl);
@@ -354,8 +357,8 @@ bool MakeReadOnly(ConnectionState& connection, const detail::Context& context) {
 }  // namespace
 
 bool Connection::RequestReadOnly() {
-  detail::Context context{"Read-only mode of the connection", "", "", ""};
-  if (!IsOpen()) detail::ThrowOwn(context, "the connection is not open");
+  detail::Context context{language::Say(texts::kReadOnlyMode), "", "", ""};
+  if (!IsOpen()) detail::ThrowOwn(context, language::Say(texts::kConnectionNotOpen));
   ConnectionState& state = impl_->state;
   SQLHDBC dbc = state.dbc.get();
   const SQLRETURN rc = SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE,
@@ -375,8 +378,8 @@ bool Connection::RequestReadOnly() {
 }
 
 void Connection::Close() {
-  detail::Context context{"Close of the connection", "", "", ""};
-  if (!IsOpen()) detail::ThrowOwn(context, "the connection is not open");
+  detail::Context context{language::Say(texts::kCloseConnection), "", "", ""};
+  if (!IsOpen()) detail::ThrowOwn(context, language::Say(texts::kConnectionNotOpen));
   ConnectionState& state = impl_->state;
   context.driver = state.driver.Description();
   detail::Check(SQLDisconnect(state.dbc.get()), state.dbc, context);

@@ -21,6 +21,7 @@
 #include "detail/select_statement.h"
 #include "detail/sqlite_affinities.h"
 #include "detail/sqlite_selection.h"
+#include "detail/texts.h"
 
 namespace odbc {
 
@@ -52,7 +53,11 @@ struct Recordset::State {
 
 namespace {
 
-detail::Context Own(const char* operation, const std::string& table) { return {operation, table, "", ""}; }
+namespace texts = detail::texts;
+
+detail::Context Own(const language::Text& operation, const std::string& table) {
+  return {language::Say(operation), table, "", ""};
+}
 
 // Rows a chunk of a selection read by its key holds (MariaDB): the driver's
 // memory for one chunk, against a statement for each.
@@ -115,13 +120,13 @@ Field& FieldList::Item(std::string_view name) {
   for (Field& field : fields_) {
     if (detail::SameColumnName(field.Name(), name)) return field;
   }
-  detail::ThrowOwn(Own("Lookup of a field", table_), std::string("the record set has no column named ") + std::string(name));
+  detail::ThrowOwn(Own(texts::kLookupField, table_), language::Say(texts::kNoColumnNamed, {name}));
 }
 
 Field& FieldList::Item(std::size_t index) {
   if (index >= fields_.size()) {
-    detail::ThrowOwn(Own("Lookup of a field", table_),
-                     std::string("the record set has ") + std::to_string(fields_.size()) + std::string(" columns, not ") + std::to_string(index + 1));
+    detail::ThrowOwn(Own(texts::kLookupField, table_),
+                     language::Say(texts::kColumnsNot, {std::to_string(fields_.size()), std::to_string(index + 1)}));
   }
   return fields_[index];
 }
@@ -132,7 +137,7 @@ Recordset::~Recordset() = default;
 bool Recordset::IsOpen() const { return static_cast<bool>(state_); }
 
 Recordset::State& Recordset::OpenState(const char* operation) const {
-  if (!state_) detail::ThrowOwn(Own(operation, ""), "the record set is not open");
+  if (!state_) detail::ThrowOwn({operation, "", "", ""}, language::Say(texts::kRecordsetNotOpen));
   return *state_;
 }
 
@@ -184,7 +189,7 @@ class SelectionReader {
     if (read_first_ && (refused || store_.row_count() > 0)) RereadWhereNotIntegers(refused);
     store_.Shrink();
     if (store_.row_count() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
-      detail::ThrowOwn(context_, "the selection holds more rows than a record set can count");
+      detail::ThrowOwn(context_, language::Say(texts::kTooManyRows));
     }
     // The selection is in memory: the connection is free for the writes, each
     // in autocommit (psqlODBC ends the transaction of its cursor here).
@@ -252,8 +257,8 @@ class SelectionReader {
     const std::size_t expected = statement_.columns.size() + identity_.added_columns.size();
     store_.Describe(select_, context_, dynamic_, connection_.driver, integer_columns_);
     if (store_.column_count() != expected) {
-      detail::ThrowOwn(context_, std::string("the driver reported ") + std::to_string(store_.column_count()) +
-                                     " result columns for a select list of " + std::to_string(expected));
+      detail::ThrowOwn(context_, language::Say(texts::kResultColumnsForSelectList,
+                                               {std::to_string(store_.column_count()), std::to_string(expected)}));
     }
   }
 
@@ -267,7 +272,7 @@ class SelectionReader {
         const std::size_t fetched = store_.FetchAll(select_, context_, kBlockRows);
         if (!chunks_ || fetched < chunks_->rows()) return false;
         const std::size_t last = store_.row_count() - 1, key = identity_.result_columns[0];
-        if (store_.IsNull(last, key)) detail::ThrowOwn(context_, "the driver read a null in the table's key");
+        if (store_.IsNull(last, key)) detail::ThrowOwn(context_, language::Say(texts::kNullInKey));
         Close();
         Execute(chunks_->After(store_.Get(last, key).AsInteger()));
       }
@@ -339,21 +344,21 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
                      int options) {
   auto state = std::make_unique<State>();
   state->source = std::string(source);
-  detail::Context context{"Open of the record set", "", state->source, ""};
-  if (state_) detail::ThrowOwn(context, "the record set is already open");
+  detail::Context context{language::Say(texts::kOpenRecordset), "", state->source, ""};
+  if (state_) detail::ThrowOwn(context, language::Say(texts::kRecordsetAlreadyOpen));
   if (cursor_type != kOpenKeyset || lock_type != kLockOptimistic || options != kCmdUnspecified) {
-    detail::ThrowOwn(context, "only a keyset cursor (1) with optimistic locking (3) and options -1 is supported, not " +
-                                  std::to_string(cursor_type) + std::string(", ") + std::to_string(lock_type) + ", " +
-                                  std::to_string(options));
+    detail::ThrowOwn(context, language::Say(texts::kOnlyKeysetCursor, {std::to_string(cursor_type),
+                                                                       std::to_string(lock_type),
+                                                                       std::to_string(options)}));
   }
-  if (!active_connection.IsOpen()) detail::ThrowOwn(context, "the connection is not open");
+  if (!active_connection.IsOpen()) detail::ThrowOwn(context, language::Say(texts::kConnectionNotOpen));
   const detail::ConnectionState& connection = detail::StateOf(active_connection);
   state->driver = connection.driver.Description();
   context.driver = state->driver;
 
   std::string why;
   auto statement = detail::SelectStatement::Parse(source, &why);
-  if (!statement) detail::ThrowOwn(context, "the statement cannot be opened for writing row by row: " + why);
+  if (!statement) detail::ThrowOwn(context, language::Say(texts::kNotWritableRowByRow, {why}));
   state->statement = std::move(*statement);
   context.table = state->statement.table;
 
@@ -361,7 +366,7 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   // look-ups and the selection's read run in one, which ends before the
   // first write; where the session carries them, for as long as the Open.
   detail::SessionBounds session_bounds(connection, context);
-  detail::BoundedTransaction bounded(connection, context, "the transaction of the selection's read");
+  detail::BoundedTransaction bounded(connection, context, language::Say(texts::kReadTransaction));
   state->identity = detail::FindRowIdentity(connection, state->statement, context);
   SelectionReader reader(connection, source, state->statement, state->identity, state->store, context);
   reader.Read();
@@ -383,7 +388,7 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
   state->identity_names = IdentityNames(state->statement, state->identity);
   state->pending.assign(visible, std::nullopt);
   state->writer.emplace(connection, state->statement, state->identity);
-  state->update_context = state->ContextFor("Update of the current row");
+  state->update_context = state->ContextFor(language::Say(texts::kUpdateCurrentRow));
   state->connection = &connection;
 
   FieldList fields;
@@ -396,49 +401,50 @@ void Recordset::Open(std::string_view source, Connection& active_connection, int
 }
 
 std::int32_t Recordset::RecordCount() const {
-  return static_cast<std::int32_t>(OpenState("RecordCount of the record set").store.row_count());
+  return static_cast<std::int32_t>(OpenState(language::Say(texts::kRecordCount)).store.row_count());
 }
 
 bool Recordset::Eof() const {
-  const State& state = OpenState("EOF of the record set");
+  const State& state = OpenState(language::Say(texts::kEof));
   return state.row >= state.store.row_count();
 }
 
 FieldList& Recordset::Fields() {
-  OpenState("Fields of the record set");
+  OpenState(language::Say(texts::kFields));
   return fields_;
 }
 
 odbc::Value Recordset::CurrentValue(std::size_t index) const {
-  const State& state = OpenState("Read of a field");
+  const State& state = OpenState(language::Say(texts::kReadAField));
   if (state.row >= state.store.row_count()) {
-    detail::ThrowOwn(state.ContextFor("Read of field " + fields_.fields_[index].Name()),
-                     "there is no current row: the walk is at its end");
+    detail::ThrowOwn(state.ContextFor(language::Say(texts::kReadField, {fields_.fields_[index].Name()})),
+                     language::Say(texts::kNoCurrentRow));
   }
   if (state.pending[index]) return *state.pending[index];
   return state.store.Get(state.row, index);
 }
 
 void Recordset::SetPending(std::size_t index, const odbc::Value& value, const std::string* source_name) {
-  State& state = OpenState("Write of a field");
+  State& state = OpenState(language::Say(texts::kWriteAField));
   // The error texts are made only on the way out: this runs for every row.
   auto fail = [&](std::string why, Error::Kind kind) {
     try {
-      detail::ThrowOwn(state.ContextFor("Write of field " + fields_.fields_[index].Name()), std::move(why), kind);
+      detail::ThrowOwn(state.ContextFor(language::Say(texts::kWriteField, {fields_.fields_[index].Name()})),
+                       std::move(why), kind);
     } catch (const Error& e) {
       if (state.row < state.store.row_count()) throw e.WithRow(DescribeCurrentRow());
       throw;
     }
   };
-  if (state.row >= state.store.row_count()) fail("there is no current row: the walk is at its end", Error::Kind::kOther);
+  if (state.row >= state.store.row_count()) fail(language::Say(texts::kNoCurrentRow), Error::Kind::kOther);
   const detail::ColumnDescription& column = state.store.description(index);
   std::optional<odbc::Value> converted = detail::ConvertForColumn(value, column);
   if (!converted) {
     std::string why;
     detail::ConvertForColumn(value, column, &why);
-    fail("the row " + DescribeCurrentRow() + " cannot take the value " + value.ToString() +
-             (source_name ? " of " + *source_name : std::string()) + " in column " + column.name + ": " + why +
-             "; nothing was written to the row",
+    fail(source_name ? language::Say(texts::kRowCannotTakeOf,
+                                     {DescribeCurrentRow(), value.ToString(), *source_name, column.name, why})
+                     : language::Say(texts::kRowCannotTake, {DescribeCurrentRow(), value.ToString(), column.name, why}),
          Error::Kind::kInexactValue);
   }
   state.pending[index] = std::move(converted);
@@ -464,22 +470,19 @@ std::string Recordset::DescribeCurrentRow() const {
 }
 
 void Recordset::Update() {
-  State& state = OpenState("Update of the record set");
+  State& state = OpenState(language::Say(texts::kUpdateRecordset));
   state.last_update_held = false;
   if (!state.has_pending) return;
   const detail::Context& context = state.update_context;
   try {
     if (state.connection->database_read_only) {
-      detail::ThrowOwn(context,
-                       "the database makes every transaction read-only (default_transaction_read_only, or a standby "
-                       "server): no row can be written, and none was",
-                       Error::Kind::kReadOnly);
+      detail::ThrowOwn(context, language::Say(texts::kDatabaseReadOnly), Error::Kind::kReadOnly);
     }
     // The row is saved at once, in its own transaction where that carries
     // the wait bounds; where its statements carry them, each in its own.
     std::optional<detail::BoundedTransaction> bounded;
     if (state.connection->statement_bounds.empty()) {
-      bounded.emplace(*state.connection, context, "the row's own transaction");
+      bounded.emplace(*state.connection, context, language::Say(texts::kRowTransaction));
     }
     state.last_update_held = !state.writer->Write(state.row, state.pending, state.store, context);
     if (bounded) bounded->End();
@@ -490,30 +493,30 @@ void Recordset::Update() {
 }
 
 void Recordset::MoveNext() {
-  State& state = OpenState("MoveNext of the record set");
+  State& state = OpenState(language::Say(texts::kMoveNext));
   if (state.row >= state.store.row_count()) {
-    detail::ThrowOwn(state.ContextFor("MoveNext of the record set"), "the walk is already at its end");
+    detail::ThrowOwn(state.ContextFor(language::Say(texts::kMoveNext)), language::Say(texts::kWalkAtEnd));
   }
   Update();
   ++state.row;
 }
 
 const std::vector<std::string>& Recordset::IdentityColumns() const {
-  return OpenState("IdentityColumns of the record set").identity_names;
+  return OpenState(language::Say(texts::kIdentityColumns)).identity_names;
 }
 
 bool Recordset::UpdateFoundValuesHeld() const {
-  return OpenState("UpdateFoundValuesHeld of the record set").last_update_held;
+  return OpenState(language::Say(texts::kUpdateFoundValuesHeld)).last_update_held;
 }
 
 bool Recordset::IdentityIsValues() const {
-  return OpenState("IdentityIsValues of the record set").identity.kind == detail::RowIdentity::Kind::kAllValues;
+  return OpenState(language::Say(texts::kIdentityIsValues)).identity.kind == detail::RowIdentity::Kind::kAllValues;
 }
 
 odbc::Value Recordset::IdentityValue(std::size_t k) const {
-  const State& state = OpenState("IdentityValue of the record set");
+  const State& state = OpenState(language::Say(texts::kIdentityValue));
   if (state.row >= state.store.row_count() || k >= state.identity_names.size()) {
-    detail::ThrowOwn(state.ContextFor("IdentityValue of the record set"), "there is no such row or identity column");
+    detail::ThrowOwn(state.ContextFor(language::Say(texts::kIdentityValue)), language::Say(texts::kNoSuchIdentity));
   }
   const auto& identity = state.identity;
   const bool values = identity.kind == detail::RowIdentity::Kind::kAllValues;
@@ -528,13 +531,13 @@ odbc::Value Recordset::IdentityValue(std::size_t k) const {
 }
 
 bool Recordset::IdentityProvesRow() const {
-  return OpenState("IdentityProvesRow of the record set").identity.proof != detail::RowIdentity::Proof::kNone;
+  return OpenState(language::Say(texts::kIdentityProvesRow)).identity.proof != detail::RowIdentity::Proof::kNone;
 }
 
-void Recordset::CancelUpdate() { OpenState("CancelUpdate of the record set").DiscardPending(); }
+void Recordset::CancelUpdate() { OpenState(language::Say(texts::kCancelUpdate)).DiscardPending(); }
 
 void Recordset::Close() {
-  OpenState("Close of the record set");
+  OpenState(language::Say(texts::kCloseRecordset));
   fields_ = FieldList();
   state_.reset();
 }

@@ -26,6 +26,7 @@
 
 #include "kri/version.h"
 #include "language/language.h"
+#include "repair_texts.h"
 
 namespace fs = std::filesystem;
 
@@ -457,9 +458,7 @@ Journal::Journal(const std::string& folder, Action action, const std::string& da
   if (!fs::is_directory(dir, error)) {
     fs::create_directories(dir, error);
     if (error) {
-      throw JournalError("The journal of this run cannot be made: the folder " + folder + " cannot be created (" +
-                         error.message() + "). Nothing was changed in the database. Make the folder, or let the "
-                         "program make it, and run again.");
+      throw JournalError(language::Say(repair_texts::kFolderCannotBeCreated, {folder, error.message()}));
     }
   }
 #ifndef _WIN32
@@ -480,9 +479,7 @@ Journal::Journal(const std::string& folder, Action action, const std::string& da
   int open_error = 0;
   sink_ = OpenNewJournalFile(file, &open_error);
   if (!sink_) {
-    throw JournalError("The journal of this run cannot be made: " + path_ + " cannot be created (" +
-                       ErrorText(open_error) + "). Nothing was changed in the database. Make the folder " + folder +
-                       " writable for this user, and run again.");
+    throw JournalError(language::Say(repair_texts::kFileCannotBeCreated, {path_, ErrorText(open_error), folder}));
   }
   time_ = time_text;
   try {
@@ -490,8 +487,7 @@ Journal::Journal(const std::string& folder, Action action, const std::string& da
   } catch (const JournalError&) {
     sink_.reset();
     fs::remove(file, error);
-    throw JournalError("The journal of this run cannot be made: its first records cannot be written to " + path_ +
-                       ". Nothing was changed in the database. Free space on its disk, and run again.");
+    throw JournalError(language::Say(repair_texts::kFirstRecordsNotWritten, {path_}));
   }
   RemoveOldJournals(dir, kKept, file, false);
 }
@@ -627,9 +623,8 @@ void Journal::AddRow(std::string_view start, const odbc::Recordset& records, con
 void Journal::Intent(const odbc::Recordset& records, const odbc::Value& old_key, const odbc::Value& new_key) {
   // No row may be written without its intent in the file.
   if (ended_ || broken_) {
-    throw JournalError("The journal " + path_ + " takes no more records (" +
-                       (ended_ ? "it has its end" : "a write to it failed") +
-                       "): the row was not written. Run again: a new run takes the keys still broken.");
+    throw JournalError(
+        language::Say(ended_ ? repair_texts::kTakesNoMoreEnded : repair_texts::kTakesNoMoreBroken, {path_}));
   }
   AddRow("intent", records, old_key, new_key);
   changed_ = true;
@@ -720,16 +715,13 @@ void Journal::Flush() {
   const bool cut = at == 0 || sink_->Cut(written_, &cut_error);
   std::string lost;
   lost.swap(buffer_);
-  std::string text = "The journal " + path_ + " cannot be written (" + ErrorText(error != 0 ? error : EIO) +
-                     "). The run stopped before its next row; the rows written before stay saved. Free space on its "
-                     "disk or make its folder writable, then run again: a new run takes the keys still broken. ";
+  std::string text = language::Say(repair_texts::kCannotBeWritten, {path_, ErrorText(error != 0 ? error : EIO)});
   if (cut) {
-    text += "The journal ends with its last whole record. ";
+    text += language::Say(repair_texts::kEndsWithWholeRecord);
   } else {
-    text += "Its last line is cut short, and could not be cut off (" + ErrorText(cut_error) +
-            "): remove that line first. ";
+    text += language::Say(repair_texts::kLastLineCutShort, {ErrorText(cut_error)});
   }
-  text += "It lacks the records between the two lines of dashes below; add them to its end as they are, so that "
-          "--undo finds every row:\n" + std::string(kLackedRecordsStart) + "\n" + lost + kLackedRecordsEnd;
+  text += language::Say(repair_texts::kLacksRecords) + std::string(kLackedRecordsStart) + "\n" + lost +
+          kLackedRecordsEnd;
   throw JournalError(text);
 }

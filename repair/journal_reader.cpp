@@ -21,6 +21,7 @@
 
 #include "language/language.h"
 #include "repair/journal.h"
+#include "repair_texts.h"
 
 namespace {
 
@@ -145,13 +146,13 @@ class RecordReader {
         while ((c = Get()) == 0) {
         }
         if (c < 0) return false;
-        Fail(line_, "holds a NUL character, which no journal holds");
+        Fail(line_, language::Say(repair_texts::kHoldsNul));
       }
       any = true;
       if (++bytes > kMaxJournalRecord) {
-        Fail(*start_line, "is longer than " + std::to_string(kMaxJournalRecord >> 20) + " MB, which no journal record is");
+        Fail(*start_line, language::Say(repair_texts::kTooLong, {std::to_string(kMaxJournalRecord >> 20)}));
       }
-      if (c == 0) Fail(line_, "holds a NUL character, which no journal holds");
+      if (c == 0) Fail(line_, language::Say(repair_texts::kHoldsNul));
       if (quoted) {
         if (c == '"') {
           if (Peek() == '"') {
@@ -177,9 +178,9 @@ class RecordReader {
         *complete = true;
         break;
       } else if (closed) {
-        Fail(line_, "has text after the quote that closes a field");
+        Fail(line_, language::Say(repair_texts::kTextAfterQuote));
       } else if (c == '"') {
-        if (!field.empty()) Fail(line_, "has a quote inside a field that does not start with one");
+        if (!field.empty()) Fail(line_, language::Say(repair_texts::kQuoteInsideField));
         quoted = true;
         quote_line = line_;
       } else {
@@ -190,7 +191,7 @@ class RecordReader {
     // A quote still open at the end across a line break: the rest of the
     // file would be one field, not a record cut short.
     if (quoted && quote_line != line_) {
-      Fail(quote_line, "opens a quote that is never closed: the rest of the file would be one field");
+      Fail(quote_line, language::Say(repair_texts::kQuoteNeverClosed));
     }
     fields->push_back(std::move(field));
     for (std::string& f : *fields) {
@@ -200,7 +201,7 @@ class RecordReader {
   }
 
   [[noreturn]] void Fail(int line, const std::string& why) const {
-    throw JournalError("The journal " + name_ + " cannot be undone: line " + std::to_string(line) + " " + why + ".");
+    throw JournalError(language::Say(repair_texts::kLineCannotBeUndone, {name_, std::to_string(line), why}));
   }
 
  private:
@@ -257,7 +258,7 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
   JournalContents::Table* table = nullptr;
   auto fail = [&](const std::string& why) { reader.Fail(line, why); };
   auto value = [&](const std::string& text, odbc::Value* v) {
-    if (!ParseJournalValue(text, v)) fail("holds " + text + ", which is no value of a journal");
+    if (!ParseJournalValue(text, v)) fail(language::Say(repair_texts::kNoJournalValue, {text}));
   };
   // Where the first record past the header comes, every record of the header is there.
   bool connected_checked = false;
@@ -267,15 +268,15 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
     connected_checked = connected_checked || connected;
     for (const HeaderRecord& h : kHeader) {
       if ((connected || !h.connected) && !seen.count(h.kind)) {
-        fail("comes before the journal's " + std::string(h.kind) + " record");
+        fail(language::Say(repair_texts::kBeforeHeaderRecord, {h.kind}));
       }
     }
   };
   // An intent, row, held or left record of the current table, its fields checked.
   auto row_fields = [&](std::size_t before_identity) {
-    if (f.size() < 2 || !table || f[1] != table->name) fail("is a row outside its table's records");
+    if (f.size() < 2 || !table || f[1] != table->name) fail(language::Say(repair_texts::kRowOutsideTable));
     if (f.size() != before_identity + table->identity_columns.size()) {
-      fail("does not have the fields its table's record names");
+      fail(language::Say(repair_texts::kRowFields));
     }
   };
   while (reader.Next(&f, &line, &complete)) {
@@ -283,31 +284,33 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
     if (!complete) break;  // cut short by a writer stopped mid-write
     const std::string& kind = f[0];
     if (records == 1) {
-      if (f.size() != 3 || kind != "journal" || f[1] != kProgram) fail("is not the first line of a journal");
-      if (f[2] != "1" && f[2] != "2" && f[2] != "3") fail("names format " + f[2] + ", which this program cannot read");
+      if (f.size() != 3 || kind != "journal" || f[1] != kProgram) fail(language::Say(repair_texts::kNotFirstLine));
+      if (f[2] != "1" && f[2] != "2" && f[2] != "3") fail(language::Say(repair_texts::kUnknownFormat, {f[2]}));
       totals_in_end = f[2] == "3";
       continue;
     }
-    if (contents.complete) fail("follows the end record");
+    if (contents.complete) fail(language::Say(repair_texts::kFollowsEnd));
     const HeaderRecord* header = nullptr;
     for (const HeaderRecord& h : kHeader) {
       if (kind == h.kind) header = &h;
     }
     if (header) {
-      if (rows_begun || !seen.insert(kind).second) fail("repeats the journal's " + kind + " record, or comes too late");
-      if (f.size() < header->min_fields || f.size() > header->max_fields) fail("is no " + kind + " record");
+      if (rows_begun || !seen.insert(kind).second) fail(language::Say(repair_texts::kRepeatsHeader, {kind}));
+      if (f.size() < header->min_fields || f.size() > header->max_fields) {
+        fail(language::Say(repair_texts::kNoRecordOfKind, {kind}));
+      }
       if (kind == "time") contents.time = f[1];
       if (kind == "action") contents.action = f[1];
       if (kind == "data source") contents.data_source = f[1];
       if (kind == "dbms") contents.dbms_name = f[1];
     } else if (kind == "database") {
-      if (contents.has_database || rows_begun) fail("is a second database record, or comes too late");
-      if (f.size() % 2 != 1) fail("is no database record: its fields do not come in pairs of a name and a value");
+      if (contents.has_database || rows_begun) fail(language::Say(repair_texts::kSecondDatabase));
+      if (f.size() % 2 != 1) fail(language::Say(repair_texts::kDatabasePairs));
       contents.has_database = true;
       for (std::size_t k = 1; k + 1 < f.size(); k += 2) contents.database.emplace_back(f[k], f[k + 1]);
     } else if (kind == "table") {
       header_read(true);
-      if (f.size() < 7 || (f[5] != "values" && f[5] != "key")) fail("is no table record");
+      if (f.size() < 7 || (f[5] != "values" && f[5] != "key")) fail(language::Say(repair_texts::kNoTableRecord));
       JournalContents::Table t;
       t.name = f[1];
       t.key_column = f[2];
@@ -335,7 +338,7 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
       }
       if (intent) {
         if (!(intent->old_key == row.old_key) || !(intent->new_key == row.new_key)) {
-          fail("does not settle the intent of line " + std::to_string(intent->line) + " before it");
+          fail(language::Say(repair_texts::kDoesNotSettleIntent, {std::to_string(intent->line)}));
         }
         intent->state = row.state;
         intent->identity = std::move(row.identity);  // as the row is found after the write
@@ -347,11 +350,13 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
       row_fields(5);
     } else if (kind == "done") {
       header_read(false);
-      if (f.size() != 3 || !table || f[1] != table->name) fail("is no done record of the table before it");
+      if (f.size() != 3 || !table || f[1] != table->name) fail(language::Say(repair_texts::kNoDoneRecord));
     } else if (kind == "end") {
       header_read(false);
       const bool shaped = totals_in_end ? f.size() >= 4 && f.size() % 2 == 0 : f.size() == 3;
-      if (!shaped || (f[1] != "finished" && f[1] != "stopped" && f[1] != "failed")) fail("is no end record");
+      if (!shaped || (f[1] != "finished" && f[1] != "stopped" && f[1] != "failed")) {
+        fail(language::Say(repair_texts::kNoEndRecord));
+      }
       contents.complete = true;
       contents.outcome = f[1];
       contents.outcome_text = f[2];
@@ -360,7 +365,7 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
           std::int64_t n = 0;
           const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
           if (text.empty() || error != std::errc() || end != text.data() + text.size() || n < 0) {
-            fail("is no end record: " + text + " is no count of rows");
+            fail(language::Say(repair_texts::kEndNoCount, {text}));
           }
           return n;
         };
@@ -370,15 +375,15 @@ JournalContents ReadJournal(JournalSource& source, const std::string& name) {
         for (std::size_t k = 4; k + 1 < f.size(); k += 2) {
           contents.table_totals.emplace_back(f[k], count(f[k + 1]));
           const std::int64_t n = contents.table_totals.back().second;
-          if (n > contents.rows_written - sum) fail("is no end record: its tables' rows do not add up to its total");
+          if (n > contents.rows_written - sum) fail(language::Say(repair_texts::kEndTotalsDoNotAddUp));
           sum += n;
         }
-        if (sum != contents.rows_written) fail("is no end record: its tables' rows do not add up to its total");
+        if (sum != contents.rows_written) fail(language::Say(repair_texts::kEndTotalsDoNotAddUp));
       }
     } else {
-      fail("is a record of the kind \"" + kind + "\", which no journal has");
+      fail(language::Say(repair_texts::kUnknownKind, {kind}));
     }
   }
-  if (records == 0) throw JournalError("The journal " + name + " is empty.");
+  if (records == 0) throw JournalError(language::Say(repair_texts::kEmpty, {name}));
   return contents;
 }

@@ -1,11 +1,16 @@
 #include "repair/undo.h"
 
+#include <initializer_list>
+#include <string_view>
+
+#include "repair_texts.h"
+
 namespace {
 
 std::string Describe(const odbc::Connection::DatabaseIdentity& database) {
   std::string text;
   for (const auto& [name, value] : database) text += (text.empty() ? "" : ", ") + name + " " + value;
-  return text.empty() ? std::string("(nothing)") : text;
+  return text.empty() ? std::string(language::Say(repair_texts::kNothing)) : text;
 }
 
 // A key column that keeps text or exact decimals (its new key, as the run
@@ -19,13 +24,47 @@ bool SpellsZero(const odbc::Value& value) {
   return text.find_first_not_of('0', 2) == std::string::npos;
 }
 
-[[noreturn]] void Refuse(const std::string& why) {
-  throw JournalError("The journal cannot be undone" + why + " Nothing was changed in the database.");
+// text: why, one of the refusals of repair_texts.h.
+[[noreturn]] void Refuse(const std::string& text) {
+  throw JournalError(language::Say(repair_texts::kNothingChanged, {text}));
+}
+
+// The verdict's reason, in this run's language for the operator and in
+// English for the journal's left record, whose bytes are the same in every
+// language.
+void Because(UndoVerdict& verdict, const language::Text& text, std::initializer_list<std::string_view> args = {}) {
+  verdict.why = language::Say(text, args);
+  verdict.recorded_why = language::Fill(text.en, args);
 }
 
 }  // namespace
 
 bool SameUndoColumnName(const std::string& a, const std::string& b);
+
+namespace {
+
+UndoVerdict Left(const language::Text& text, std::initializer_list<std::string_view> args, odbc::Value now) {
+  UndoVerdict verdict{UndoVerdict::Kind::kLeft, {}, {}, std::move(now)};
+  Because(verdict, text, args);
+  return verdict;
+}
+
+}  // namespace
+
+UndoVerdict UndoLeftKeyChanged(const odbc::Value& now, const odbc::Value& written) {
+  return Left(repair_texts::kKeyChanged, {now.ToString(), written.ToString()}, now);
+}
+
+UndoVerdict UndoLeftSourceChanged(const odbc::Value& old_key, const odbc::Value& now) {
+  return Left(repair_texts::kSourceNoLonger, {old_key.ToString()}, now);
+}
+
+UndoVerdict UndoLeftRefused(const odbc::Error& e, const odbc::Value& now) {
+  if (e.kind() == odbc::Error::Kind::kConflict) return Left(repair_texts::kChangedDuringUndo, {}, now);
+  return Left(repair_texts::kKeyCannotTakeOld, {e.driver_message()}, now);
+}
+
+UndoVerdict UndoLeftGone() { return Left(repair_texts::kGoneMeanwhile, {}, {}); }
 
 void CheckUndoIdentity(const std::vector<std::string>& columns, bool values, const JournalContents::Table& table,
                        bool again) {
@@ -36,15 +75,9 @@ void CheckUndoIdentity(const std::vector<std::string>& columns, bool values, con
   for (const std::string& c : columns) now += (now.empty() ? "" : ", ") + c;
   for (const std::string& c : table.identity_columns) then += (then.empty() ? "" : ", ") + c;
   if (again) {
-    throw JournalError("The undo stopped before " + table.name + ": the rows of that table were told apart by " + then +
-                       " when the undo read it, and by " + now + " when it read it again (the driver's catalog "
-                       "answered otherwise, or the table was changed meanwhile). Nothing was written to that table; "
-                       "run the undo again.");
+    throw JournalError(language::Say(repair_texts::kIdentityChangedDuringUndo, {table.name, then, now}));
   }
-  throw JournalError("The journal cannot be undone: it tells the rows of " + table.name + " apart by " + then +
-                     ", but the rows of that table are told apart by " + now +
-                     " now (a journal of an older version of this program, or the table was changed). Nothing "
-                     "was changed in the database.");
+  throw JournalError(language::Say(repair_texts::kIdentityChanged, {table.name, then, now}));
 }
 
 bool SameUndoColumnName(const std::string& a, const std::string& b) {
@@ -118,34 +151,28 @@ std::vector<UndoVerdict> JudgeUndoRows(const JournalContents::Table& table, cons
         // An intent names the row as read: where its write went through and
         // changed what tells the row apart (a place, a digest), it is not
         // found either; so it is listed, never passed over unsaid.
-        v.why = intended ? "the run was stopped as it wrote this row, and no row has its identity now: it was "
-                           "written (which changed what tells it apart), or deleted since"
-                         : "no row has this identity now: it was deleted, moved, or changed in a column since";
+        Because(v, intended ? repair_texts::kStoppedAsWritten : repair_texts::kNoRowWithIdentity);
         continue;
       }
       const Found& f = at->second;
       v.key_now = f.key;
       if (!table.identity_is_values && n > 1) {
-        v.why = "the journal names this row " + std::to_string(n) + " times; it cannot be told which to put back";
+        Because(v, repair_texts::kNamedTimes, {std::to_string(n)});
       } else if (f.keys_differ || (!table.identity_is_values && f.rows != 1)) {
-        v.why = std::to_string(f.rows) + " rows have this identity now; they cannot be told apart";
+        Because(v, repair_texts::kRowsWithIdentity, {std::to_string(f.rows)});
       } else if (!(f.key == row.new_key)) {
         if (intended) {
           v.kind = Kind::kPassedOver;  // its UPDATE never happened
         } else {
-          v.why = "changed since: its key is now " + f.key.ToString() + ", not the " + row.new_key.ToString() +
-                  " the run wrote";
+          Because(v, repair_texts::kKeyChanged, {f.key.ToString(), row.new_key.ToString()});
         }
       } else if (repairs_again && !(f.source == row.old_key)) {
-        v.why = "its source column holds " + f.source.ToString() + " now, not the " + row.old_key.ToString() +
-                " the undo replaced: putting that back would be no repair";
+        Because(v, repair_texts::kSourceHoldsNow, {f.source.ToString(), row.old_key.ToString()});
       } else if (!identity_proves) {
-        v.why = "it cannot be proven to be the row the run wrote: the rows of this table are told apart by " +
-                identity_names + " alone, which another row can take (a table rewritten, rows renumbered)";
+        Because(v, repair_texts::kNotProven, {identity_names});
       } else if (table.identity_is_values && f.rows != n) {
-        v.why = "the journal names " + std::to_string(n) + (n == 1 ? " row" : " rows") +
-                " equal in every column, and " + std::to_string(f.rows) +
-                " such rows are in the table now; it cannot be told which the run wrote";
+        Because(v, n == 1 ? repair_texts::kEqualRowsOne : repair_texts::kEqualRows,
+                {std::to_string(n), std::to_string(f.rows)});
       } else {
         v.kind = Kind::kRestore;
       }
@@ -162,13 +189,12 @@ std::vector<std::pair<const IndexDefinition*, const JournalContents::Table*>> Ch
     for (const IndexDefinition& i : IndexList) {
       if (i.TableName == table.name) index = &i;
     }
-    if (!index) Refuse(": it names the table " + table.name + ", which is not one this program repairs.");
+    if (!index) Refuse(language::Say(repair_texts::kNotATableRepaired, {table.name}));
     if (table.key_column != index->KeyColumn) {
-      Refuse(": it names " + table.key_column + " as the key of " + table.name + ", which is " +
-             std::string(index->KeyColumn) + ".");
+      Refuse(language::Say(repair_texts::kWrongKeyColumn, {table.key_column, table.name, index->KeyColumn}));
     }
     for (const auto& seen : tables) {
-      if (seen.first == index) Refuse(": it names the table " + table.name + " twice.");
+      if (seen.first == index) Refuse(language::Say(repair_texts::kTableTwice, {table.name}));
     }
     const bool repairs_again = UndoRepairsAgain(journal);
     for (const JournalContents::Row& row : table.rows) {
@@ -189,11 +215,9 @@ std::vector<std::pair<const IndexDefinition*, const JournalContents::Table*>> Ch
             shown += static_cast<char>(c);
           }
         }
-        if (text.size() > 40) shown += "... (" + std::to_string(text.size()) + " characters)";
-        Refuse(": line " + std::to_string(row.line) + " gives " + shown + " as the old key of a row of " +
-               table.name + (repairs_again ? std::string(", and an undo only ever replaces an integer or null.")
-                              : std::string(", and a run only ever replaces a key of 0 or null.")) +
-               " The journal was edited or damaged.");
+        if (text.size() > 40) shown = language::Say(repair_texts::kCharacters, {shown, std::to_string(text.size())});
+        Refuse(language::Say(repairs_again ? repair_texts::kOldKeyOfUndo : repair_texts::kOldKeyOfRun,
+                             {std::to_string(row.line), shown, table.name}));
       }
     }
     tables.emplace_back(index, &table);
@@ -204,20 +228,15 @@ std::vector<std::pair<const IndexDefinition*, const JournalContents::Table*>> Ch
 void CheckUndoDatabase(const JournalContents& journal, const odbc::Connection::DriverInfo& driver,
                        const odbc::Connection::DatabaseIdentity& database, const std::string& data_source) {
   if (journal.dbms_name.empty()) {
-    Refuse(": it has no dbms record, so it cannot be told which engine it was written on.");
+    Refuse(language::Say(repair_texts::kNoDbmsRecord));
   }
   if (!journal.has_database || journal.database.empty()) {
-    Refuse(": it has no database record (a journal of an older version of this program, or cut short before it "
-           "connected), so it cannot be proven to belong to the database the data source " + data_source +
-           " reaches. Its rows can be put back by hand, after checking that it is the database the run repaired.");
+    Refuse(language::Say(repair_texts::kNoDatabaseRecord, {data_source}));
   }
   if (journal.dbms_name != driver.dbms_name) {
-    Refuse(" here: it was written on " + journal.dbms_name + ", and the data source " + data_source + " reaches " +
-           driver.dbms_name + ".");
+    Refuse(language::Say(repair_texts::kOtherDbms, {journal.dbms_name, data_source, driver.dbms_name}));
   }
   if (journal.database != database) {
-    Refuse(" here: it was written on the database " + Describe(journal.database) + ", and the data source " +
-           data_source + " reaches the database " + Describe(database) + ". Undo a journal on the database its run "
-           "repaired.");
+    Refuse(language::Say(repair_texts::kOtherDatabase, {Describe(journal.database), data_source, Describe(database)}));
   }
 }

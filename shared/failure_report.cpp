@@ -245,7 +245,9 @@ std::string WithoutNoise(const std::string& text) {
     if (in_context) {
       // The layer ends its text with the statement, on the driver's last
       // line: that stays, on the line before.
-      const std::size_t statement = line.rfind(" (statement: ");
+      // (" (opdracht: " where the run is in Dutch: odbc/detail/texts.h)
+      std::size_t statement = line.rfind(" (statement: ");
+      if (statement == std::string::npos) statement = line.rfind(" (opdracht: ");
       if (statement != std::string::npos) out += line.substr(statement);
       continue;
     }

@@ -13,6 +13,7 @@
 #include "detail/exact_conversion.h"
 #include "detail/text_transfer.h"
 #include "detail/utf16.h"
+#include "detail/texts.h"
 
 namespace odbc::detail {
 
@@ -68,9 +69,9 @@ void ColumnStore::Describe(const Handle& statement, const Context& context, bool
     const auto companions =
         static_cast<std::size_t>(std::count(integer_columns.begin(), integer_columns.end(), false));
     if (integer_columns.size() + companions != columns) {
-      ThrowOwn(context, "the driver reported " + std::to_string(count) + " result columns for " +
-                            std::to_string(integer_columns.size()) + " columns and " + std::to_string(companions) +
-                            " quote() companions");
+      ThrowOwn(context, language::Say(texts::kResultColumnsForCompanions,
+                                      {std::to_string(count), std::to_string(integer_columns.size()),
+                                       std::to_string(companions)}));
     }
     columns = integer_columns.size();
   }
@@ -141,8 +142,7 @@ void ColumnStore::FetchDynamic(const Handle& statement, SQLUSMALLINT number, Col
   if (!present) spelled.clear();  // null
   std::optional<QuotedValue> value = ParseQuoted(spelled);
   if (!value) {
-    ThrowOwn(context, "the driver spelled a value of column " + column.description.name + " as " +
-                          Utf8FromUtf16(spelled) + ", which is no value as quote() spells one");
+    ThrowOwn(context, language::Say(texts::kNoQuotedValue, {column.description.name, Utf8FromUtf16(spelled)}));
   }
   column.kinds.push_back(value->kind);
   switch (value->kind) {
@@ -179,8 +179,7 @@ void ColumnStore::FetchValue(const Handle& statement, SQLUSMALLINT number, Colum
         if (present) {
           const std::optional<std::int64_t> parsed = IntegerOfDigits(digits);
           if (!parsed) {
-            ThrowOwn(context, "the driver spelled a value of integer column " + column.description.name + " as '" +
-                                  digits + "', which is no integer");
+            ThrowOwn(context, language::Say(texts::kNoInteger, {column.description.name, digits}));
           }
           value = *parsed;
         }

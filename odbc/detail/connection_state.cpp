@@ -3,12 +3,15 @@
 #include "detail/connection_impl.h"
 #include "detail/diagnostics.h"
 #include "detail/write_statement.h"
+#include "detail/texts.h"
 
 namespace odbc::detail {
 
 const ConnectionState& StateOf(const Connection& connection) {
   const Connection::Impl* impl = Connection::Impl::Of(connection);
-  if (impl == nullptr) ThrowOwn({"Use of the connection", "", "", ""}, "the connection is not open");
+  if (impl == nullptr) {
+    ThrowOwn({language::Say(texts::kUseConnection), "", "", ""}, language::Say(texts::kConnectionNotOpen));
+  }
   return impl->state;
 }
 

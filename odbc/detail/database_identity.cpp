@@ -6,6 +6,7 @@
 
 #include "detail/driver_probe.h"
 #include "detail/text_transfer.h"
+#include "detail/texts.h"
 
 namespace odbc::detail {
 namespace {
@@ -23,7 +24,7 @@ class Asker {
   // The rows (each column as text, "" for null) sql gives, at most
   // max_rows; nothing where the engine does not take it.
   std::optional<Rows> Ask(const std::string& sql, SQLUSMALLINT columns, std::size_t max_rows = 1) {
-    const Context context{"Identity of the database", "", sql, ""};
+    const Context context{language::Say(texts::kIdentityOfDatabase), "", sql, ""};
     try {
       Handle statement = NewStatement(connection_, context);
       Check(ExecuteDirect(connection_, statement, sql), statement, context);

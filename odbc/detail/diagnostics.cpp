@@ -7,6 +7,7 @@
 #include "detail/handle.h"
 #include "detail/message_text.h"
 #include "detail/utf16.h"
+#include "detail/texts.h"
 
 namespace odbc::detail {
 namespace {
@@ -59,7 +60,7 @@ Diagnostics ReadDiagnostics(SQLSMALLINT type, SQLHANDLE handle) {
     if (record == 1) {
       diagnostics.sqlstate = state_text;
       diagnostics.native_code = native;
-      if (!state_ok) diagnostics.message = "(the driver's SQLSTATE could not be read) ";
+      if (!state_ok) diagnostics.message = language::Say(texts::kSqlstateUnreadable);
     } else if (previous_full && state_text == previous_state && native == previous_native) {
       // The rest of the record before, which filled its buffer to the brim.
     } else {

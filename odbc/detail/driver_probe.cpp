@@ -14,6 +14,7 @@
 #include "detail/select_statement.h"
 #include "detail/text_transfer.h"
 #include "detail/utf16.h"
+#include "detail/texts.h"
 
 namespace odbc::detail {
 
@@ -34,7 +35,7 @@ namespace {
 // 2-byte units. psqlODBC's ANSI driver refuses SQL_C_WCHAR (07006); a
 // driver with a 4-byte wide character hands out twice the bytes.
 bool WideTextReadsBack(const ConnectionState& connection) {
-  const Context context{"Probe of the driver's wide text", "", "", ""};
+  const Context context{language::Say(texts::kProbeWideText), "", "", ""};
   std::string narrow;
   {
     Handle statement = NewStatement(connection, context);
@@ -62,7 +63,7 @@ bool WideTextReadsBack(const ConnectionState& connection) {
 // read into a buffer filled with other bits first, so that a driver that
 // reports success without writing is caught.
 bool BigintRoundTrips(const ConnectionState& connection, bool four_byte) {
-  const Context context{"Probe of the driver's 64-bit integers", "", "", ""};
+  const Context context{language::Say(texts::kProbeBigint), "", "", ""};
   const std::array<std::int64_t, 3> values = {9007199254740993LL, INT64_MAX, INT64_MIN};
   Handle statement = NewStatement(connection, context);
   const std::string sql = "SELECT ?, ?, ?";
@@ -115,7 +116,7 @@ std::optional<std::string> Agreeing(const std::string& driver_version, const std
 // of asking that answers: the driver's DBMS name only orders the tries.
 std::string ServerVersionAnswer(const ConnectionState& connection, const std::string& dbms_name,
                                 const std::string& driver_version, bool four_byte, bool wide_text) {
-  const Context context{"Probe of the server's version", "", "", ""};
+  const Context context{language::Say(texts::kProbeServerVersion), "", "", ""};
   std::vector<const char*> queries = {"SELECT VERSION()", "SHOW server_version", "SELECT sqlite_version()"};
   const std::string name = Lowered(dbms_name);
   if (name.find("postgres") != std::string::npos) std::swap(queries[0], queries[1]);
@@ -141,7 +142,7 @@ std::string ServerVersionAnswer(const ConnectionState& connection, const std::st
 // driver or the engine refused it.
 bool CandidateCompares(const ConnectionState& connection, const std::string& sql, const ParameterType& type,
                        bool four_byte, bool wide_text) {
-  const Context context{"Probe of the driver's integer comparisons", "", "", ""};
+  const Context context{language::Say(texts::kProbeComparisons), "", "", ""};
   Handle statement = NewStatement(connection, context);
   DriverText text = ToDriver(sql, four_byte);
   if (!Succeeded(SQLPrepareW(statement.get(), text.data(), text.characters))) return false;
@@ -207,10 +208,10 @@ std::string ServerSpelledVersion(const std::string& driver_version, const std::s
 
 std::string DriverProfile::Description() const {
   auto named = [](const std::string& name, const std::string& version) {
-    if (name.empty()) return std::string("(not told)");
+    if (name.empty()) return std::string(language::Say(texts::kNotTold));
     return version.empty() ? name : name + " " + version;
   };
-  return "driver " + named(driver_name, driver_version) + ", DBMS " + named(dbms_name, dbms_version);
+  return language::Say(texts::kDriverDescription, {named(driver_name, driver_version), named(dbms_name, dbms_version)});
 }
 
 DriverProfile ProbeDriver(const ConnectionState& connection, const Context& context) {

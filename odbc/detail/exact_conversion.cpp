@@ -1,4 +1,5 @@
 #include "detail/exact_conversion.h"
+#include "detail/texts.h"
 
 #include <algorithm>
 #include <bit>
@@ -122,10 +123,12 @@ std::string SqliteNumberOf(std::string_view text, Affinity affinity) {
     errno = 0;
     char* end = nullptr;
     const long long integer = std::strtoll(trimmed.c_str(), &end, 10);
-    if (errno != ERANGE && end == trimmed.c_str() + trimmed.size()) return "the integer " + std::to_string(integer);
-    if (auto held = IntegralReal(real)) return "the integer " + std::to_string(*held);
+    if (errno != ERANGE && end == trimmed.c_str() + trimmed.size()) {
+      return language::Say(texts::kTheInteger, {std::to_string(integer)});
+    }
+    if (auto held = IntegralReal(real)) return language::Say(texts::kTheInteger, {std::to_string(*held)});
   }
-  return "the real " + RealText(real);
+  return language::Say(texts::kTheReal, {RealText(real)});
 }
 
 const char* AffinityName(Affinity affinity) {
@@ -186,19 +189,19 @@ std::optional<Value> ForAffinity(const Value& value, const ColumnDescription& co
   if (value.IsNull() || value.IsBinary() || affinity == Affinity::kBlob) return value;
   auto refuse = [&](const std::string& held) -> std::optional<Value> {
     if (!why) return std::nullopt;
-    return Refuse(why, std::string("its declared type gives it ") + AffinityName(affinity) +
-                           " affinity, so SQLite would have stored " + held + ", not " + value.ToString());
+    return Refuse(why, language::Say(texts::kAffinityWouldStore, {AffinityName(affinity), held, value.ToString()}));
   };
   switch (affinity) {
     case Affinity::kText:
       if (value.IsText()) return value;
       if (value.IsInteger()) return Value::FromText(std::to_string(value.AsInteger()));
-      return why ? refuse("the text '" + RealText(value.AsReal(), 15) + "'") : std::nullopt;
+      return why ? refuse(language::Say(texts::kTheText, {RealText(value.AsReal(), 15)})) : std::nullopt;
     case Affinity::kReal:
       if (value.IsReal()) return value;
       if (value.IsInteger()) {
         if (RealHoldsInteger(value.AsInteger())) return Value(static_cast<double>(value.AsInteger()));
-        return why ? refuse("the real " + RealText(static_cast<double>(value.AsInteger()))) : std::nullopt;
+        return why ? refuse(language::Say(texts::kTheReal, {RealText(static_cast<double>(value.AsInteger()))}))
+                   : std::nullopt;
       }
       if (!MayReadAsNumber(value.AsText())) return value;
       return why ? refuse(SqliteNumberOf(value.AsText(), affinity)) : std::nullopt;
@@ -219,23 +222,25 @@ std::optional<Value> ForDecimal(const Value& value, const ColumnDescription& col
   if (value.IsInteger()) digits = ParseDecimal(std::to_string(value.AsInteger()));
   if (value.IsText()) digits = ParseDecimal(value.AsText());
   const std::size_t scale = static_cast<std::size_t>(std::max<SQLSMALLINT>(column.digits, 0));
-  const std::string type =
-      "its type is a decimal of " + std::to_string(column.size) + " digits, " + std::to_string(scale) +
-      " of them after the point";
-  if (!digits) return why ? Refuse(why, "a value of that kind (" + value.ToString() + ") is no decimal number") : std::nullopt;
+  if (!digits) {
+    return why ? Refuse(why, language::Say(texts::kNoDecimalNumber, {value.ToString()})) : std::nullopt;
+  }
   if (column.size == 0 || column.size < scale) {
-    return why ? Refuse(why, "the driver did not say how many digits its decimal type holds") : std::nullopt;
+    return why ? Refuse(why, language::Say(texts::kDecimalDigitsUnknown)) : std::nullopt;
   }
   if (digits->integer.size() > column.size - scale) {
-    return why ? Refuse(why, type + ", too few for " + value.ToString()) : std::nullopt;
+    return why ? Refuse(why, language::Say(texts::kDecimalTooFew,
+                                           {std::to_string(column.size), std::to_string(scale), value.ToString()}))
+               : std::nullopt;
   }
   if (digits->fraction.size() > scale) {
-    return why ? Refuse(why, type + ", so it would have held " + RoundedDecimal(*digits, scale) + ", not " +
-                                 value.ToString())
+    return why ? Refuse(why, language::Say(texts::kDecimalWouldHold,
+                                           {std::to_string(column.size), std::to_string(scale),
+                                            RoundedDecimal(*digits, scale), value.ToString()}))
                : std::nullopt;
   }
   if (column.is_unsigned && digits->negative) {
-    return why ? Refuse(why, "its type holds no negative number, not " + value.ToString()) : std::nullopt;
+    return why ? Refuse(why, language::Say(texts::kNoNegative, {value.ToString()})) : std::nullopt;
   }
   return value.IsInteger() ? Value::FromText(std::to_string(value.AsInteger())) : value;
 }
@@ -305,18 +310,17 @@ bool IsPlainTypeName(std::string_view type_name) {
 std::optional<Value> ConvertForColumn(const Value& value, const ColumnDescription& column, std::string* why) {
   if (value.IsNull()) return value;
   if (column.unusual_type) {
-    return why ? Refuse(why, "its type " + column.type_name +
-                                 " is no plain integer, decimal, floating-point, text or binary type, and may hold "
-                                 "another value than the one written (as a YEAR turns 50 into 2050, a SET or ENUM "
-                                 "an integer into a member's name); keys of such a column are not repaired: " +
-                                 value.ToString())
+    return why ? Refuse(why, language::Say(texts::kUnusualType, {column.type_name, value.ToString()}))
                : std::nullopt;
   }
   // The texts of a refusal are made only when asked for: this runs for every row.
   auto mismatch = [&]() -> std::optional<Value> {
     if (!why) return std::nullopt;
-    const char* kind = value.IsText() ? "text" : value.IsReal() ? "a real" : value.IsBinary() ? "binary data" : "an integer";
-    return Refuse(why, std::string("its type takes no value of that kind (") + kind + "): " + value.ToString());
+    const language::Text& kind = value.IsText()     ? texts::kKindText
+                                 : value.IsReal()   ? texts::kKindReal
+                                 : value.IsBinary() ? texts::kKindBinary
+                                                    : texts::kKindInteger;
+    return Refuse(why, language::Say(texts::kNoValueOfThatKind, {language::Say(kind), value.ToString()}));
   };
   switch (column.representation) {
     case Representation::kDynamic:
@@ -330,17 +334,16 @@ std::optional<Value> ConvertForColumn(const Value& value, const ColumnDescriptio
         auto digits = ParseDecimal(value.AsText());
         if (digits) integer = IntegerOf(*digits);
         if (digits && !integer && why) {
-          return Refuse(why, "its type is an integer type, which holds no fraction and no more than 64 bits, not " +
-                                 value.ToString());
+          return Refuse(why, language::Say(texts::kIntegerNoFraction, {value.ToString()}));
         }
       }
       if (!integer) return mismatch();
       if (auto range = IntegerRange(column); range && (*integer < range->first || *integer > range->second)) {
         if (!why) return std::nullopt;
         const std::int64_t held = std::clamp(*integer, range->first, range->second);
-        return Refuse(why, "its integer type holds " + std::to_string(range->first) + " to " +
-                               std::to_string(range->second) + ", so it would have held " + std::to_string(held) +
-                               " or refused the row, not " + value.ToString());
+        return Refuse(why, language::Say(texts::kIntegerRange, {std::to_string(range->first),
+                                                                std::to_string(range->second), std::to_string(held),
+                                                                value.ToString()}));
       }
       return Value(*integer);
     }
@@ -351,16 +354,16 @@ std::optional<Value> ConvertForColumn(const Value& value, const ColumnDescriptio
       } else if (value.IsInteger() && RealHoldsInteger(value.AsInteger())) {
         real = static_cast<double>(value.AsInteger());
       } else if (value.IsInteger()) {
-        return why ? Refuse(why, "its type is double-precision floating point, so it would have held " +
-                                     RealText(static_cast<double>(value.AsInteger())) + ", not " + value.ToString())
+        return why ? Refuse(why, language::Say(texts::kDoublePrecision,
+                                               {RealText(static_cast<double>(value.AsInteger())), value.ToString()}))
                    : std::nullopt;
       } else {
         return mismatch();
       }
       if (IsSinglePrecision(column) && std::isfinite(real) && static_cast<double>(static_cast<float>(real)) != real) {
-        return why ? Refuse(why, "its type is single-precision floating point, so it would have held " +
-                                     RealText(static_cast<double>(static_cast<float>(real))) + ", not " +
-                                     value.ToString())
+        return why ? Refuse(why, language::Say(texts::kSinglePrecision,
+                                               {RealText(static_cast<double>(static_cast<float>(real))),
+                                                value.ToString()}))
                    : std::nullopt;
       }
       return Value(real);
@@ -377,7 +380,7 @@ std::optional<Value> ConvertForColumn(const Value& value, const ColumnDescriptio
       if (value.IsText()) return value;
       if (value.IsInteger()) {
         if (column.is_unsigned && value.AsInteger() < 0) {
-          return why ? Refuse(why, "its type holds no negative number, not " + value.ToString()) : std::nullopt;
+          return why ? Refuse(why, language::Say(texts::kNoNegative, {value.ToString()})) : std::nullopt;
         }
         return Value::FromText(std::to_string(value.AsInteger()));
       }

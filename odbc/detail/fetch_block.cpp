@@ -1,4 +1,5 @@
 #include "detail/fetch_block.h"
+#include "detail/texts.h"
 
 #include <algorithm>
 #include <utility>
@@ -28,22 +29,22 @@ std::size_t FetchBlock::Next(const std::function<SQLRETURN()>& fetch, const Hand
     got = static_cast<std::size_t>(rows_fetched_);
     if (got < 1 || got > rows_) {
       ThrowOwn(context,
-               "the driver reported " + std::to_string(got) + " rows fetched into a block of " + std::to_string(rows_));
+               language::Say(texts::kRowsFetchedIntoBlock, {std::to_string(got), std::to_string(rows_)}));
     }
     for (std::size_t row = 0; row < got; ++row) {
       const SQLUSMALLINT status = row_status_[row];
       if (status == SQL_ROW_SUCCESS || status == SQL_ROW_SUCCESS_WITH_INFO) continue;
       Context at = context;
-      at.operation += " (at row " + std::to_string(first_row + row + 1) + ")";
+      at.operation = language::Say(texts::kAtRow, {at.operation, std::to_string(first_row + row + 1)});
       if (status == SQL_ROW_ERROR) ThrowFromHandle(SQL_HANDLE_STMT, statement.get(), at);
-      ThrowOwn(at, "the driver fetched the row with status " + std::to_string(status));
+      ThrowOwn(at, language::Say(texts::kRowStatus, {std::to_string(status)}));
     }
   }
   for (std::size_t column = 0; column < names_.size(); ++column) {
     for (std::size_t row = 0; row < got; ++row) {
       const SQLLEN indicator = indicators_[column][row];
       if (indicator != SQL_NULL_DATA && indicator < 0) {
-        ThrowOwn(context, "the driver fetched a row without writing the value of column " + names_[column]);
+        ThrowOwn(context, language::Say(texts::kValueNotWritten, {names_[column]}));
       }
     }
   }

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "detail/utf8_locale.h"
+#include "detail/texts.h"
 
 namespace odbc::detail {
 
@@ -50,8 +51,8 @@ class EnvironmentHandle {
 SQLHENV Environment() {
   static EnvironmentHandle environment;
   if (environment.get() == SQL_NULL_HENV) {
-    ThrowOwn({"Allocation of the ODBC environment", "", "", "", Context::Phase::kConnect},
-             "the ODBC driver manager could not be initialised", Error::Kind::kDriverNotFound);
+    ThrowOwn({language::Say(texts::kAllocateEnvironment), "", "", "", Context::Phase::kConnect},
+             language::Say(texts::kDriverManagerNotInitialised), Error::Kind::kDriverNotFound);
   }
   return environment.get();
 }

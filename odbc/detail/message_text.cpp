@@ -1,4 +1,5 @@
 #include "detail/message_text.h"
+#include "detail/texts.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -74,7 +75,7 @@ bool Readable(const std::string& text) {
 
 std::string MessageText(std::optional<std::string> decoded) {
   if (decoded) UndoDoubleEncoding(*decoded);
-  if (!decoded || !Readable(*decoded)) return "(the driver's message could not be read as text)";
+  if (!decoded || !Readable(*decoded)) return language::Say(texts::kMessageUnreadable);
   return std::move(*decoded);
 }
 

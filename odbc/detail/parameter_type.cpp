@@ -1,4 +1,5 @@
 #include "detail/parameter_type.h"
+#include "detail/texts.h"
 
 #include <array>
 #include <cstdint>
@@ -181,8 +182,9 @@ bool ComparesExactly(const std::optional<std::string> (&results)[3]) {
 std::string DescribeParameterType(const ParameterType& type) {
   const char* c = CTypeName(type.c_type);
   const char* sql = SqlTypeName(type.sql_type);
-  return (c ? std::string(c) : "C type " + std::to_string(type.c_type)) + " as " +
-         (sql ? std::string(sql) : "SQL type " + std::to_string(type.sql_type));
+  return language::Say(texts::kParameterType,
+                       {c ? std::string(c) : language::Say(texts::kCType, {std::to_string(type.c_type)}),
+                        sql ? std::string(sql) : language::Say(texts::kSqlType, {std::to_string(type.sql_type)})});
 }
 
 }  // namespace odbc::detail

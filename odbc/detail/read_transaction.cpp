@@ -1,4 +1,5 @@
 #include "detail/read_transaction.h"
+#include "detail/texts.h"
 
 namespace odbc::detail {
 namespace {
@@ -15,7 +16,7 @@ void Run(const ConnectionState& connection, const std::string& sql, Context& con
 ReadTransaction::ReadTransaction(const ConnectionState& connection, const std::vector<std::string>& begin,
                                  const Context& context, const char* what)
     : connection_(connection), context_(context) {
-  context_.operation += std::string(": ") + what;
+  context_.operation = language::Say(texts::kStep, {context_.operation, what});
   for (const std::string& sql : begin) Run(connection_, sql, context_);
 }
 
@@ -48,7 +49,7 @@ void BoundedTransaction::End() {
 SessionBounds::SessionBounds(const ConnectionState& connection, const Context& context)
     : connection_(connection), context_(context) {
   if (connection_.session_bounds_set.empty()) return;
-  context_.operation += ": the session's wait bounds for the read";
+  context_.operation = language::Say(texts::kStep, {context_.operation, language::Say(texts::kSessionBounds)});
   Run(connection_, connection_.session_bounds_set, context_);
   set_ = true;
 }

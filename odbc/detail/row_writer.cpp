@@ -7,6 +7,7 @@
 #include "detail/parameter_type.h"
 #include "detail/read_transaction.h"
 #include "detail/text_transfer.h"
+#include "detail/texts.h"
 
 namespace odbc::detail {
 namespace {
@@ -194,10 +195,8 @@ Context WithStatement(const Context& context, const std::string& text) {
 void ThrowIfReturningRefusedBy(const ConnectionState& connection, const Error& e) {
   if (e.sqlstate() != "42601" && Lowered(e.driver_message()).find("returning") == std::string::npos) return;
   Error::Details details{e.operation(), e.table(), e.statement(), e.sqlstate(), e.native_code(),
-                         "the database, which calls itself " + connection.driver.dbms_name + " " +
-                             connection.driver.dbms_version +
-                             ", refused UPDATE ... RETURNING, by which a row told apart by its ctid is found again "
-                             "after its write; nothing was written to the row; " +
+                         language::Say(texts::kReturningRefused,
+                                       {connection.driver.dbms_name, connection.driver.dbms_version}) +
                              e.driver_message(),
                          Error::Kind::kOther, false, e.driver()};
   throw Error(std::move(details));
@@ -322,11 +321,9 @@ bool RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
   }
 
   if (rows > 1) {
-    std::string why = std::string("the update changed ") + std::to_string(rows) + " rows where it was to change one";
+    std::string why = language::Say(texts::kUpdateChangedRows, {std::to_string(rows)});
     if (identity_.kind == RowIdentity::Kind::kAllValues) {
-      why += ": the table has no primary key, no unique index of columns that hold no null, and the driver names no "
-             "row id, so the row could be told apart only by the values it was read with, which " +
-             std::to_string(rows) + " rows held";
+      why += language::Say(texts::kNoKeyToTellRows, {std::to_string(rows)});
     }
     ThrowOwn(c, why);
   }
@@ -344,11 +341,10 @@ bool RowWriter::Write(std::size_t row, const std::vector<std::optional<Value>>& 
       for (std::size_t i = 0; i < visible; ++i) {
         if (!pending[i]) continue;
         if (!held.empty()) held += ", ";
-        held += statement_.columns[i] + " = " + (i < now.size() ? now[i].ToString() : std::string("(row not found)"));
+        held += statement_.columns[i] + " = " +
+                (i < now.size() ? now[i].ToString() : std::string(language::Say(texts::kRowNotFound)));
       }
-      ThrowOwn(c, "the row was written, but reading it back it holds " + held +
-                      ", not the value written; the row was changed by that write",
-               Error::Kind::kInexactValue);
+      ThrowOwn(c, language::Say(texts::kReadBackDiffers, {held}), Error::Kind::kInexactValue);
     }
   }
   for (std::size_t i = 0; i < visible; ++i) {
@@ -376,11 +372,7 @@ void RowWriter::ThrowNoRowMatched(std::size_t row, const ColumnStore& store, con
   if (identity_.kind == RowIdentity::Kind::kAllValues) {
     // Without an identity the row can be looked for only by the same values
     // again, which tells nothing new.
-    ThrowOwn(c,
-             "no row was found that holds the values the row was read with: another user changed or deleted it since "
-             "it was read (or the driver did not find it by those values; the table has no key to tell); nothing "
-             "was written to it",
-             Error::Kind::kConflict);
+    ThrowOwn(c, language::Say(texts::kNoRowHoldsValues), Error::Kind::kConflict);
   }
   const std::vector<std::optional<Value>> unchanged(visible);
   std::vector<Value> now;
@@ -390,10 +382,7 @@ void RowWriter::ThrowNoRowMatched(std::size_t row, const ColumnStore& store, con
     if (!SameValue(now[i], store.Get(row, i), store.description(i))) same = false;
   }
   if (!same) {
-    ThrowOwn(c,
-             std::string("the row was ") + (found ? "changed" : "changed or deleted") +
-                 " by another user since it was read; nothing was written to it",
-             Error::Kind::kConflict);
+    ThrowOwn(c, language::Say(found ? texts::kRowChanged : texts::kRowChangedOrDeleted), Error::Kind::kConflict);
   }
   std::string types;
   for (std::size_t i = 0; i < prepared.parameters.size(); ++i) {
@@ -401,11 +390,7 @@ void RowWriter::ThrowNoRowMatched(std::size_t row, const ColumnStore& store, con
     if (!types.empty()) types += ", ";
     types += std::to_string(i + 1) + ": " + DescribeParameterType({b.c_type, b.sql_type, b.size, b.digits});
   }
-  ThrowOwn(c,
-           "the driver (" + connection_.driver.Description() +
-               ") did not find the row by the values it was given, though the row, read again by its identity, "
-               "still holds the values it was read with: no other user changed it. The parameters were bound as " +
-               types + "; nothing was written to the row",
+  ThrowOwn(c, language::Say(texts::kDriverDidNotFindRow, {connection_.driver.Description(), types}),
            Error::Kind::kRowNotMatched);
 }
 

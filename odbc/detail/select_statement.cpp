@@ -1,4 +1,5 @@
 #include "detail/select_statement.h"
+#include "detail/texts.h"
 
 #include <cctype>
 
@@ -141,21 +142,21 @@ std::optional<SelectStatement> SelectStatement::Parse(std::string_view text, std
   };
   Scanner scan(text);
   SelectStatement statement;
-  if (!scan.Keyword("select")) return fail("the statement does not begin with SELECT");
+  if (!scan.Keyword("select")) return fail(language::Say(texts::kNotSelect));
   scan.SkipSpace();
   statement.select_list_begin = scan.pos();
   do {
     auto column = scan.Identifier();
-    if (!column) return fail("each item of the select list must be a plain column name");
+    if (!column) return fail(language::Say(texts::kPlainColumns));
     if (EqualsNoCase(*column, "distinct") || EqualsNoCase(*column, "all")) {
-      return fail("a SELECT DISTINCT cannot be written back row by row");
+      return fail(language::Say(texts::kDistinct));
     }
     statement.columns.push_back(*column);
     statement.select_list_end = scan.pos();
   } while (scan.Punct(','));
-  if (!scan.Keyword("from")) return fail("each item of the select list must be a plain column name");
+  if (!scan.Keyword("from")) return fail(language::Say(texts::kPlainColumns));
   auto table = scan.Identifier();
-  if (!table) return fail("FROM must name one table");
+  if (!table) return fail(language::Say(texts::kOneTable));
   statement.table = *table;
   statement.tail_begin = scan.pos();
 
@@ -168,7 +169,7 @@ std::optional<SelectStatement> SelectStatement::Parse(std::string_view text, std
     } else if (scan.Keyword("order")) {
       statement.order_begin = clause;
     } else {
-      return fail("only a WHERE or ORDER BY clause may follow the table name");
+      return fail(language::Say(texts::kOnlyWhereOrder));
     }
   }
   int depth = 0;
@@ -179,15 +180,15 @@ std::optional<SelectStatement> SelectStatement::Parse(std::string_view text, std
     if (!scan.AnyToken(&token)) break;
     if (token == "(") ++depth;
     if (token == ")") --depth;
-    if (token == ";") return fail("the text holds more than one statement");
+    if (token == ";") return fail(language::Say(texts::kSeveralStatements));
     if (depth == 0) {
       for (std::string_view word : {"union", "intersect", "except", "group", "having", "join", "for"}) {
-        if (EqualsNoCase(token, word)) return fail("a " + std::string(word) + " clause is not supported");
+        if (EqualsNoCase(token, word)) return fail(language::Say(texts::kClauseNotSupported, {word}));
       }
       if (EqualsNoCase(token, "order") && statement.order_begin == text.size()) statement.order_begin = at;
     }
   }
-  if (!scan.AtEnd()) return fail("the text holds an unclosed quote");
+  if (!scan.AtEnd()) return fail(language::Say(texts::kUnclosedQuote));
   return statement;
 }
 

@@ -12,6 +12,12 @@ namespace odbc {
 // message; several diagnostic records a line each), and what kind
 // of failure that is, so that callers need not read the message.
 //
+// Its own texts (the operation, the layer's own messages and the words of
+// what()) are in the run's language as it was when the error was made
+// (language::Current()); the driver's message, the SQLSTATE, the statement
+// and the names in it pass as they are. No kind is told from a text of the
+// layer's own.
+//
 // An Error never holds a password or a connection string that may hold one:
 // the layer builds its texts only from data source names, user names, table
 // names and statement texts, and scrubs the password from driver messages.
@@ -38,7 +44,7 @@ class Error : public std::runtime_error {
   // Each kind's name and what an operator is to do about it: shared/error_kinds.h.
 
   struct Details {
-    std::string operation;       // e.g. "Open of the record set"
+    std::string operation;       // e.g. "Open of the record set" ("Openen van de recordset")
     std::string table;           // empty when not known
     std::string statement;       // empty when not known
     std::string sqlstate;        // five characters, or empty for the layer's own errors

@@ -79,7 +79,8 @@ struct UndoVerdict {
     kPassedOver,  // never written by the run (an intent alone, or already held): counted apart
   };
   Kind kind = Kind::kLeft;
-  std::string why;      // where left
+  std::string why;           // where left, in this run's language
+  std::string recorded_why;  // the same in English, as the journal's left record has it
   odbc::Value key_now;  // the key it holds now, where found
   bool restore() const { return kind == Kind::kRestore; }
 };
@@ -102,6 +103,15 @@ std::string UndoIdentityKey(const std::vector<odbc::Value>& identity);
 // proves a row (Recordset::IdentityProvesRow). With repairs_again (the
 // journal is an undo's), a row is put back only where its old key is the
 // value its source column holds now.
+// The verdicts of a row the undo leaves as it writes (RestoreTable): its key
+// is no longer the one the run wrote; its source no longer holds the old
+// key; the layer refused the write (e, a conflict or an inexact value); or
+// no row of the journal's identity was found in the read.
+UndoVerdict UndoLeftKeyChanged(const odbc::Value& now, const odbc::Value& written);
+UndoVerdict UndoLeftSourceChanged(const odbc::Value& old_key, const odbc::Value& now);
+UndoVerdict UndoLeftRefused(const odbc::Error& e, const odbc::Value& now);
+UndoVerdict UndoLeftGone();
+
 std::vector<UndoVerdict> JudgeUndoRows(const JournalContents::Table& table, const std::vector<UndoRowNow>& rows,
                                        bool identity_proves, bool repairs_again = false);
 // Whether undoing journal repairs again: it is the journal of an undo.
@@ -217,15 +227,11 @@ std::size_t RestoreUndoTable(UndoTablePlan& plan, Connection& connection, Record
     auto& key = records.Fields().Item(index.KeyColumn);
     const odbc::Value now = key.Value();
     if (!(now == row.new_key)) {
-      v = UndoVerdict{UndoVerdict::Kind::kLeft,
-                      "changed since: its key is now " + now.ToString() + ", not the " + row.new_key.ToString() +
-                          " the run wrote",
-                      now};
+      v = UndoLeftKeyChanged(now, row.new_key);
       continue;
     }
     if (repairs_again && !(records.Fields().Item(index.SourceColumn).Value() == row.old_key)) {
-      v = UndoVerdict{UndoVerdict::Kind::kLeft, "changed since: its source column no longer holds " +
-                                                    row.old_key.ToString(), now};
+      v = UndoLeftSourceChanged(row.old_key, now);
       continue;
     }
     try {
@@ -237,11 +243,7 @@ std::size_t RestoreUndoTable(UndoTablePlan& plan, Connection& connection, Record
       if (e.kind() != odbc::Error::Kind::kConflict && e.kind() != odbc::Error::Kind::kInexactValue) throw;
       progress.writing = false;  // nothing was written to it
       records.CancelUpdate();
-      v = UndoVerdict{UndoVerdict::Kind::kLeft,
-                      e.kind() == odbc::Error::Kind::kConflict
-                          ? std::string("changed by another user while the undo ran")
-                          : std::string("the key cannot take the old value: ") + e.driver_message(),
-                      now};
+      v = UndoLeftRefused(e, now);
       continue;
     }
     journal.Row(records, row.new_key, row.old_key);
@@ -252,9 +254,11 @@ std::size_t RestoreUndoTable(UndoTablePlan& plan, Connection& connection, Record
   for (std::size_t r = 0; r < table.rows.size(); ++r) {
     UndoVerdict& v = plan.verdicts[r];
     if (v.restore() && !done[r]) {
-      v = UndoVerdict{UndoVerdict::Kind::kLeft, "no row has this identity now: it was deleted or changed meanwhile", {}};
+      v = UndoLeftGone();
     }
-    if (v.kind == UndoVerdict::Kind::kLeft) journal.Left(v.why, v.key_now, table.rows[r].new_key, table.rows[r].identity);
+    if (v.kind == UndoVerdict::Kind::kLeft) {
+      journal.Left(v.recorded_why, v.key_now, table.rows[r].new_key, table.rows[r].identity);
+    }
   }
   journal.EndTable(static_cast<std::int64_t>(restored));
   return restored;
