@@ -249,20 +249,22 @@ INSTANTIATE_TEST_SUITE_P(
 // run and of the database differs, and a check speaks of counting, never of
 // repaired rows. Each Dutch line has its English twin.
 TEST_F(FailureReportTest, ReadsAsParagraphsInOrderInEachLanguage) {
-  const std::string error =
-      "Open of the record set on table tblScreens failed: [HY000] (native 7) [driver] what the driver said "
-      "(statement: select Id,ScreenId from tblScreens Where ScreenId = 0)\n";
+  // The data layer's own words around the driver's are in the run's language too.
   const std::string driver = "driver libkri.so 1.02, DBMS Kri 9.1\n";
   const std::string dutch_advice_and_error =
       "Wat te doen: Een tabel of kolom die het programma repareert, bestaat niet in deze database. Controleer "
       "of de gegevensbron \"Rodorivero\" naar de Kelvarin-database wijst.\n"
       "\n"
-      "De fout: " + error + "Stuurprogramma en database: " + driver;
+      "De fout: Open of the record set op tabel tblScreens is mislukt: [HY000] (foutnummer 7) [driver] what the "
+      "driver said (opdracht: select Id,ScreenId from tblScreens Where ScreenId = 0)\n"
+      "Stuurprogramma en database: " + driver;
   const std::string english_advice_and_error =
       "What to do: A table or column that the program repairs does not exist in this database. Check that the "
       "data source \"Rodorivero\" points to the Kelvarin database.\n"
       "\n"
-      "The error: " + error + "Driver and database: " + driver;
+      "The error: Open of the record set on table tblScreens failed: [HY000] (native 7) [driver] what the driver "
+      "said (statement: select Id,ScreenId from tblScreens Where ScreenId = 0)\n"
+      "Driver and database: " + driver;
   const std::string before = "tblDocument, tblDossierDbRelation, tbldossierReference, tblDossierRefTabs, "
                              "tblDossierRelations, tblDossierTabs, tbldossierTypes.\n";
   const std::string after = "tblscreenSettings, tblTree, tblTreeItem.\n";
@@ -338,11 +340,11 @@ TEST_F(FailureReportTest, DropsTheDriversContextAndPunctuationLinesAndNamesTheRo
   const std::size_t to = report.find("\n\n", from);
   ASSERT_NE(from, std::string::npos) << report;
   EXPECT_EQ(report.substr(from, to - from),
-            "De fout: Update of the record set on table tblDocument failed: [08S01] (native 26) FATAL: terminating "
-            "connection due to administrator command\n"
+            "De fout: Update of the record set op tabel tblDocument is mislukt: [08S01] (foutnummer 26) FATAL: "
+            "terminating connection due to administrator command\n"
             "server closed the connection unexpectedly\n"
             "This probably means the server terminated abnormally\n"
-            "DETAIL: the backend was ended (statement: UPDATE tblDocument SET DocId=? WHERE Id=?)");
+            "DETAIL: the backend was ended (opdracht: UPDATE tblDocument SET DocId=? WHERE Id=?)");
 }
 
 // Windows' words for the data source and its driver: the ODBC Data Source
