@@ -207,7 +207,7 @@ Run RunUnattended(const Setup& setup, long rows, bool idle_thread = false) {
   await_line("table", std::string(IndexList[1].TableName), 3600);
   const long long end = program.ReadAt(), cpu_end = bench::ProcessCpuNs(program.pid());
   const long hwm = bench::StatusKiB("VmHWM:", proc.c_str());
-  await_line("Alles", "", 60);
+  await_line("All", "", 60);  // "All done": the child has no locale, so its lines are English
   if (program.Wait() != 0) bench::Fail("--run failed (see " + setup.folder + "/run.log)");
   run.seconds = (end - start) / 1e9;
   run.cpu_seconds = (cpu_end - cpu_start) / 1e9;

@@ -368,7 +368,7 @@ Run RunUnattended(const Setup& setup, const std::string& name) {
   const long long end = program.ReadAt();
   const CpuMark cpu_end = ReadCpu(process, setup.server);
   perf.Stop();
-  await_line("Alles", "", 60);
+  await_line("All", "", 60);  // "All done": the child has no locale, so its lines are English
   int status = 0;
   if (!program.WaitFor(60, &status) || status != 0) bench::Fail("--run failed (see " + log + ")");
   Run run;
