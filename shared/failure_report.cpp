@@ -74,7 +74,7 @@ constexpr Text kStoppedByClose{
 // {1}: StopSignalName's.
 constexpr Text kStoppedBySignal{
     "Stopped by {1} before the next row; the rows repaired until then stay saved.",
-    "Gestopt door {1} vóór de volgende rij; de rijen die tot dan toe gerepareerd zijn, blijven opgeslagen."};
+    "Gestopt door {1} voor de volgende rij; de rijen die tot dan toe gerepareerd zijn, blijven opgeslagen."};
 
 // An undo's. {1}: the table.
 constexpr Text kUndoAtStart{"This happened before the program connected to the database.",
