@@ -19,6 +19,7 @@
 #include "repair/journal.h"
 #include "repair/undo.h"
 #include "cli/command_line.h"
+#include "shared/failure_report.h"
 #include "shared/journal_end.h"
 #include "shared/stop_signals.h"
 #include "shared/program_identity.h"
@@ -82,14 +83,9 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
   std::optional<StopOnSignals> signals;
   UndoProgress progress;
   const std::size_t& put_back = progress.put_back;
+  UndoPosition where;  // for the report of a failure
   try {
-    const JournalContents contents = [&] {
-      try {
-        return ReadJournal(journal_path);
-      } catch (const JournalError& e) {
-        throw JournalError(std::string(e.what()) + " Nothing was changed in the database.");
-      }
-    }();
+    const JournalContents contents = ReadJournal(journal_path);
     // Refused before anything is read from the database: tables of the
     // index list only, each once, and only old keys a run can have replaced.
     const auto tables = CheckUndoJournal(contents);
@@ -111,6 +107,8 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
     odbc::Connection connection;
     connection.Open(settings.DataSource, settings.UserName, settings.Password, odbc::kConnectUnspecified);
     const odbc::Connection::DriverInfo driver = connection.Driver();
+    where.stage = UndoPosition::Stage::kConnected;
+    where.driver = DriverText(driver);
     const odbc::Connection::DatabaseIdentity& database = connection.Database();
     CheckUndoDatabase(contents, driver, database, settings.DataSource);
     if (journal) journal->Connected(driver, database);
@@ -118,10 +116,13 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
     // Every table is read and matched before anything is written.
     std::vector<UndoTablePlan> plans;
     for (const auto& [index, table] : tables) {
+      where = {UndoPosition::Stage::kReading, table->name, 0, false, where.driver};
       if (!table->rows.empty()) plans.push_back(PlanUndoTable<odbc::Recordset>(*index, *table, connection, UndoRepairsAgain(contents), Signalled));
     }
     std::size_t total = 0, restored_total = 0, left_total = 0, passed_total = 0;
     for (UndoTablePlan& plan : plans) {
+      where.stage = UndoPosition::Stage::kPuttingBack;
+      where.table = plan.journal->name;
       std::size_t restored = 0;
       if (count_only) {
         for (const UndoVerdict& v : plan.verdicts) restored += v.restore() ? 1 : 0;
@@ -162,13 +163,11 @@ int RunUndo(const std::string& journal_path, bool count_only, const ConnectionSe
     err << kProgramTitle << ": " << text << '\n';
     ReportTotals(journal.get(), err);
     return StopExitStatus(StopSignal());
-  } catch (const std::exception& e) {
-    std::string text = std::string(count_only ? "--undo --check" : "--undo") + " stopped: " + e.what();
-    if (put_back > 0) text += "\nThe rows put back before the error stay put back; the undo's journal lists them.";
-    if (progress.writing) {
-      text += "\nThe row being written when the error came may have been put back too; an --undo --check of the "
-              "same journal shows it.";
-    }
+  } catch (const std::exception&) {
+    where.put_back = put_back;
+    where.writing = progress.writing;
+    const std::string text = UndoFailureReport(std::current_exception(), where,
+                                               count_only ? FailedAction::kUndoCheck : FailedAction::kUndo);
     EndJournal(journal.get(), Journal::Outcome::kFailed, text, err);
     err << kProgramTitle << ": " << text << '\n';
     ReportTotals(journal.get(), err);

@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include "language/language.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #endif
@@ -99,23 +101,35 @@ void StopOnClosedOutput() {
 }
 
 const char* StopSignalName(int signal) {
+  static constexpr language::Text kInterrupt{"SIGINT (Ctrl+C)", "SIGINT (Ctrl+C)"};
+  static constexpr language::Text kOutputClosed{
+      "a write to its standard error that failed (closed, or its reader gone)",
+      "een schrijfpoging naar de standaardfoutuitvoer die mislukte (gesloten, of de lezer is weg)"};
+  static constexpr language::Text kConsoleClosed{"the close of its console (or a log-off or shut-down)",
+                                                 "het sluiten van de console (of een afmelding of het afsluiten)"};
+  static constexpr language::Text kTerminate{"SIGTERM", "SIGTERM"};
   switch (signal) {
     case SIGINT:
-      return "SIGINT (Ctrl+C)";
+      return language::Say(kInterrupt);
 #ifndef _WIN32
-    case SIGHUP:
-      return "SIGHUP (its terminal was closed)";
-    case SIGPIPE:
-      return "SIGPIPE (the reader of its output went away)";
+    case SIGHUP: {
+      static constexpr language::Text kHangUp{"SIGHUP (its terminal was closed)", "SIGHUP (de terminal is gesloten)"};
+      return language::Say(kHangUp);
+    }
+    case SIGPIPE: {
+      static constexpr language::Text kPipe{"SIGPIPE (the reader of its output went away)",
+                                            "SIGPIPE (het programma dat de uitvoer las, is weg)"};
+      return language::Say(kPipe);
+    }
 #endif
     case kStopOutputClosed:
-      return "a write to its standard error that failed (closed, or its reader gone)";
+      return language::Say(kOutputClosed);
     case kStopConsoleClosed:
-      return "the close of its console (or a log-off or shut-down)";
+      return language::Say(kConsoleClosed);
     case kStopCtrlBreak:
       return "Ctrl+Break";
     default:
-      return "SIGTERM";
+      return language::Say(kTerminate);
   }
 }
 

@@ -2,16 +2,20 @@
 
 #include <algorithm>
 
+#include "language/language.h"
+
 namespace ui {
 
 std::string BoxText(const std::string& report, std::size_t limit) {
+  static constexpr language::Text kCut{
+      "\n\n[...] The message is cut short here; the full text is on standard error (stderr).",
+      "\n\n[...] De melding is hier ingekort; de volledige tekst staat op de standaardfoutuitvoer (stderr)."};
   std::size_t points = 0;
   for (std::size_t i = 0; i < report.size(); ++i) {
     // A code point starts at every byte that is no continuation byte.
     if ((static_cast<unsigned char>(report[i]) & 0xC0) == 0x80) continue;
     if (points++ == limit) {
-      return report.substr(0, i) +
-             "\n\n[...] De melding is hier ingekort; de volledige tekst staat op de standaardfoutuitvoer (stderr).";
+      return report.substr(0, i) + language::Say(kCut);
     }
   }
   return report;

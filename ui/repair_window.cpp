@@ -12,6 +12,7 @@
 #include <xmmintrin.h>
 #endif
 
+#include "language/language.h"
 #include "repair/repair_run.h"
 #include "ui/error_box_layout.h"
 #include "shared/failure_report.h"
@@ -63,6 +64,14 @@ constexpr float kUncheckedBelow = 16777216.0f;
   }
   return sum;
 }
+
+// The window's own words in a report; {1}: the journal's path.
+constexpr language::Text kNestedRunFailed{
+    "A run started during this one failed, and the program ended (its journal has the report).",
+    "Een reparatie die tijdens deze werd gestart, is mislukt, en het programma is afgesloten (het journaal daarvan "
+    "bevat de melding)."};
+constexpr language::Text kJournalOfThisRun{"\n\nThe journal of this repair: {1}",
+                                           "\n\nHet journaal van deze reparatie: {1}"};
 
 void WriteToStandardError(const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", kProgramTitle, text.c_str());
@@ -185,13 +194,9 @@ void RepairWindow::OnStartClicked() {
   } catch (const RunStopped&) {
     // The failure that stopped it has been reported already; a stop by
     // closing is noted once, however many runs were nested.
-    const std::string stopped =
-        stop_signal_ != 0 ? std::string("Stopped by ") + StopSignalName(stop_signal_) +
-                                " before the next row; the rows repaired until then stay saved."
-                          : StoppedByCloseText();
-    EndJournal(journal.get(), Journal::Outcome::kStopped,
-               failed_ ? "A run started during this one failed, and the program ended (its journal has the report)."
-                       : stopped, std::cerr);
+    const std::string stopped = stop_signal_ != 0 ? StoppedBySignalText(stop_signal_) : StoppedByCloseText();
+    EndJournal(journal.get(), Journal::Outcome::kStopped, failed_ ? language::Say(kNestedRunFailed) : stopped,
+               std::cerr);
     if (!failed_ && !stop_noted_) {
       stop_noted_ = true;
       WriteToStandardError(stopped);
@@ -215,7 +220,7 @@ void RepairWindow::ReportFailure(std::exception_ptr error, Journal* journal) {
   const FloatProgressBar& bar = Bar();
   std::string text = FailureReport(error, RunPosition{IndexNameText(), bar.Value(), bar.Max()});
   EndJournal(journal, Journal::Outcome::kFailed, text, std::cerr);
-  if (journal) text += "\n\nHet journaal van deze reparatie: " + journal->path();
+  if (journal) text += language::Say(kJournalOfThisRun, {journal->path()});
   // Standard error has the whole report; the box, where it is very long,
   // the start of it.
   WriteToStandardError(text);

@@ -148,7 +148,7 @@ class CheckCommandTest : public testing::TestWithParam<kri_test::Engine> {
       return line.writes > line.unfixable;
     });
     EXPECT_EQ(check.status, needs_repair ? 10 : 0) << check.out << check.err;
-    EXPECT_THAT(check.err, Not(HasSubstr("De controle is afgebroken"))) << check.err;
+    EXPECT_THAT(check.err, Not(HasSubstr("The check was stopped by an error"))) << check.err;
     EXPECT_EQ(check.tables.size(), IndexList.size()) << check.out;
     for (std::size_t i = 0; i < std::min(IndexList.size(), check.tables.size()); ++i) {
       const std::string table(IndexList[i].TableName);
@@ -245,12 +245,11 @@ TEST_P(CheckCommandTest, AMissingTableEndsItWithTheFailureReportAndExit1) {
                                                      "tblDossierRefTabs"}))
       << check.out;
   EXPECT_THAT(check.out, Not(HasSubstr("A run would write")));
-  EXPECT_THAT(check.err, HasSubstr("De controle is afgebroken door een fout.\n\n"
-                                   "Dit gebeurde in tabel 5 van 11 (tblDossierRelations), bij het tellen van de "
-                                   "sleutels.\n"))
+  EXPECT_THAT(check.err, HasSubstr("The check was stopped by an error.\n\n"
+                                   "This happened in table 5 of 11 (tblDossierRelations), while counting the keys.\n"))
       << check.err;
-  EXPECT_THAT(check.err, HasSubstr("Wat te doen: Een tabel of kolom die het programma repareert, bestaat niet"));
-  EXPECT_THAT(check.err, HasSubstr("De controle schrijft niets"));
+  EXPECT_THAT(check.err, HasSubstr("What to do: A table or column that the program repairs does not exist"));
+  EXPECT_THAT(check.err, HasSubstr("The check writes nothing"));
 
   std::string error;
   const std::map<std::string, int> selected = SelectedByARun(GetParam().data_source, &error);

@@ -654,7 +654,7 @@ TEST_P(JournalRunTest, AFailureInTheFifthTableEndsTheJournalWithTheReport) {
   ExpectTotals(journal, OnlyJournal("run-"), err, Between(before, after));
   std::ifstream file(OnlyJournal("run-"));
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_THAT(text, HasSubstr("tabel 5 van 11 (tblDossierRelations)"));
+  EXPECT_THAT(text, HasSubstr("table 5 of 11 (tblDossierRelations)"));
   EXPECT_THAT(err, HasSubstr("tblDossierRelations"));
 }
 

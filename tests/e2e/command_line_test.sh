@@ -86,6 +86,6 @@ grep -qx 'Nothing to repair: a run would write no row.' "$TMP/clean.out" || fail
 # No data source "Rodorivero": exit 1, the report on standard error.
 ODBCSYSINI=$TMP ODBCINI=$TMP/none.ini run missing --check
 [[ $status -eq 1 ]] || fail "--check without the data source: exit status $status, not 1"
-grep -qF 'De controle is afgebroken door een fout.' "$TMP/missing.err" || fail "no report: $(cat "$TMP/missing.err")"
+grep -qF 'The check was stopped by an error.' "$TMP/missing.err" || fail "no report: $(cat "$TMP/missing.err")"
 grep -qF '"Rodorivero"' "$TMP/missing.err" || fail "the report does not name the data source"
 echo "command line: --help, --version, usage errors and --check as expected"

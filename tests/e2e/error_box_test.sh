@@ -74,7 +74,7 @@ check_box() {
   xdotool mousemove --sync --window "$box" "$ok_x" "$ok_y" click 1
   wait_exit "$APP_PID" 60
   [[ $STATUS -eq 1 ]] || fail "$screen $kind: exit status $STATUS after the box, expected 1"
-  [[ $(grep -c '^KelvarinRepairIndexes: Het repareren is afgebroken' "$TMP/program.log") -eq 1 ]] ||
+  [[ $(grep -c '^KelvarinRepairIndexes: The repair was stopped by an error' "$TMP/program.log") -eq 1 ]] ||
     fail "$screen $kind: standard error does not carry the report exactly once"
   # The driver hands over the first 4,000 bytes or so of the message, in pieces that the data layer joins with "; ".
   sed 's/; //g' "$TMP/program.log" | grep -qF -- "${LONG_MESSAGE:0:2000}" ||

@@ -102,7 +102,8 @@ if ! wait_for 120 app_ended; then
 fi
 wait_exit "$APP_PID" 10
 [[ $STATUS -eq 5 ]] || fail "exit status $STATUS after a close during the run, expected 5 (stopped by the close)"
-grep -q '^KelvarinRepairIndexes: .*gestopt' "$TMP/program.log" || fail "no word of the stop on standard error"
+grep -q '^KelvarinRepairIndexes: .*the repair stopped before it was done' "$TMP/program.log" ||
+  fail "no word of the stop on standard error"
 # The totals of what the run wrote until the stop, and its journal, end standard error.
 tail -n 3 "$TMP/program.log" | grep -qx 'KelvarinRepairIndexes: tblDocument: [0-9]* rows written' ||
   fail "no total of tblDocument at the end of standard error: $(tail -n 3 "$TMP/program.log")"

@@ -151,7 +151,7 @@ TEST_P(PooledSessionsTest, ARowLockHeldLongerThanTheBoundEndsTheWrite) {
   // Still held: the wait ended by its bound, not by the lock's release.
   Execute(holder, "ROLLBACK");
   EXPECT_EQ(kind, Kind::kTimeout) << message;
-  EXPECT_NE(ui::KindAdvice(kind, false, false).find("vergrendeld"), std::string::npos);
+  EXPECT_NE(ui::KindAdvice(kind, false, false).find("held the table locked"), std::string::npos);
   EXPECT_EQ(QueryValue(direct_, "SELECT COUNT(*) FROM tblPooled WHERE DocId = 0"), S("40"));
 }
 

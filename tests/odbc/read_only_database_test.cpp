@@ -64,7 +64,7 @@ TEST_P(ReadOnlyDatabaseTest, IsReadByACheckAndRefusedBeforeARowIsWritten) {
     FAIL() << "the write went through";
   } catch (const odbc::Error& e) {
     EXPECT_EQ(e.kind(), odbc::Error::Kind::kReadOnly) << ui::KindName(e.kind()) << ": " << e.what();
-    EXPECT_NE(ui::KindAdvice(e.kind(), false, false).find("alleen-lezen"), std::string::npos);
+    EXPECT_NE(ui::KindAdvice(e.kind(), false, false).find("is read-only"), std::string::npos);
   }
   EXPECT_EQ(kri_test::QueryValue(owner_, "SELECT COUNT(*) FROM tblReadOnly WHERE DocId = 0"), kri_test::S("3"));
 }

@@ -200,7 +200,7 @@ TEST_F(Win32WindowTest, ClosingStopsEveryRunAtItsPumpEventsAndEndsTheProgram) {
   EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "2 begin"}));
   EXPECT_FALSE(IsWindowVisible(window.Handle()));
   EXPECT_TRUE(reports.empty());
-  EXPECT_THAT(err, HasSubstr("gestopt"));
+  EXPECT_THAT(err, HasSubstr("the repair stopped before it was done"));
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
@@ -251,7 +251,7 @@ TEST_F(Win32WindowTest, DuringATableTheWindowAnswersSentMessagesButClicksAndClos
   EXPECT_TRUE(visible_after_table) << "a close was taken during the table";
   EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "2 begin", "2 end"}));
   EXPECT_EQ(status, ui::RepairWindow::kStatusStopped);
-  EXPECT_THAT(err, HasSubstr("gestopt"));
+  EXPECT_THAT(err, HasSubstr("the repair stopped before it was done"));
 }
 
 TEST_F(Win32WindowTest, ClosingAtTheFinishStopsNothing) {
@@ -265,7 +265,7 @@ TEST_F(Win32WindowTest, ClosingAtTheFinishStopsNothing) {
 
   EXPECT_EQ(status, 0);
   EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "1 end"}));
-  EXPECT_THAT(err, testing::Not(HasSubstr("gestopt"))) << err;
+  EXPECT_THAT(err, testing::Not(HasSubstr("the repair stopped before it was done"))) << err;
 }
 
 // What the Restart Manager asks of a program an installer replaces, once
@@ -296,7 +296,7 @@ TEST_F(Win32WindowTest, AskedToCloseForAnUpgradeItRefusesDuringARunAndEndsAfterI
   EXPECT_EQ(g_close_answer_after_the_run, TRUE) << "refused to close with no run";
   EXPECT_EQ(status, 0);
   EXPECT_FALSE(IsWindowVisible(window.Handle()));
-  EXPECT_THAT(err, testing::Not(HasSubstr("gestopt"))) << err;
+  EXPECT_THAT(err, testing::Not(HasSubstr("the repair stopped before it was done"))) << err;
 }
 
 TEST_F(Win32WindowTest, AFailureInANestedRunIsReportedOnceAndEndsTheProgramWithStatusOne) {
@@ -324,7 +324,7 @@ TEST_F(Win32WindowTest, AFailureInANestedRunIsReportedOnceAndEndsTheProgramWithS
   ASSERT_EQ(reports.size(), 1u);
   EXPECT_EQ(reports[0].title, L"KelvarinRepairIndexes");
   EXPECT_THAT(Utf8FromWide(reports[0].text), HasSubstr(what));
-  EXPECT_THAT(Utf8FromWide(reports[0].text), HasSubstr("tabel 5 van 11 (tblDossierRelations)"));
+  EXPECT_THAT(Utf8FromWide(reports[0].text), HasSubstr("table 5 of 11 (tblDossierRelations)"));
   EXPECT_THAT(err, HasSubstr(Utf8FromWide(reports[0].text)));
 }
 

@@ -43,7 +43,8 @@ int StopSignal();
 // reader gone): the command stops before its next row, as on a signal,
 // unless a signal was noted first.
 void StopOnClosedOutput();
-// "SIGINT (Ctrl+C)", "SIGTERM", "SIGHUP (its terminal was closed)" ...
+// "SIGINT (Ctrl+C)", "SIGTERM", "SIGHUP (its terminal was closed)" ..., in
+// this run's language.
 const char* StopSignalName(int signal);
 
 }  // namespace ui

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "language/language.h"
+
 namespace {
 
 using testing::EndsWith;
@@ -27,8 +29,12 @@ TEST(BoxText, KeepsAReportUpToTheLimitAndCutsALongerOneAtACodePoint) {
 
   const std::string cut = ui::BoxText(unicode, 7);  // "Ünïcødé" and the note
   EXPECT_THAT(cut, StartsWith("\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9\n\n"));
-  EXPECT_THAT(cut, HasSubstr("ingekort"));
+  EXPECT_THAT(cut, HasSubstr("cut short here; the full text is on standard error"));
   EXPECT_THAT(cut, EndsWith("(stderr)."));
+  language::Set(language::Language::kDutch);
+  const std::string dutch = ui::BoxText(unicode, 7);
+  language::Set(language::Language::kEnglish);
+  EXPECT_THAT(dutch, HasSubstr("ingekort; de volledige tekst staat op de standaardfoutuitvoer (stderr)."));
   // Cut before the 3-byte check mark, not inside it.
   EXPECT_THAT(ui::BoxText(unicode, 8), StartsWith("\xC3\x9Cn\xC3\xAF" "c\xC3\xB8" "d\xC3\xA9\xE2\x9C\x93\n\n"));
 

@@ -348,8 +348,8 @@ TEST_P(RepairWindowFailureTest, IsReportedOnceWithWhereTheRunStoodAndEndsTheProg
   ASSERT_EQ(window.boxes.size(), 1u);
   EXPECT_EQ(window.boxes[0].title, "KelvarinRepairIndexes");
   const std::string& text = window.boxes[0].text;
-  EXPECT_THAT(text, HasSubstr("Dit gebeurde in tabel 5 van 11 (tblDossierRelations), bij rij 3 van 4"));
-  EXPECT_THAT(text, HasSubstr("blijven opgeslagen"));
+  EXPECT_THAT(text, HasSubstr("This happened in table 5 of 11 (tblDossierRelations), at row 3 of 4"));
+  EXPECT_THAT(text, HasSubstr("The rows repaired before the error stay saved."));
   if (c.standard_exception) {
     EXPECT_THAT(text, HasSubstr(what));
   }

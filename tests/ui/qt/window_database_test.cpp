@@ -151,7 +151,7 @@ TEST_P(WindowDatabaseTest, ClosingAtTheFirstTableStopsTheRunBeforeAnyRowIsWritte
 
   EXPECT_EQ(status, ui::RepairWindow::kStatusStopped);
   EXPECT_TRUE(reports.empty());
-  EXPECT_THAT(err, HasSubstr("gestopt"));
+  EXPECT_THAT(err, HasSubstr("the repair stopped before it was done"));
   EXPECT_EQ(Documents(), (std::vector<Row>{{S("1"), S("0")}, {S("2"), S("0")}, {S("3"), S("7")}}));
   // The stopped run let go of its connection: the tables can be dropped.
 }
@@ -270,10 +270,10 @@ TEST_P(WindowJournalTest, AFailingRunEndsItsJournalWithTheReportAndTheBoxNamesTh
   EXPECT_THAT(err, testing::EndsWith(Totals(2, 0, 5)));
   EXPECT_EQ(Rows(journals[0]), (JournalRows{{"tblDocument", "0", "1"}, {"tblDocument", "0", "2"}}));
   ASSERT_EQ(reports.size(), 1u);
-  EXPECT_THAT(reports[0].text.toStdString(), HasSubstr("journaal"));
+  EXPECT_THAT(reports[0].text.toStdString(), HasSubstr("The journal of this repair: "));
   std::ifstream file(std::filesystem::directory_iterator(folder_)->path());
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_THAT(text, HasSubstr("tabel 6 van 11 (tblDossierTabs)"));
+  EXPECT_THAT(text, HasSubstr("table 6 of 11 (tblDossierTabs)"));
 }
 
 TEST_P(WindowJournalTest, ANestedRunHasAJournalOfItsOwn) {

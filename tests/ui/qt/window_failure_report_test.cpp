@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "language/language.h"
 #include "odbc/connection.h"
 #include "repair/index_list.h"
 #include "repair/repair_run.h"
@@ -65,9 +66,11 @@ constexpr const char* kOtherUser = "Een andere gebruiker heeft een rij gewijzigd
 using kri_test::LineStartingWith;
 using kri_test::Lines;
 
+// In Dutch: the report's texts in English are tests/shared's.
 class WindowFailureReportTest : public testing::TestWithParam<FailureCase> {
  protected:
   void SetUp() override {
+    language::Set(language::Language::kDutch);
     const FailureCase& c = GetParam();
     if (c.engine == nullptr) return;
     for (const kri_test::Engine& engine : kri_test::TestEngines()) {
@@ -89,6 +92,7 @@ class WindowFailureReportTest : public testing::TestWithParam<FailureCase> {
   }
 
   void TearDown() override {
+    language::Set(language::Language::kEnglish);
     if (!db_.IsOpen()) return;
     for (const IndexDefinition& index : IndexList) kri_test::DropTable(db_, std::string(index.TableName));
   }
@@ -186,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PostgresqlWrongPassword", "postgresql", "KriPgWrongPassword", Setup::kNone, kLogin, kAtConnect,
                     kNothingChanged, "password authentication failed"},
         FailureCase{"MariadbWrongPassword", "mariadb", "KriMariaWrongPassword", Setup::kNone, kLogin, kAtConnect,
-                    kNothingChanged, "[28000] (native 1045)"},
+                    kNothingChanged, "[28000] (foutnummer 1045)"},
         FailureCase{"PostgresqlServerDown", "postgresql", "KriPgDown", Setup::kNone, kUnreachable, kAtConnect,
                     kNothingChanged, "Connection refused"},
         FailureCase{"MariadbServerDown", "mariadb", "KriMariaDown", Setup::kNone, kUnreachable, kAtConnect,
@@ -196,14 +200,14 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PostgresqlDatabaseMissing", "postgresql", "KriPgNoDatabase", Setup::kNone, kNoDatabase, kAtConnect,
                     kNothingChanged, "database \"kri_no_such_database\" does not exist"},
         FailureCase{"SqliteFileMissing", nullptr, "KriSqliteNoFile", Setup::kNone, kNoDatabase, kAtConnect,
-                    kNothingChanged, "[HY000] (native 14)"},
+                    kNothingChanged, "[HY000] (foutnummer 14)"},
         FailureCase{"SqliteTableMissing", "sqlite", "KriSqlite", Setup::kTable8Missing, kMissing, kInTable8,
                     kRowsStaySaved, "no such table: tblScreens"},
         FailureCase{"PostgresqlTableMissing", "postgresql", "KriPg", Setup::kTable8Missing,
                     "Op PostgreSQL vindt het programma alleen tabellen en kolommen die zonder aanhalingstekens",
                     kInTable8, kRowsStaySaved, "[42P01]"},
         FailureCase{"MariadbTableMissing", "mariadb", "KriMaria", Setup::kTable8Missing, kMissing, kInTable8,
-                    kRowsStaySaved, "[42S02] (native 1146)"},
+                    kRowsStaySaved, "[42S02] (foutnummer 1146)"},
         FailureCase{"SqliteConflict", "sqlite", "KriSqlite", Setup::kConflict, kOtherUser, kAtRow1OfTable1,
                     kRowsStaySaved, "tblDocument"},
         FailureCase{"PostgresqlConflict", "postgresql", "KriPg", Setup::kConflict, kOtherUser, kAtRow1OfTable1,

@@ -122,7 +122,7 @@ TEST_F(WindowRunTest, ClosingTheWindowStopsEveryRunAtItsPumpEventsAndEndsTheProg
   EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "2 begin"}));
   EXPECT_FALSE(window.isVisible());
   EXPECT_TRUE(reports.empty());
-  EXPECT_THAT(err, HasSubstr("gestopt"));
+  EXPECT_THAT(err, HasSubstr("the repair stopped before it was done"));
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
@@ -138,7 +138,7 @@ TEST_F(WindowRunTest, ClosingAtTheFinishStopsNothing) {
   EXPECT_EQ(status, 0);
   EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "1 end"})) << "the finished run returns as usual";
   EXPECT_FALSE(window.isVisible());
-  EXPECT_THAT(err, testing::Not(HasSubstr("gestopt"))) << err;
+  EXPECT_THAT(err, testing::Not(HasSubstr("the repair stopped before it was done"))) << err;
 }
 
 // A table's rows: AdvanceProgress only, as the repair walks them, with no
@@ -175,7 +175,7 @@ TEST_F(WindowRunTest, DuringATableTheWindowRepaintsButClicksAndClosesWaitForPump
   // At PumpEvents the click ran first, then the close stopped both runs.
   EXPECT_EQ(log, (std::vector<std::string>{"1 begin", "2 begin", "2 end"}));
   EXPECT_EQ(status, ui::RepairWindow::kStatusStopped);
-  EXPECT_THAT(err, HasSubstr("gestopt"));
+  EXPECT_THAT(err, HasSubstr("the repair stopped before it was done"));
 }
 
 // A failure in a nested run, reported through the window's reporter; the

@@ -275,7 +275,7 @@ expect_failure_box() {
   box_window() { box=$(xdotool search --onlyvisible --name '^KelvarinRepairIndexes$' | head -n 1) && [[ -n $box ]]; }
   wait_for 60 box_window_or_end || true
   [[ -n "$box" ]] || fail "no message box \"KelvarinRepairIndexes\" within 60 s, or the program ended without one"
-  wait_for 60 grep -q '^KelvarinRepairIndexes: Het repareren is afgebroken' "$TMP/program.log" ||
+  wait_for 60 grep -q '^KelvarinRepairIndexes: The repair was stopped by an error' "$TMP/program.log" ||
     fail "the report is not on standard error"
   sleep 0.5
   kill -0 "$APP_PID" 2>/dev/null || fail "the program ended while its message box was up"
@@ -460,7 +460,8 @@ KelvarinRepairIndexes: The journal: C:\\users\\"
     open_first_table
     wait_exit "$APP_PID" 120
     [[ $STATUS -eq 5 ]] || fail "exit status $STATUS after a close during the run, expected 5 (stopped by the close)"
-    grep -q '^KelvarinRepairIndexes: .*gestopt' "$TMP/program.log" || fail "no word of the stop on standard error"
+    grep -q '^KelvarinRepairIndexes: .*the repair stopped before it was done' "$TMP/program.log" ||
+      fail "no word of the stop on standard error"
     # The run stopped at the PumpEvents after tblDocument, where it had just shown the second table: that one and
     # those after it untouched.
     mapfile -t seen < <(labels)
@@ -509,7 +510,9 @@ KelvarinRepairIndexes: The journal: C:\\users\\"
     : >"$ODBC_DIR/odbc.ini"
     start_program
     click_button
-    expect_failure_box 'De ODBC-gegevensbron "Rodorivero" is op deze computer niet gedefinieerd' '[IM002]'
+    # In Windows' words: the ODBC Data Source Administrator, not unixODBC's odbc.ini.
+    expect_failure_box 'The ODBC data source "Rodorivero" is not defined on this computer for ' 'odbcad32.exe' \
+      '[IM002]'
     expect_rows 1 0
     echo "PASS: a missing data source is reported in a box and on standard error; exit status 1"
     ;;
@@ -520,8 +523,8 @@ KelvarinRepairIndexes: The journal: C:\\users\\"
     # The rule cannot run on a missing table: the expected rows come from a database that has it.
     start_program
     click_button
-    expect_failure_box 'tabel 5 van 11 (tblDossierRelations)' 'no such table: tblDossierRelations' \
-      'blijven opgeslagen'
+    expect_failure_box 'table 5 of 11 (tblDossierRelations)' 'no such table: tblDossierRelations' \
+      'The rows repaired before the error stay saved.'
     expect_rows 1 4
     echo "PASS: an error in the fifth table is reported; the first four tables stay repaired, the rest untouched"
     ;;
@@ -536,7 +539,7 @@ KelvarinRepairIndexes: The journal: C:\\users\\"
       BOX_NAME=$kind
       start_program
       click_button
-      expect_failure_box 'tabel 1 van 11 (tblDocument)' "${LONG_MESSAGE:0:500}"
+      expect_failure_box 'table 1 of 11 (tblDocument)' "${LONG_MESSAGE:0:500}"
       echo "$SCREEN $kind: $(grep -m 1 '^trace: box ' "$TMP/program.log")"
     done
     long_message_teardown
