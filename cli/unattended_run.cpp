@@ -27,10 +27,6 @@ constexpr language::Text kRowToRepair{"{1}:   {2} row to repair\n", "{1}:   {2} 
 constexpr language::Text kRowsToRepair{"{1}:   {2} rows to repair\n", "{1}:   {2} rijen te repareren\n"};
 constexpr language::Text kRowOf{"{1}:   row {2} of {3}\n", "{1}:   rij {2} van {3}\n"};
 constexpr language::Text kJournal{"{1}: journal {2}\n", "{1}: journaal {2}\n"};
-constexpr language::Text kStoppedBy{
-    "Stopped by {1} before the next row; the rows repaired until then stay saved.",
-    "Gestopt door {1} voor de volgende rij; de rijen die tot dan toe gerepareerd zijn, blijven opgeslagen."};
-
 // After a write to err: one that failed (standard error closed, its reader
 // gone) stops the run before its next row, as a signal does; it never ends
 // the run by itself.
@@ -120,7 +116,7 @@ int RunUnattended(const ConnectionSettings& settings, std::ostream& err) {
     ReportTotals(journal.get(), err);
     return kExitOk;
   } catch (const Stopped&) {
-    const std::string text = language::Say(kStoppedBy, {StopSignalName(StopSignal())});
+    const std::string text = StoppedBySignalText(StopSignal());
     EndJournal(journal.get(), Journal::Outcome::kStopped, text, err);
     err << kProgramTitle << ": " << text << '\n';
     ReportTotals(journal.get(), err);
