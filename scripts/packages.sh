@@ -39,6 +39,7 @@ TEST_PACKAGES=(
   binutils-mingw-w64-x86-64 appstream desktop-file-utils dbus
   fonts-dejavu-core qt6-wayland openbox
   dpkg-dev file lintian
+  locales
   iproute2 nftables pgbouncer libhsqldb-java default-jre-headless
   g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 fonts-wine wixl msitools
   g++-mingw-w64-i686-posix binutils-mingw-w64-i686 osslsigncode openssl
